@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <sys/types.h>
+
+#include "process/exit_status.hpp"
+#include "process/file_descriptor.hpp"
+
+namespace process {
+
+struct Output;
+
+// A started child process with piped stdout and stderr. Releasing it closes the pipes but
+// neither kills nor waits for the child: a child left behind runs on by itself.
+class Child {
+public:
+    Child(pid_t pid, FileDescriptor stdin_pipe, FileDescriptor stdout_pipe,
+          FileDescriptor stderr_pipe) noexcept;
+    Child(Child&&) noexcept = default;
+    Child& operator=(Child&&) noexcept = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() = default;
+
+    pid_t pid() const noexcept { return pid_; }
+
+    // Reads stdout and stderr to their ends at the same time, then waits for the exit.
+    // Throws SystemError when waiting fails.
+    Output wait_with_output();
+    // Blocks until the child has exited. Throws SystemError.
+    ExitStatus wait();
+    // Non-blocking exit probe: the status once exited, empty while running. Throws SystemError.
+    std::optional<ExitStatus> try_wait();
+    // Forced termination (SIGKILL); a child already reaped is left alone. Throws SystemError.
+    void kill();
+
+    // Moves the read end of the stdout pipe to the caller; empty when already taken.
+    std::optional<FileDescriptor> take_stdout();
+    std::optional<FileDescriptor> take_stderr();
+    std::optional<FileDescriptor> take_stdin();
+
+private:
+    pid_t pid_;
+    std::optional<ExitStatus> status_;  // set once the child is reaped
+    FileDescriptor stdin_;
+    FileDescriptor stdout_;
+    FileDescriptor stderr_;
+};
+
+}  // namespace process

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process/child.hpp"
+#include "process/exit_status.hpp"
+
+namespace process {
+
+// What a finished run keeps.
+struct Output {
+    ExitStatus status;
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+};
+
+// How the child's standard input is connected when it is spawned.
+enum class StdinMode { inherit, null, piped };
+
+// Program, arguments, environment changes and standard-input bytes for one child process.
+// The child inherits the caller's environment with the changes applied, for the child alone.
+class Command {
+public:
+    explicit Command(std::string program);
+
+    Command& arg(std::string argument);
+    Command& env(std::string name, std::string value);
+    Command& env_remove(std::string name);
+    Command& stdin_bytes(std::string bytes);
+
+    const std::string& program() const noexcept { return program_; }
+    const std::vector<std::string>& args() const noexcept { return args_; }
+
+    // Runs to completion: writes the standard-input bytes (or gives an empty input), drains
+    // stdout and stderr at the same time and waits without a time limit. Write errors on
+    // standard input and read errors on the outputs are not failures.
+    // Throws SystemError when the child cannot be started or waited for.
+    Output run() const;
+
+    // Starts the child with stdout and stderr piped and returns at once.
+    // Throws SystemError when the child cannot be started.
+    Child spawn(StdinMode stdin_mode = StdinMode::inherit) const;
+
+private:
+    struct EnvChange {
+        std::string name;
+        std::optional<std::string> value;  // empty: removed
+    };
+
+    std::vector<std::string> environment_block() const;
+
+    std::string program_;
+    std::vector<std::string> args_;
+    std::vector<EnvChange> env_changes_;
+    std::optional<std::string> stdin_bytes_;
+};
+
+}  // namespace process

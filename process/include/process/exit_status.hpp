@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace process {
+
+// How a child ended: with an exit code, or killed by a signal.
+struct ExitStatus {
+    std::optional<int> code;  // empty when the child ended without one
+    int signal = 0;           // the terminating signal when there is no code
+
+    static ExitStatus from_wait_status(int wait_status);
+
+    bool success() const noexcept { return code == 0; }
+    // The exit code, or -1 when the child ended without one.
+    int code_or_minus_one() const noexcept { return code.value_or(-1); }
+    // "exit status: 1" or "signal: 9 (SIGKILL)"
+    std::string to_string() const;
+};
+
+}  // namespace process

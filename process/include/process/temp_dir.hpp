@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+namespace process {
+
+// A new directory ".tmpXXXXXX" (six random characters of A-Z a-z 0-9) under the system's
+// temporary directory ($TMPDIR, else /tmp). Deleted with all its content on release;
+// errors while deleting are ignored.
+class TempDir {
+public:
+    static TempDir create();  // throws SystemError
+    TempDir(TempDir&& other) noexcept;
+    TempDir& operator=(TempDir&& other) noexcept;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    explicit TempDir(std::filesystem::path path) noexcept : path_(std::move(path)) {}
+    void remove() noexcept;
+
+    std::filesystem::path path_;
+};
+
+}  // namespace process
