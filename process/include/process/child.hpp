@@ -1,7 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <sys/types.h>
+
+#include <optional>
 
 #include "process/exit_status.hpp"
 #include "process/file_descriptor.hpp"
@@ -13,21 +14,23 @@ struct Output;
 // A started child process with piped stdout and stderr. Releasing it closes the pipes but
 // neither kills nor waits for the child: a child left behind runs on by itself.
 class Child {
-public:
+  public:
     Child(pid_t pid, FileDescriptor stdin_pipe, FileDescriptor stdout_pipe,
           FileDescriptor stderr_pipe) noexcept;
-    Child(Child&&) noexcept = default;
-    Child& operator=(Child&&) noexcept = default;
+    // A moved-from child holds no process: its operations throw instead of touching pid -1.
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() = default;
 
     pid_t pid() const noexcept { return pid_; }
 
-    // Reads stdout and stderr to their ends at the same time, then waits for the exit.
+    // Closes a piped stdin, reads stdout and stderr to their ends at the same time, then waits
+    // for the exit.
     // Throws SystemError when waiting fails.
     Output wait_with_output();
-    // Blocks until the child has exited. Throws SystemError.
+    // Closes a piped stdin, then blocks until the child has exited. Throws SystemError.
     ExitStatus wait();
     // Non-blocking exit probe: the status once exited, empty while running. Throws SystemError.
     std::optional<ExitStatus> try_wait();
@@ -39,7 +42,7 @@ public:
     std::optional<FileDescriptor> take_stderr();
     std::optional<FileDescriptor> take_stdin();
 
-private:
+  private:
     pid_t pid_;
     std::optional<ExitStatus> status_;  // set once the child is reaped
     FileDescriptor stdin_;

@@ -22,7 +22,7 @@ enum class StdinMode { inherit, null, piped };
 // Program, arguments, environment changes and standard-input bytes for one child process.
 // The child inherits the caller's environment with the changes applied, for the child alone.
 class Command {
-public:
+  public:
     explicit Command(std::string program);
 
     Command& arg(std::string argument);
@@ -43,7 +43,7 @@ public:
     // Throws SystemError when the child cannot be started.
     Child spawn(StdinMode stdin_mode = StdinMode::inherit) const;
 
-private:
+  private:
     struct EnvChange {
         std::string name;
         std::optional<std::string> value;  // empty: removed

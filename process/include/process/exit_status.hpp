@@ -9,13 +9,14 @@ namespace process {
 struct ExitStatus {
     std::optional<int> code;  // empty when the child ended without one
     int signal = 0;           // the terminating signal when there is no code
+    bool core_dumped = false;
 
     static ExitStatus from_wait_status(int wait_status);
 
     bool success() const noexcept { return code == 0; }
     // The exit code, or -1 when the child ended without one.
     int code_or_minus_one() const noexcept { return code.value_or(-1); }
-    // "exit status: 1" or "signal: 9 (SIGKILL)"
+    // "exit status: 1" or "signal: 9 (SIGKILL)", with " (core dumped)" when so
     std::string to_string() const;
 };
 

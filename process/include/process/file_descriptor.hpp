@@ -6,7 +6,7 @@ namespace process {
 
 // Owns one file descriptor and closes it when released.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() noexcept = default;
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -20,7 +20,7 @@ public:
     int release() noexcept { return std::exchange(fd_, -1); }
     void close() noexcept;
 
-private:
+  private:
     int fd_ = -1;
 };
 

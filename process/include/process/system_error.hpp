@@ -8,7 +8,7 @@ namespace process {
 
 // An operating-system error with its number, its kind and the system's message.
 class SystemError : public std::exception {
-public:
+  public:
     explicit SystemError(int code);
 
     // The error of the last failed system call (errno).
@@ -19,11 +19,12 @@ public:
     std::string_view kind() const noexcept;
     // The system's own message, as strerror gives it.
     std::string message() const;
-    // Diagnostic description, e.g. Os { code: 2, kind: NotFound, message: "No such file or directory" }
+    // Diagnostic description with code, kind and message, for example:
+    // Os { code: 2, kind: NotFound, message: "No such file or directory" }
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
-private:
+  private:
     int code_;
     std::string description_;
 };

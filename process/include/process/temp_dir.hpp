@@ -8,7 +8,7 @@ namespace process {
 // temporary directory ($TMPDIR, else /tmp). Deleted with all its content on release;
 // errors while deleting are ignored.
 class TempDir {
-public:
+  public:
     static TempDir create();  // throws SystemError
     TempDir(TempDir&& other) noexcept;
     TempDir& operator=(TempDir&& other) noexcept;
@@ -18,7 +18,7 @@ public:
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
-private:
+  private:
     explicit TempDir(std::filesystem::path path) noexcept : path_(std::move(path)) {}
     void remove() noexcept;
 

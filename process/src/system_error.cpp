@@ -1,0 +1,143 @@
+#include "process/system_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace process {
+namespace {
+
+// strerror_r comes in a GNU flavour (returns the text) and an XSI one (fills the buffer).
+[[maybe_unused]] const char* strerror_text(int rc, const char* buffer) {
+    return rc == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* strerror_text(const char* text, const char*) {
+    return text;
+}
+
+// Quoted and escaped the way a debug view of a string shows it.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+SystemError::SystemError(int code) : code_(code) {
+    description_ = "Os { code: " + std::to_string(code_) + ", kind: " + std::string(kind()) +
+                   ", message: " + quoted(message()) + " }";
+}
+
+SystemError SystemError::last() {
+    return SystemError(errno);
+}
+
+std::string SystemError::message() const {
+    char buffer[256] = {};
+    return strerror_text(strerror_r(code_, buffer, sizeof buffer), buffer);
+}
+
+std::string_view SystemError::kind() const noexcept {
+    switch (code_) {
+        case E2BIG:
+            return "ArgumentListTooLong";
+        case EADDRINUSE:
+            return "AddrInUse";
+        case EADDRNOTAVAIL:
+            return "AddrNotAvailable";
+        case EBUSY:
+            return "ResourceBusy";
+        case ECONNABORTED:
+            return "ConnectionAborted";
+        case ECONNREFUSED:
+            return "ConnectionRefused";
+        case ECONNRESET:
+            return "ConnectionReset";
+        case EDEADLK:
+            return "Deadlock";
+        case EDQUOT:
+            return "FilesystemQuotaExceeded";
+        case EEXIST:
+            return "AlreadyExists";
+        case EFBIG:
+            return "FileTooLarge";
+        case EHOSTUNREACH:
+            return "HostUnreachable";
+        case EINTR:
+            return "Interrupted";
+        case EINVAL:
+            return "InvalidInput";
+        case EISDIR:
+            return "IsADirectory";
+        case ELOOP:
+            return "FilesystemLoop";
+        case ENOENT:
+            return "NotFound";
+        case ENOMEM:
+            return "OutOfMemory";
+        case ENOSPC:
+            return "StorageFull";
+        case ENOSYS:
+            return "Unsupported";
+        case EMLINK:
+            return "TooManyLinks";
+        case ENAMETOOLONG:
+            return "InvalidFilename";
+        case ENETDOWN:
+            return "NetworkDown";
+        case ENETUNREACH:
+            return "NetworkUnreachable";
+        case ENOTCONN:
+            return "NotConnected";
+        case ENOTDIR:
+            return "NotADirectory";
+        case ENOTEMPTY:
+            return "DirectoryNotEmpty";
+        case EPIPE:
+            return "BrokenPipe";
+        case EROFS:
+            return "ReadOnlyFilesystem";
+        case ESPIPE:
+            return "NotSeekable";
+        case ESTALE:
+            return "StaleNetworkFileHandle";
+        case ETIMEDOUT:
+            return "TimedOut";
+        case ETXTBSY:
+            return "ExecutableFileBusy";
+        case EXDEV:
+            return "CrossesDevices";
+        case EINPROGRESS:
+            return "InProgress";
+        case EACCES:
+        case EPERM:
+            return "PermissionDenied";
+        case EAGAIN:
+            return "WouldBlock";
+        default:
+            return "Uncategorized";
+    }
+}
+
+}  // namespace process

@@ -1,0 +1,178 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process/command.hpp"
+#include "process/file_descriptor.hpp"
+#include "process/stream_text.hpp"
+#include "test_child_command.hpp"
+
+namespace {
+
+using process::Output;
+
+// SIGPIPE as the test process had it: default handling, nothing pending.
+void expect_sigpipe_untouched() {
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);
+}
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    }
+    return bytes;
+}
+
+struct StdinCase {
+    const char* name;
+    const char* mode;
+    const char* mode_argument;
+    std::optional<std::string> stdin_bytes;
+    int expected_code;
+    std::optional<std::string> expected_stdout;  // unchecked when empty
+};
+
+class StdinTest : public testing::TestWithParam<StdinCase> {};
+
+TEST_P(StdinTest, RunCompletesWithTheExpectedOutput) {
+    const StdinCase& c = GetParam();
+    process::Command command = test_child(c.mode);
+    if (*c.mode_argument != '\0') {
+        command.arg(c.mode_argument);
+    }
+    if (c.stdin_bytes) {
+        command.stdin_bytes(*c.stdin_bytes);
+    }
+    Output output = command.run();
+    EXPECT_EQ(output.status.code_or_minus_one(), c.expected_code) << output.stderr_bytes;
+    if (c.expected_stdout) {
+        EXPECT_TRUE(output.stdout_bytes == *c.expected_stdout)
+            << "stdout has " << output.stdout_bytes.size() << " bytes, expected "
+            << c.expected_stdout->size();
+    }
+    expect_sigpipe_untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StdinTest,
+    testing::Values(
+        // Without bytes the child must see end of input at once (it would hang otherwise).
+        StdinCase{"NoStdinReadsEndOfFile", "count-stdin", "", std::nullopt, 0, "0"},
+        StdinCase{"EmptyStdinReadsEndOfFile", "count-stdin", "", "", 0, "0"},
+        StdinCase{"BinaryStdinPassesUnchanged", "echo-stdin", "", std::string("a\0b\xFF\xC3\n", 6),
+                  0, std::string("a\0b\xFF\xC3\n", 6)},
+        // More than the pipes hold both ways: writing and reading must overlap.
+        StdinCase{"LargeStdinEchoedBack", "echo-stdin", "", pattern(3 << 20), 0, pattern(3 << 20)},
+        StdinCase{"SmallStdinNeverRead", "exit", "7", "hello\n", 7, ""},
+        // The child is gone long before 8 MiB fit in the pipe: the writer meets EPIPE.
+        StdinCase{"LargeStdinNeverRead", "exit", "7", pattern(8 << 20), 7, ""}),
+    [](const testing::TestParamInfo<StdinCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandRun, LargeStdinNeverReadLeavesNoSigpipeBehindAcrossManyRuns) {
+    std::string bytes = pattern(1 << 20);
+    for (int i = 0; i < 20; ++i) {
+        Output output = test_child("exit").arg("0").stdin_bytes(bytes).run();
+        ASSERT_EQ(output.status.code_or_minus_one(), 0);
+    }
+    expect_sigpipe_untouched();
+}
+
+std::string flood_stream(std::size_t size, int stream) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('a' + (i + static_cast<std::size_t>(stream)) % 26);
+    }
+    return bytes;
+}
+
+class FloodTest : public testing::TestWithParam<std::size_t> {};
+
+// The child alternates 4 KiB on stdout and stderr: reading one stream to its end before the
+// other would stall it once the other pipe is full.
+TEST_P(FloodTest, BothStreamsAreDrainedAtOnce) {
+    std::size_t size = GetParam();
+    Output output = test_child("flood").arg(std::to_string(size)).run();
+    EXPECT_EQ(output.status.code_or_minus_one(), 0);
+    ASSERT_EQ(output.stdout_bytes.size(), size);
+    ASSERT_EQ(output.stderr_bytes.size(), size);
+    EXPECT_TRUE(output.stdout_bytes == flood_stream(size, 1));
+    EXPECT_TRUE(output.stderr_bytes == flood_stream(size, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FloodTest,
+                         testing::Values(std::size_t{0}, std::size_t{(1 << 20) + 1},
+                                         std::size_t{3 << 20}));
+
+TEST(CommandRun, InvalidUtf8IsCapturedByteForByteAndDecodedWithReplacements) {
+    Output output = test_child("write")
+                        .arg("out \xFF end")
+                        .arg(
+                            "\xF0\x90\x80"
+                            "A SENT:x \xC3\xA9")
+                        .run();
+    EXPECT_EQ(output.status.code_or_minus_one(), 0);
+    EXPECT_EQ(output.stdout_bytes, "out \xFF end");
+    EXPECT_EQ(output.stderr_bytes,
+              "\xF0\x90\x80"
+              "A SENT:x \xC3\xA9");
+    EXPECT_EQ(process::stream_text(output.stdout_bytes), "out \xEF\xBF\xBD end");
+    EXPECT_EQ(process::stream_text(output.stderr_bytes),
+              "\xEF\xBF\xBD"
+              "A SENT:x \xC3\xA9");
+}
+
+// Runs on several threads at once; children listing their descriptors must find only 0, 1 and
+// 2 although other runs hold pipes at the same moment.
+TEST(CommandRun, ChildrenSeeOnlyStandardDescriptorsWhileOtherRunsGoOn) {
+    // An inheritable descriptor some other code left open must not reach the children either.
+    int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+
+    constexpr int threads = 4;
+    constexpr int runs_per_thread = 25;
+    std::vector<std::vector<std::string>> failures(threads);
+    std::vector<std::thread> workers;
+    std::string input = pattern(256 << 10);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < runs_per_thread; ++i) {
+                if (t % 2 == 0) {
+                    Output output = test_child("list-fds").run();
+                    if (output.stdout_bytes != "0 1 2" || output.status.code != 0) {
+                        failures[t].push_back(output.stdout_bytes + " / " +
+                                              output.status.to_string());
+                    }
+                } else {
+                    Output output = test_child("echo-stdin").stdin_bytes(input).run();
+                    if (output.stdout_bytes != input) {
+                        failures[t].push_back("echo lost bytes");
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    ::close(leaked);
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_TRUE(failures[t].empty()) << "thread " << t << ": " << failures[t].front();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "process/system_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct KindCase {
+    int code;
+    const char* kind;
+};
+
+class SystemErrorKindTest : public testing::TestWithParam<KindCase> {};
+
+TEST_P(SystemErrorKindTest, DescriptionCarriesCodeKindAndMessage) {
+    const KindCase& c = GetParam();
+    process::SystemError error(c.code);
+    EXPECT_EQ(error.code(), c.code);
+    EXPECT_EQ(error.kind(), c.kind);
+    EXPECT_EQ(error.message(), std::strerror(c.code));
+    EXPECT_EQ(error.description(), "Os { code: " + std::to_string(c.code) + ", kind: " + c.kind +
+                                       ", message: \"" + std::strerror(c.code) + "\" }");
+    EXPECT_STREQ(error.what(), error.description().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SystemErrorKindTest,
+    testing::Values(KindCase{ENOENT, "NotFound"}, KindCase{EACCES, "PermissionDenied"},
+                    KindCase{EPERM, "PermissionDenied"}, KindCase{EEXIST, "AlreadyExists"},
+                    KindCase{EAGAIN, "WouldBlock"}, KindCase{EINVAL, "InvalidInput"},
+                    KindCase{EPIPE, "BrokenPipe"}, KindCase{EINTR, "Interrupted"},
+                    KindCase{ENOTDIR, "NotADirectory"}, KindCase{ENOTTY, "Uncategorized"}));
+
+TEST(SystemError, LastTakesErrno) {
+    errno = EEXIST;
+    EXPECT_EQ(process::SystemError::last().code(), EEXIST);
+}
+
+TEST(SystemError, NotFoundDescriptionReadsExactly) {
+    EXPECT_EQ(process::SystemError(ENOENT).description(),
+              R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "process/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "process/files.hpp"
+#include "process/system_error.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using process::TempDir;
+
+// Changes TMPDIR for one test and puts it back.
+class TmpdirTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* value = std::getenv("TMPDIR")) {
+            saved_ = value;
+        }
+    }
+    void TearDown() override {
+        if (saved_) {
+            setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+bool has_temp_name(const fs::path& path) {
+    static const std::regex pattern(R"(\.tmp[A-Za-z0-9]{6})");
+    return std::regex_match(path.filename().string(), pattern);
+}
+
+TEST_F(TmpdirTest, WithoutTmpdirTheDirectoryLiesInTmp) {
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(value == nullptr ? "TMPDIR unset" : "TMPDIR empty");
+        if (value == nullptr) {
+            unsetenv("TMPDIR");
+        } else {
+            setenv("TMPDIR", value, 1);
+        }
+        TempDir dir = TempDir::create();
+        EXPECT_EQ(dir.path().parent_path(), fs::path("/tmp"));
+        EXPECT_TRUE(has_temp_name(dir.path())) << dir.path();
+        EXPECT_TRUE(fs::is_directory(dir.path()));
+    }
+}
+
+TEST_F(TmpdirTest, TmpdirIsHonoured) {
+    unsetenv("TMPDIR");
+    TempDir root = TempDir::create();
+    setenv("TMPDIR", root.path().c_str(), 1);
+    TempDir dir = TempDir::create();
+    EXPECT_EQ(dir.path().parent_path(), root.path());
+    EXPECT_TRUE(has_temp_name(dir.path())) << dir.path();
+}
+
+TEST_F(TmpdirTest, MissingTmpdirFailsTheCreation) {
+    setenv("TMPDIR", "/nonexistent-process-test", 1);
+    EXPECT_THROW(TempDir::create(), process::SystemError);
+}
+
+TEST(TempDir, IsPrivateToItsOwner) {
+    TempDir dir = TempDir::create();
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(TempDir, ReleaseRemovesEverythingInside) {
+    fs::path path;
+    {
+        TempDir dir = TempDir::create();
+        path = dir.path();
+        process::create_directories(path / ".kiv" / "skrimery" / "id");
+        process::write_file(path / ".kiv" / "skrimery" / "id" / "info.json", "{}");
+        process::write_file(path / "top", "x");
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(TempDir, ReleaseOfAnAlreadyRemovedDirectoryIsQuiet) {
+    fs::path path;
+    {
+        TempDir dir = TempDir::create();
+        path = dir.path();
+        fs::remove(path);
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(TempDir, OwnershipMovesWithTheHandle) {
+    TempDir first = TempDir::create();
+    fs::path first_path = first.path();
+    std::optional<TempDir> moved(std::move(first));
+    EXPECT_TRUE(first.path().empty());
+    {
+        TempDir gone = std::move(first);  // owns nothing: removes nothing
+    }
+    EXPECT_TRUE(fs::exists(first_path));
+
+    TempDir second = TempDir::create();
+    fs::path second_path = second.path();
+    second = std::move(*moved);  // drops what `second` owned
+    EXPECT_FALSE(fs::exists(second_path));
+    EXPECT_EQ(second.path(), first_path);
+    moved.reset();
+    EXPECT_TRUE(fs::exists(first_path));
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "process/command.hpp"
+
+// A command for the helper child program in the given mode.
+inline process::Command test_child(std::string mode) {
+    process::Command command(PROCESS_TEST_CHILD);
+    command.arg(std::move(mode));
+    return command;
+}
