@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "harness/failure.hpp"
+
+namespace harness {
+
+// What a failed test's output gets: "thread 'NAME' failed at FILE:LINE:COLUMN:", the report, then
+// the backtrace (when asked for) or the note on how to get one. Ends with a line feed.
+std::string render_failure(std::string_view test_name, const TestFailure& failure,
+                           bool backtrace_requested);
+
+// For any other exception: "thread 'NAME' failed:" and the exception's text.
+std::string render_foreign_failure(std::string_view test_name, std::string_view what);
+
+// The text shown for an exception that is not a std::exception.
+inline constexpr std::string_view unknown_exception_text =
+    "the test threw an exception that is not a std::exception";
+
+}  // namespace harness

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "time_limits.hpp"
+
+namespace harness {
+
+enum class RunIgnored { no, yes, only };
+enum class ReportFormat { pretty, terse, json, junit };
+enum class ColorChoice { automatic, always, never };
+
+// Everything the command line (and the variables that stand in for options) asks of a run.
+struct Options {
+    bool help = false;
+    bool list = false;
+    bool exact = false;
+    std::vector<std::string> filters;
+    std::vector<std::string> skip;
+    std::optional<std::size_t> test_threads;  // unset: the variable, else the processor count
+    bool no_capture = false;
+    bool show_output = false;
+    ReportFormat format = ReportFormat::pretty;
+    ColorChoice color = ColorChoice::automatic;
+    RunIgnored run_ignored = RunIgnored::no;
+    bool run_tests = true;        // false with --bench alone: tests are reported as ignored
+    bool run_benchmarks = false;  // --bench
+    std::optional<std::string> logfile;
+    // Experimental, accepted only with -Z unstable-options.
+    bool fail_fast = false;
+    bool force_run_in_process =
+        false;  // tests always run in this process; accepted for compatibility
+    bool exclude_should_fail = false;
+    bool report_time = false;
+    bool ensure_time = false;
+    std::optional<TimeLimits> time_limits;  // set when --report-time or --ensure-time is given
+    bool shuffle = false;
+    std::optional<std::uint64_t> shuffle_seed;
+
+    bool operator==(const Options&) const = default;
+};
+
+}  // namespace harness

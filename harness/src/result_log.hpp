@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "completed_test.hpp"
+
+namespace harness {
+
+// The --logfile record: one line per result, "ok NAME", "failed NAME" or "ignored NAME".
+class ResultLog {
+  public:
+    ResultLog() = default;
+    ResultLog(const ResultLog&) = delete;
+    ResultLog& operator=(const ResultLog&) = delete;
+    ~ResultLog();
+
+    // Creates or empties the file; returns the reason when it cannot.
+    std::optional<std::string> open(const std::string& path);
+    void record(const CompletedTest& result);
+
+  private:
+    int descriptor_ = -1;
+};
+
+}  // namespace harness

@@ -1,0 +1,160 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "backtrace.hpp"
+#include "command_line.hpp"
+#include "console.hpp"
+#include "console_listener.hpp"
+#include "harness/harness.hpp"
+#include "help_text.hpp"
+#include "integer_parsing.hpp"
+#include "report_formatter.hpp"
+#include "result_log.hpp"
+#include "run_summary.hpp"
+#include "scheduler.hpp"
+#include "selection.hpp"
+#include "shuffle.hpp"
+
+namespace harness {
+
+namespace {
+
+constexpr int failure_status = 101;
+
+// Output often goes to a pipe whose reader may leave early; a write to it must fail with EPIPE
+// instead of killing the run. Only the default disposition is replaced: a handler the program
+// installed stays. Child processes get their own dispositions reset by whoever starts them.
+void ignore_broken_pipes() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
+int report_error(const std::string& message) {
+    write_to_error_console("error: " + message + "\n");
+    return failure_status;
+}
+
+std::size_t stack_size_from(const Environment& environment) {
+    if (const auto value = environment("SKRIM_TEST_MIN_STACK")) {
+        const auto parsed = parse_unsigned(*value);
+        if (std::holds_alternative<std::uint64_t>(parsed)) {
+            return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+        }
+    }
+    return 0;  // absent or unusable: the system's default
+}
+
+void list_tests(const Selection& selection, ReportFormatter& formatter) {
+    ListSummary summary;
+    formatter.list_started();
+    for (const TestEntry& test : selection.tests) {
+        formatter.test_listed(test);
+        if (test.attributes.type == EntryType::benchmark) {
+            ++summary.benchmarks;
+        } else {
+            ++summary.tests;
+        }
+        if (test.attributes.ignored) {
+            ++summary.ignored;
+        }
+    }
+    formatter.list_finished(summary);
+}
+
+}  // namespace
+
+int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry) {
+    ignore_broken_pipes();
+    const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "test";
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const Environment environment = process_environment();
+
+    const auto parsed = parse_command_line(arguments, environment);
+    if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+        return report_error(error->message);
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        write_to_console(help_text(program));
+        return 0;
+    }
+    if (options.logfile) {
+        write_to_error_console("warning: `--logfile` is deprecated\n");
+    }
+
+    ConsoleStreambuf console_buffer;
+    std::ostream console(&console_buffer);
+    Selection selection = select_tests(registry, options);
+
+    if (options.list) {
+        const auto formatter = make_formatter(options.format, console, FormatterSettings{});
+        list_tests(selection, *formatter);
+        return 0;
+    }
+
+    const auto threads =
+        resolve_thread_count(options, environment, std::thread::hardware_concurrency());
+    if (const auto* error = std::get_if<CommandLineError>(&threads)) {
+        return report_error(error->message);
+    }
+    const std::size_t concurrency = std::get<std::size_t>(threads);
+
+    ResultLog log;
+    if (options.logfile) {
+        if (const auto error = log.open(*options.logfile)) {
+            return report_error(*error);
+        }
+    }
+
+    const std::optional<std::uint64_t> seed = shuffle_seed_for(options, clock_shuffle_seed());
+    if (seed) {
+        shuffle_tests(selection.tests, *seed);
+    }
+
+    FormatterSettings formatter_settings;
+    formatter_settings.use_color =
+        options.color == ColorChoice::always ||
+        (options.color == ColorChoice::automatic && concurrency == 1 && isatty(STDOUT_FILENO));
+    formatter_settings.multithreaded = concurrency > 1;
+    formatter_settings.show_output = options.show_output;
+    formatter_settings.time = options.time_limits;
+    const auto formatter = make_formatter(options.format, console, formatter_settings);
+
+    SchedulerSettings scheduler_settings;
+    scheduler_settings.concurrency = concurrency;
+    scheduler_settings.fail_fast = options.fail_fast;
+    scheduler_settings.run_tests = options.run_tests;
+    scheduler_settings.run_benchmarks = options.run_benchmarks;
+    scheduler_settings.stack_size = stack_size_from(environment);
+    scheduler_settings.runner.capture = !options.no_capture;
+    scheduler_settings.runner.backtrace = backtrace_requested();
+    if (options.ensure_time) {
+        scheduler_settings.runner.ensure_time = options.time_limits;
+    }
+
+    RunSummary summary;
+    summary.total = selection.tests.size();
+    summary.filtered_out = selection.filtered_out;
+    formatter->run_started(selection.tests.size(), seed);
+    ConsoleListener listener(*formatter, summary, log);
+    const auto start = std::chrono::steady_clock::now();
+    run_scheduled(selection.tests, scheduler_settings, listener);
+    summary.exec_time = std::chrono::steady_clock::now() - start;
+    formatter->run_finished(summary);
+    return summary.success() ? 0 : failure_status;
+}
+
+}  // namespace harness
