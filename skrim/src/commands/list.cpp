@@ -1,0 +1,52 @@
+#include "commands/commands.hpp"
+#include "console.hpp"
+#include "data_dir.hpp"
+#include "errors.hpp"
+#include "perch.hpp"
+
+namespace skrim {
+
+namespace {
+
+void describe(std::string& out, const PerchPaths& perch, const std::optional<std::string>& bytes) {
+    out += " pending=" + std::to_string(pending_count(perch)) + "\n  ";
+    out += bytes ? *bytes : std::string("(no readable info.json)");
+    out += "\n";
+}
+
+}  // namespace
+
+int run_list(bool verbose, bool all) {
+    DataDir data = DataDir::from_environment();
+    std::string out;
+    bool any_online = false;
+    bool any = false;
+    for (const std::string& id : perch_ids(data)) {
+        PerchPaths perch(data, id);
+        bool registered = is_registered(perch);
+        auto bytes = registered ? read_record_bytes(perch) : std::nullopt;
+        auto record = bytes ? parse_record(*bytes) : std::nullopt;
+        bool online = record && owner_alive(*record);
+        if (!online && !all) {
+            continue;
+        }
+        any = true;
+        any_online = any_online || online;
+        out += (online ? "ACTIVE:" : "OFFLINE:") + id;
+        if (verbose) {
+            describe(out, perch, bytes);
+        } else {
+            out += "\n";
+        }
+    }
+    if (!any_online && !all) {
+        out += "No online listeners. Pass --all to include offline.\n";
+    } else if (!any) {
+        out += "No perches.\n";
+    }
+    out.pop_back();
+    report(out);
+    return kExitOk;
+}
+
+}  // namespace skrim

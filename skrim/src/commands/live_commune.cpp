@@ -1,0 +1,43 @@
+#include "commands/commands.hpp"
+#include "console.hpp"
+#include "data_dir.hpp"
+#include "delivery.hpp"
+#include "errors.hpp"
+#include "identity.hpp"
+#include "ids.hpp"
+#include "perch.hpp"
+
+namespace skrim {
+
+int run_live_commune(const std::optional<std::string>& self_id) {
+    if (self_id) {
+        require_valid_id(*self_id, "perch id");
+    }
+    DataDir data = DataDir::from_environment();
+    std::string me = resolve_caller(data, self_id, "skrim live commune SELF_ID");
+    if (!is_registered(PerchPaths(data, me))) {
+        report("NO_PERCH:" + me);
+        return kExitFailure;
+    }
+    Message message{me, false, read_body_from_stdin()};
+    std::size_t reached = 0;
+    for (const std::string& id : perch_ids(data)) {
+        PerchPaths perch(data, id);
+        if (id == me || !is_online(perch)) {
+            continue;
+        }
+        // A signed-off perch has left the live group.
+        auto record = read_record(perch);
+        if (record && record->state == kStateSignedOff) {
+            continue;
+        }
+        if (deliver_message(data, id, message) == Delivery::kSent) {
+            report("SENT:" + id);
+            ++reached;
+        }
+    }
+    report("COMMUNED:" + std::to_string(reached));
+    return kExitOk;
+}
+
+}  // namespace skrim

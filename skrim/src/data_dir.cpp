@@ -1,0 +1,58 @@
+#include "data_dir.hpp"
+
+#include <cstdlib>
+
+#include "errors.hpp"
+
+namespace skrim {
+
+namespace {
+
+bool has_value(const std::optional<std::string>& value) {
+    return value && !value->empty();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> data_dir_from(const std::optional<std::string>& kiv_home,
+                                                   const std::optional<std::string>& home,
+                                                   const std::optional<std::string>& userprofile) {
+    if (has_value(kiv_home)) {
+        return std::filesystem::path(*kiv_home);
+    }
+    if (auto base = home_dir_from(home, userprofile)) {
+        return *base / ".kiv";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> home_dir_from(const std::optional<std::string>& home,
+                                                   const std::optional<std::string>& userprofile) {
+    if (has_value(home)) {
+        return std::filesystem::path(*home);
+    }
+    if (has_value(userprofile)) {
+        return std::filesystem::path(*userprofile);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+DataDir DataDir::from_environment() {
+    auto root = data_dir_from(environment_value("KIV_HOME"), environment_value("HOME"),
+                              environment_value("USERPROFILE"));
+    if (!root) {
+        throw SkrimError(kExitFailure,
+                         "cannot find the data directory: set KIV_HOME, HOME or USERPROFILE");
+    }
+    return DataDir(std::move(*root));
+}
+
+}  // namespace skrim

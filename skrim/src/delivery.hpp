@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "data_dir.hpp"
+#include "message_file.hpp"
+
+namespace skrim {
+
+enum class Delivery { kSent, kNoPerch };
+
+// Spools `message` into the inbox of the registered perch `target`. Holds the perch lock shared,
+// so a concurrent stop either happens before (kNoPerch, nothing written) or waits until the
+// message is in place. Throws SkrimError on file system failures.
+Delivery deliver_message(const DataDir& data, const std::string& target, const Message& message);
+
+}  // namespace skrim

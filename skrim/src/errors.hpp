@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace skrim {
+
+// Exit codes shared by every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// A failure that ends the command: main prints "skrim: <what>" on stderr and exits with the code.
+class SkrimError : public std::runtime_error {
+  public:
+    SkrimError(int exit_code, const std::string& what)
+        : std::runtime_error(what), exit_code_(exit_code) {}
+
+    int exit_code() const noexcept { return exit_code_; }
+
+  private:
+    int exit_code_;
+};
+
+// Wraps errno into a failure with exit code 1.
+[[noreturn]] void throw_system_error(const std::string& action, int error_number);
+
+}  // namespace skrim

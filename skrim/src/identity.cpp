@@ -1,0 +1,101 @@
+#include "identity.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "errors.hpp"
+#include "ids.hpp"
+#include "perch.hpp"
+#include "posix_file.hpp"
+
+namespace skrim {
+
+namespace {
+
+constexpr std::size_t kMaxLiveAgentIdsSize = 1024 * 1024;
+
+std::optional<std::string> last_used_id(const std::string& json_text) {
+    auto json = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) {
+        return std::nullopt;
+    }
+    auto last_used = json.find("last_used");
+    if (last_used == json.end() || !last_used->is_string()) {
+        return std::nullopt;
+    }
+    return last_used->get<std::string>();
+}
+
+bool is_listed(const std::vector<RegisteredPerch>& registered, const std::string& id) {
+    for (const auto& perch : registered) {
+        if (perch.id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<RegisteredPerch> registered_perches(const DataDir& data) {
+    std::vector<RegisteredPerch> registered;
+    for (const std::string& id : perch_ids(data)) {
+        PerchPaths perch(data, id);
+        if (!is_registered(perch)) {
+            continue;
+        }
+        auto record = read_record(perch);
+        registered.push_back({id, record ? record->session_id : std::string()});
+    }
+    return registered;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_identity(const IdentitySources& sources) {
+    if (sources.explicit_id) {
+        return sources.explicit_id;
+    }
+    if (sources.session_env && !sources.session_env->empty()) {
+        const RegisteredPerch* match = nullptr;
+        int matches = 0;
+        for (const auto& perch : sources.registered) {
+            if (perch.session_id == *sources.session_env) {
+                match = &perch;
+                ++matches;
+            }
+        }
+        if (matches == 1) {
+            return match->id;
+        }
+    }
+    if (sources.live_agent_ids_json) {
+        auto last_used = last_used_id(*sources.live_agent_ids_json);
+        if (last_used && is_valid_id(*last_used) && is_listed(sources.registered, *last_used)) {
+            return last_used;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string resolve_caller(const DataDir& data, const std::optional<std::string>& explicit_id,
+                           std::string_view how_to_name_it) {
+    IdentitySources sources;
+    sources.explicit_id = explicit_id;
+    if (!explicit_id) {
+        sources.session_env = environment_value("SKRIM_SESSION_ID");
+        auto home = home_dir_from(environment_value("HOME"), environment_value("USERPROFILE"));
+        if (home) {
+            sources.live_agent_ids_json =
+                read_small_file(*home / ".claude" / "LIVE_AGENT_IDS.json", kMaxLiveAgentIdsSize);
+        }
+        sources.registered = registered_perches(data);
+    }
+    if (auto id = resolve_identity(sources)) {
+        return *id;
+    }
+    throw SkrimError(kExitFailure,
+                     "Could not determine your perch: no id was given, SKRIM_SESSION_ID matches "
+                     "no single registered perch and ~/.claude/LIVE_AGENT_IDS.json names none. "
+                     "Name it explicitly: " +
+                         std::string(how_to_name_it));
+}
+
+}  // namespace skrim

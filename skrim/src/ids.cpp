@@ -1,0 +1,53 @@
+#include "ids.hpp"
+
+#include <string>
+
+#include "errors.hpp"
+
+namespace skrim {
+
+namespace {
+
+bool is_id_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool is_valid_id(std::string_view id) {
+    if (id.empty() || id.size() > kMaxIdLength || id.front() == '.') {
+        return false;
+    }
+    for (char c : id) {
+        if (!is_id_char(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void require_valid_id(std::string_view id, std::string_view role) {
+    if (!is_valid_id(id)) {
+        throw SkrimError(kExitUsage, "invalid " + std::string(role) + " '" + std::string(id) +
+                                         "': ids are 1 to 64 characters of A-Z a-z 0-9 . _ - "
+                                         "and must not start with '.'");
+    }
+}
+
+bool is_worker_id(std::string_view id) {
+    std::size_t digits = 0;
+    while (digits < id.size() && is_digit(id[id.size() - 1 - digits])) {
+        ++digits;
+    }
+    if (digits == 0 || id.size() < digits + 2) {
+        return false;
+    }
+    return id.substr(id.size() - digits - 2, 2) == "-w";
+}
+
+}  // namespace skrim

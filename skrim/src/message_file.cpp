@@ -1,0 +1,90 @@
+#include "message_file.hpp"
+
+#include <array>
+#include <stdexcept>
+
+#include "ids.hpp"
+
+namespace skrim {
+
+namespace {
+
+constexpr std::string_view kMagic = "skrim-message";
+constexpr std::string_view kVersion = "1";
+constexpr std::size_t kMaxSizeDigits = 10;
+
+std::optional<std::size_t> parse_size(std::string_view digits) {
+    if (digits.empty() || digits.size() > kMaxSizeDigits ||
+        (digits.size() > 1 && digits[0] == '0')) {
+        return std::nullopt;
+    }
+    std::size_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (value > kMaxBodySize) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string encode_message(const Message& message) {
+    if (!is_valid_id(message.sender) || message.body.size() > kMaxBodySize) {
+        throw std::invalid_argument("message cannot be encoded");
+    }
+    std::string bytes;
+    bytes.reserve(kMaxHeaderSize + message.body.size());
+    bytes.append(kMagic).append(" ").append(kVersion).append(" ");
+    bytes.append(message.sender).append(message.deferred ? " d " : " n ");
+    bytes.append(std::to_string(message.body.size())).append("\n");
+    bytes.append(message.body);
+    return bytes;
+}
+
+std::optional<MessageHeader> decode_header(std::string_view prefix) {
+    std::size_t line_end = prefix.substr(0, kMaxHeaderSize).find('\n');
+    if (line_end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view line = prefix.substr(0, line_end);
+
+    // Exactly five fields separated by single blanks.
+    std::array<std::string_view, 5> fields;
+    std::size_t count = 0;
+    while (true) {
+        std::size_t blank = line.find(' ');
+        if (count == fields.size()) {
+            return std::nullopt;
+        }
+        fields[count++] = line.substr(0, blank);
+        if (blank == std::string_view::npos) {
+            break;
+        }
+        line.remove_prefix(blank + 1);
+    }
+    if (count != fields.size() || fields[0] != kMagic || fields[1] != kVersion ||
+        !is_valid_id(fields[2]) || (fields[3] != "n" && fields[3] != "d")) {
+        return std::nullopt;
+    }
+    auto size = parse_size(fields[4]);
+    if (!size) {
+        return std::nullopt;
+    }
+    return MessageHeader{std::string(fields[2]), fields[3] == "d", *size, line_end + 1};
+}
+
+std::optional<Message> decode_message(std::string_view bytes) {
+    auto header = decode_header(bytes);
+    if (!header || bytes.size() - header->header_size != header->body_size) {
+        return std::nullopt;
+    }
+    return Message{std::move(header->sender), header->deferred,
+                   std::string(bytes.substr(header->header_size))};
+}
+
+}  // namespace skrim

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skrim {
+
+inline constexpr std::string_view kStateListener = "listener";
+inline constexpr std::string_view kStateWorking = "working";
+inline constexpr std::string_view kStateSignedOff = "signed-off";
+
+// The content of a perch's info.json.
+struct PerchRecord {
+    std::string skrim_id;
+    long long pid = 0;
+    std::string mode = "listen";
+    std::string started;
+    std::string session_id;
+    std::string state = std::string(kStateListener);
+
+    bool operator==(const PerchRecord&) const = default;
+};
+
+// One line of compact JSON, the six members in their fixed order, no line feed.
+std::string serialize_record(const PerchRecord& record);
+
+// Any JSON object is a record: members that are missing or of another type keep their defaults
+// and unknown members are ignored. Anything that is not a JSON object gives nothing.
+std::optional<PerchRecord> parse_record(std::string_view json);
+
+// Returns `json` (a record) with `state` set, keeping every other member, unknown ones included.
+// Nothing when `json` is not a JSON object.
+std::optional<std::string> with_state(std::string_view json, std::string_view state);
+
+// "YYYY-MM-DDTHH:MM:SSZ" in UTC.
+std::string utc_timestamp(std::time_t when);
+
+// Worker perches: state "working", or an id made of a parent id, "-w" and digits.
+bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& record);
+
+// Whether the process that owns the perch is alive (kill(pid, 0) succeeds or says EPERM).
+bool owner_alive(const PerchRecord& record);
+
+}  // namespace skrim

@@ -1,0 +1,282 @@
+#include "posix_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "errors.hpp"
+
+namespace skrim {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+int UniqueFd::release() noexcept {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+UniqueFd open_cloexec(const std::filesystem::path& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return UniqueFd(fd);
+}
+
+UniqueFd open_cloexec_at(int dir_fd, const std::string& name, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return UniqueFd(fd);
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A non-blocking descriptor inherited from the caller: wait until it drains.
+                pollfd waiter{fd, POLLOUT, 0};
+                ::poll(&waiter, 1, -1);
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool read_to_end(int fd, std::string& out, std::size_t max_size) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd waiter{fd, POLLIN, 0};
+                ::poll(&waiter, 1, -1);
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (out.size() + static_cast<std::size_t>(got) > max_size) {
+            errno = EFBIG;
+            return false;
+        }
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path,
+                                           std::size_t max_size) {
+    UniqueFd fd = open_cloexec(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > max_size) {
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    if (!read_to_end(fd.get(), content, max_size)) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+void replace_file(const std::filesystem::path& file, std::string_view data) {
+    std::filesystem::path temp = file;
+    temp.replace_filename("." + file.filename().string() + "." + unique_suffix() + ".tmp");
+    UniqueFd fd = open_cloexec(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!fd.valid()) {
+        throw_system_error("cannot create " + temp.string(), errno);
+    }
+    if (!write_all(fd.get(), data)) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        throw_system_error("cannot write " + temp.string(), error);
+    }
+    fd = UniqueFd();
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        throw_system_error("cannot replace " + file.string(), error);
+    }
+}
+
+void create_file_if_missing(const std::filesystem::path& file) {
+    UniqueFd fd = open_cloexec(file, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (!fd.valid()) {
+        throw_system_error("cannot create " + file.string(), errno);
+    }
+}
+
+void make_private_dir(const std::filesystem::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        return;
+    }
+    int error = errno;
+    if (error == EEXIST) {
+        // The data directory itself may be reached through a symbolic link; accept any directory.
+        struct stat info {};
+        if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return;
+        }
+        throw SkrimError(kExitFailure, dir.string() + " exists and is not a directory");
+    }
+    throw_system_error("cannot create directory " + dir.string(), error);
+}
+
+void make_private_dirs(const std::filesystem::path& dir) {
+    std::filesystem::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        if (part == "/" || part.empty()) {
+            continue;
+        }
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        make_private_dir(partial);
+    }
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool is_real_directory(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> directory_entries(int dir_fd) {
+    std::vector<std::string> names;
+    // fdopendir takes the descriptor over, so give it its own copy.
+    int copy = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return names;
+    }
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> directory_entries(const std::filesystem::path& dir) {
+    UniqueFd fd = open_cloexec(dir, O_RDONLY | O_DIRECTORY);
+    if (!fd.valid()) {
+        return {};
+    }
+    return directory_entries(fd.get());
+}
+
+namespace {
+
+// Empties the directory open at `dir_fd`, depth first. Returns false when it had to give up.
+bool empty_directory(int dir_fd, int depth) {
+    if (depth > 32) {
+        return false;
+    }
+    for (const std::string& name : directory_entries(dir_fd)) {
+        if (::unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) {
+            continue;
+        }
+        if (errno != EISDIR && errno != EPERM) {
+            return false;
+        }
+        UniqueFd child = open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (!child.valid()) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return false;
+        }
+        if (!empty_directory(child.get(), depth + 1)) {
+            return false;
+        }
+        if (::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT &&
+            errno != ENOTEMPTY) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void remove_tree(const std::filesystem::path& dir) {
+    // A poll that is handing over may still add a file while the tree goes; a few passes settle.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        UniqueFd fd = open_cloexec(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (!fd.valid()) {
+            if (errno == ENOENT) {
+                return;
+            }
+            throw_system_error("cannot open " + dir.string(), errno);
+        }
+        if (!empty_directory(fd.get(), 0)) {
+            throw_system_error("cannot empty " + dir.string(), errno);
+        }
+        if (::rmdir(dir.c_str()) == 0 || errno == ENOENT) {
+            return;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST) {
+            throw_system_error("cannot remove " + dir.string(), errno);
+        }
+    }
+    throw SkrimError(kExitFailure, "cannot remove " + dir.string() + ": it keeps filling up");
+}
+
+std::string unique_suffix() {
+    static std::atomic<unsigned> counter{0};
+    return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace skrim

@@ -1,0 +1,106 @@
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "skrim_fixture.hpp"
+
+namespace skrim_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kSenders = 8;
+constexpr int kMessagesPerSender = 100;
+
+struct Received {
+    std::string sender;
+    std::string body;
+};
+
+// Splits poll output into its messages; every body here is one line.
+std::vector<Received> parse_handovers(const std::string& out, std::string& problem) {
+    std::vector<Received> received;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t marker_end = out.find('\n', at);
+        std::size_t body_end =
+            marker_end == std::string::npos ? marker_end : out.find('\n', marker_end + 1);
+        if (body_end == std::string::npos || out.compare(at, 13, "__REPLY_TO__:") != 0) {
+            problem = "malformed hand-over at byte " + std::to_string(at) + ": " + out.substr(at);
+            return received;
+        }
+        received.push_back({out.substr(at + 13, marker_end - at - 13),
+                            out.substr(marker_end + 1, body_end - marker_end - 1)});
+        at = body_end + 1;
+    }
+    return received;
+}
+
+using Stress = SkrimTest;
+
+TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
+    ASSERT_EQ(skrim({"setup", "hub"}).exit_code, 0);
+
+    std::atomic<int> failed_sends{0};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&, s] {
+            const std::string sender = "sender" + std::to_string(s);
+            for (int m = 0; m < kMessagesPerSender; ++m) {
+                Finished sent = run(
+                    home.skrim({"send", "hub", sender}, sender + "-m" + std::to_string(m) + "\n"));
+                if (sent.exit_code != 0) {
+                    ++failed_sends;
+                }
+            }
+        });
+    }
+
+    // Polls with --once, one after another, until every message came through. A lost message
+    // would leave the last poll waiting for nothing: its timeout ends the test.
+    std::map<std::string, int> seen;
+    std::map<std::string, int> last_index;
+    std::size_t total = 0;
+    int polls = 0;
+    std::string problem;
+    while (total < kSenders * kMessagesPerSender && problem.empty()) {
+        Finished poll = run(home.skrim({"poll", "hub", "--once"}), 60s);
+        ++polls;
+        if (poll.timed_out || poll.exit_code != 0) {
+            problem = "poll " + std::to_string(polls) + " failed after " + std::to_string(total) +
+                      " messages; stderr: " + poll.err;
+            break;
+        }
+        for (const Received& message : parse_handovers(poll.out, problem)) {
+            ++total;
+            ++seen[message.body];
+            // Each sender sends one after another, so its messages arrive in that order.
+            std::size_t dash = message.body.rfind("-m");
+            int index = std::stoi(message.body.substr(dash + 2));
+            auto previous = last_index.find(message.sender);
+            if (previous != last_index.end() && previous->second >= index) {
+                problem = message.body + " came after message " + std::to_string(previous->second) +
+                          " of its sender";
+            }
+            last_index[message.sender] = index;
+        }
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(failed_sends.load(), 0);
+    EXPECT_EQ(total, static_cast<std::size_t>(kSenders * kMessagesPerSender));
+    for (int s = 0; s < kSenders; ++s) {
+        for (int m = 0; m < kMessagesPerSender; ++m) {
+            std::string body = "sender" + std::to_string(s) + "-m" + std::to_string(m);
+            EXPECT_EQ(seen[body], 1) << body;
+        }
+    }
+    EXPECT_TRUE(inbox("hub").empty());
+    RecordProperty("polls", polls);
+}
+
+}  // namespace
+}  // namespace skrim_test

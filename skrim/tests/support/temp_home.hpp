@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+
+namespace skrim_test {
+
+// A private home for one test: HOME, USERPROFILE and KIV_HOME of every skrim it starts point
+// into it, and SKRIM_SESSION_ID is removed unless a test sets it. Deleted with its content.
+class TempHome {
+  public:
+    // `skrim` is the executable the invocations start.
+    explicit TempHome(std::string skrim);
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path kiv() const { return path_ / ".kiv"; }
+    std::filesystem::path perch(const std::string& id) const { return kiv() / "skrimery" / id; }
+
+    Invocation skrim(std::vector<std::string> args, std::string stdin_bytes = {}) const;
+    Finished run(std::vector<std::string> args, std::string stdin_bytes = {}) const;
+
+    // A perch written by hand: inbox/, empty ready and the given info.json.
+    void write_perch(const std::string& id, const std::string& record) const;
+    void write_file(const std::filesystem::path& relative, const std::string& content) const;
+
+  private:
+    std::string skrim_;
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+// Entries of a directory, sorted; empty when missing.
+std::vector<std::string> list_dir(const std::filesystem::path& dir);
+
+}  // namespace skrim_test

@@ -1,0 +1,35 @@
+#include "data_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace skrim {
+namespace {
+
+TEST(DataDir, KivHomeThenHomeThenUserprofile) {
+    using Opt = std::optional<std::string>;
+    struct Case {
+        Opt kiv, home, profile;
+        Opt expected;
+    };
+    for (const Case& c : {
+             Case{"/k", "/h", "/p", "/k"},
+             Case{std::nullopt, "/h", "/p", "/h/.kiv"},
+             Case{"", "/h", "/p", "/h/.kiv"},  // empty counts as unset
+             Case{std::nullopt, std::nullopt, "/p", "/p/.kiv"},
+             Case{std::nullopt, "", "/p", "/p/.kiv"},
+             Case{std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         }) {
+        auto dir = data_dir_from(c.kiv, c.home, c.profile);
+        EXPECT_EQ(dir ? Opt(dir->string()) : std::nullopt, c.expected);
+    }
+}
+
+TEST(DataDir, LocksLieOutsideEveryPerch) {
+    DataDir data("/d");
+    EXPECT_EQ(data.perch("abc"), "/d/skrimery/abc");
+    EXPECT_EQ(data.perch_lock("abc").parent_path(), "/d/skrimery/.locks");
+    EXPECT_NE(data.perch_lock("abc"), data.handover_lock("abc"));
+}
+
+}  // namespace
+}  // namespace skrim

@@ -1,0 +1,58 @@
+#include "ids.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "errors.hpp"
+
+namespace skrim {
+namespace {
+
+TEST(IdValidation, AcceptsTheAllowedAlphabetUpTo64Characters) {
+    for (const std::string& id : std::vector<std::string>{
+             "a", "testid", "A-Z_a.z-0_9", "a..b", "-leading-dash", "x-w1", std::string(64, 'k')}) {
+        EXPECT_TRUE(is_valid_id(id)) << id;
+    }
+}
+
+TEST(IdValidation, RejectsAnythingThatCouldEscapeOrConfuseAPath) {
+    const std::string with_nul("a\0b", 3);
+    for (std::string id :
+         {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
+          std::string("../x"), std::string("a/b"), std::string("/abs"), std::string("a b"),
+          std::string("tab\t"), std::string("line\n"), std::string("caf\xc3\xa9"),
+          std::string("a*"), with_nul, std::string(65, 'k')}) {
+        EXPECT_FALSE(is_valid_id(id)) << id;
+    }
+}
+
+TEST(IdValidation, RequireValidIdIsABadArgumentWithoutUsageText) {
+    try {
+        require_valid_id("../x", "perch id");
+        FAIL() << "no error for ../x";
+    } catch (const SkrimError& error) {
+        EXPECT_EQ(error.exit_code(), kExitUsage);
+        std::string text = error.what();
+        EXPECT_NE(text.find("'../x'"), std::string::npos) << text;
+        EXPECT_EQ(text.find("sage"), std::string::npos) << text;
+    }
+    EXPECT_NO_THROW(require_valid_id("fine", "perch id"));
+}
+
+TEST(WorkerIds, AreAParentIdWithDashWAndDigits) {
+    struct Case {
+        const char* id;
+        bool worker;
+    };
+    for (const Case& c :
+         {Case{"testbird-w1", true}, Case{"x-w12", true}, Case{"a-b-w007", true},
+          Case{"testbird", false}, Case{"w1", false}, Case{"x-w", false}, Case{"x-wa1", false},
+          Case{"x_w1", false}, Case{"x-W1", false}, Case{"x-w1a", false}}) {
+        EXPECT_EQ(is_worker_id(c.id), c.worker) << c.id;
+    }
+}
+
+}  // namespace
+}  // namespace skrim

@@ -1,0 +1,87 @@
+#include "perch_record.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace skrim {
+namespace {
+
+constexpr const char* kStored =
+    R"({"skrim_id":"listone","pid":4242,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
+    R"("session_id":"test-session","state":"listener"})";
+
+PerchRecord stored_record() {
+    return {"listone", 4242, "listen", "2026-01-01T00:00:00Z", "test-session", "listener"};
+}
+
+TEST(PerchRecord, SerializesTheSixMembersCompactInOrder) {
+    EXPECT_EQ(serialize_record(stored_record()), kStored);
+}
+
+TEST(PerchRecord, ParsesAStoredRecord) {
+    EXPECT_EQ(parse_record(kStored), stored_record());
+}
+
+TEST(PerchRecord, ToleratesUnknownMembersAndOtherValues) {
+    auto record = parse_record(R"({"extra":[1,2],"skrim_id":"x","pid":"12","state":5,"mode":null,)"
+                               R"("session_id":"s","nested":{"pid":1}})");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->skrim_id, "x");
+    EXPECT_EQ(record->pid, 0);  // a string is no process id
+    EXPECT_EQ(record->state, "");
+    EXPECT_EQ(record->mode, "");
+    EXPECT_EQ(record->session_id, "s");
+    EXPECT_EQ(parse_record("{}").value().pid, 0);
+}
+
+TEST(PerchRecord, AnythingButAJsonObjectIsUnreadable) {
+    for (const char* broken : {"", "{", "[]", "null", "\"text\"", "42", "{\"a\":1} trailing",
+                               "\xff\xfe", R"({"skrim_id":"a","pid":)"}) {
+        EXPECT_FALSE(parse_record(broken).has_value()) << broken;
+    }
+}
+
+TEST(PerchRecord, SessionIdThatIsNoUtf8StillSerializes) {
+    PerchRecord record = stored_record();
+    record.session_id = "bad\xff";
+    auto reread = parse_record(serialize_record(record));
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->skrim_id, "listone");
+}
+
+TEST(PerchRecord, StateChangeKeepsEveryOtherMemberInPlace) {
+    EXPECT_EQ(with_state(R"({"skrim_id":"a","x":[1],"state":"listener","pid":3})", "signed-off"),
+              R"({"skrim_id":"a","x":[1],"state":"signed-off","pid":3})");
+    EXPECT_FALSE(with_state("[1]", "signed-off").has_value());
+}
+
+TEST(PerchRecord, UtcTimestamps) {
+    EXPECT_EQ(utc_timestamp(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(utc_timestamp(1767225600), "2026-01-01T00:00:00Z");
+    EXPECT_EQ(utc_timestamp(1767225600 + 86399), "2026-01-01T23:59:59Z");
+}
+
+TEST(PerchRecord, OwnerAliveOnlyForAnExistingPositivePid) {
+    PerchRecord record = stored_record();
+    record.pid = ::getpid();
+    EXPECT_TRUE(owner_alive(record));
+    record.pid = 1;  // init: alive even where signalling it is not permitted
+    EXPECT_TRUE(owner_alive(record));
+    for (long long pid : {0LL, -1LL, 99999999LL, 1LL << 40}) {
+        record.pid = pid;
+        EXPECT_FALSE(owner_alive(record)) << pid;
+    }
+}
+
+TEST(PerchRecord, WorkerByStateOrById) {
+    PerchRecord working = stored_record();
+    working.state = "working";
+    EXPECT_TRUE(is_worker_perch("plain", working));
+    EXPECT_TRUE(is_worker_perch("plain-w3", stored_record()));
+    EXPECT_TRUE(is_worker_perch("plain-w3", std::nullopt));
+    EXPECT_FALSE(is_worker_perch("plain", stored_record()));
+    EXPECT_FALSE(is_worker_perch("plain", std::nullopt));
+}
+
+}  // namespace
+}  // namespace skrim
