@@ -14,6 +14,7 @@
 #include "fixtures/skrim_cmd.hpp"
 #include "fixtures/test_home.hpp"
 #include "harness/failure.hpp"
+#include "process/files.hpp"
 
 namespace native_skrim {
 namespace {
