@@ -118,8 +118,10 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path,
 }
 
 void replace_file(const std::filesystem::path& file, std::string_view data) {
+    std::string temp_name(".");
+    temp_name.append(file.filename().string()).append(".").append(unique_suffix()).append(".tmp");
     std::filesystem::path temp = file;
-    temp.replace_filename("." + file.filename().string() + "." + unique_suffix() + ".tmp");
+    temp.replace_filename(temp_name);
     UniqueFd fd = open_cloexec(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot create " + temp.string(), errno);
