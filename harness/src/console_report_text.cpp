@@ -31,7 +31,11 @@ std::string results_section_text(const std::vector<NamedOutput>& results, std::s
     std::string outputs;
     for (const NamedOutput* result : sorted) {
         if (!result->output.empty()) {
-            outputs += "---- " + result->name + " stdout ----\n" + result->output + "\n";
+            outputs += "---- ";
+            outputs += result->name;
+            outputs += " stdout ----\n";
+            outputs += result->output;
+            outputs += '\n';
         }
     }
     std::string text = heading;

@@ -9,7 +9,10 @@ namespace harness {
 namespace {
 
 std::string quoted(std::string_view text) {
-    return "\"" + json_escape(to_valid_utf8(text)) + "\"";
+    std::string result = "\"";
+    result += json_escape(to_valid_utf8(text));
+    result += '"';
+    return result;
 }
 
 }  // namespace

@@ -16,7 +16,11 @@ void TerseFormatter::write_mark(const std::string& mark) {
     ++column_;
     if (column_ == line_width) {
         // Close long lines now and then, so line-buffered readers see progress.
-        text += " " + std::to_string(reported_) + "/" + std::to_string(total_) + "\n";
+        text += ' ';
+        text += std::to_string(reported_);
+        text += '/';
+        text += std::to_string(total_);
+        text += '\n';
         column_ = 0;
     }
     write(text);
