@@ -6,46 +6,31 @@ std::string help_text(std::string_view program_name) {
     std::string text = "Usage: " + std::string(program_name) + " [OPTIONS] [FILTERS...]\n";
     text += R"(
 Options:
-    -h, --help          Display this message and run nothing
-        --list          List the selected tests instead of running them
-        --exact         Filters must equal a whole test name instead of being
-                        contained in it
-        --skip FILTER   Skip tests whose names contain FILTER (may be given
-                        several times)
-        --test-threads n_threads
-                        Number of tests run at the same time
-        --no-capture    Do not capture the output of each test; print it
-                        directly
-        --nocapture     Older form of --no-capture
-        --show-output   Also show the captured output of passed tests
-    -q, --quiet         One character per test instead of one line (same as
-                        --format=terse)
+    -h, --help                      Display this message and run nothing
+        --list                      List the selected tests instead of running them
+        --exact                     Filters must equal a whole test name, not be contained in it
+        --skip FILTER               Leave out tests whose names contain FILTER; repeatable
+        --test-threads n_threads    Number of tests run at the same time
+        --no-capture                Do not capture each test's output; print it directly
+        --nocapture                 Older form of --no-capture, still accepted
+        --show-output               Also show the captured output of passed tests
+    -q, --quiet                     One character per test instead of one line (--format=terse)
         --format pretty|terse|json|junit
-                        Report format: pretty = one line per test (default);
-                        terse = one character per test; json = one JSON object
-                        per event (experimental); junit = a JUnit XML document
-                        (experimental)
-        --color auto|always|never
-                        Colouring: auto = colour when standard output is a
-                        terminal and tests run one after another (default);
-                        always; never
-        --ignored       Run only ignored tests
-        --include-ignored
-                        Run ignored and other tests
-        --test          Run tests, not benchmarks
-        --bench         Run benchmarks instead of tests
-        --logfile PATH  Also write one line per result to PATH (deprecated)
-    -Z unstable-options Allow the experimental options below
-        --fail-fast     Start no new test after the first failure
-        --force-run-in-process
-                        Run tests inside the test process (they always are)
-        --exclude-should-panic
-                        Leave out tests that are expected to fail
-        --report-time   Show the time each test took
-        --ensure-time   Fail a test that takes longer than its critical time
-        --shuffle       Run the tests in random order
-        --shuffle-seed SEED
-                        Run the tests in the random order given by SEED
+                                    Report format; pretty is the default, json and junit are experimental
+        --color auto|always|never   Colour the report; auto: when stdout is a terminal and tests run one at a time
+        --ignored                   Run only ignored tests
+        --include-ignored           Run ignored and other tests
+        --test                      Run tests, not benchmarks
+        --bench                     Run benchmarks instead of tests
+        --logfile PATH              Also write one line per result to PATH (deprecated)
+    -Z unstable-options             Allow the experimental options below
+        --fail-fast                 Start no new test after the first failure
+        --force-run-in-process      Run tests inside the test process (they always are)
+        --exclude-should-panic      Leave out tests that are expected to fail
+        --report-time               Show the time each test took
+        --ensure-time               Fail a test that takes longer than its critical time
+        --shuffle                   Run the tests in random order
+        --shuffle-seed SEED         Run the tests in the random order given by SEED
 
 Environment variables:
     SKRIM_TEST_THREADS        Number of tests run at the same time (a positive

@@ -32,6 +32,16 @@ TEST(AssertEq, PassesOnEqualAndFailsWithReportAndCallerLocation) {
     }
 }
 
+TEST(AssertEq, ShowsBooleansAsWords) {
+    try {
+        assert_eq(true, false);
+        FAIL() << "assert_eq did not throw";
+    } catch (const TestFailure& failure) {
+        EXPECT_EQ(failure.report(),
+                  "assertion `left == right` failed\n  left: true\n right: false");
+    }
+}
+
 TEST(HarnessAssert, ReportsTheConditionsSourceText) {
     const int count = 2;
     EXPECT_NO_THROW(HARNESS_ASSERT(count == 2));

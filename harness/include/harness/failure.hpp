@@ -43,8 +43,8 @@ void assert_eq(const Left& left, const Right& right,
     }
     std::ostringstream left_text;
     std::ostringstream right_text;
-    left_text << left;
-    right_text << right;
+    left_text << std::boolalpha << left;
+    right_text << std::boolalpha << right;
     fail(equality_report(left_text.str(), right_text.str(), message), where);
 }
 
