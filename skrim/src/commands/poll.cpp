@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <optional>
 
 #include "commands/commands.hpp"
 #include "console.hpp"
@@ -43,7 +44,17 @@ int run_poll(const std::string& id, bool setup, bool once) {
         return kExitFailure;
     }
     // The watch comes before the first look into the inbox, so no arrival falls in between.
-    InboxWatch watch(perch);
+    std::optional<InboxWatch> watch_holder;
+    try {
+        watch_holder.emplace(perch);
+    } catch (const SkrimError&) {
+        if (!is_registered(perch)) {  // stopped in the meantime
+            report("NO_PERCH:" + id);
+            return kExitFailure;
+        }
+        throw;
+    }
+    InboxWatch& watch = *watch_holder;
     if (!is_registered(perch)) {
         report("STOPPED:" + id);
         return kExitOk;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "skrim_fixture.hpp"
@@ -100,6 +101,50 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
     }
     EXPECT_TRUE(inbox("hub").empty());
     RecordProperty("polls", polls);
+}
+
+TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
+    constexpr int kRounds = 25;
+    constexpr int kDeliveriesPerThread = 50;
+    std::atomic<int> bad{0};
+    std::mutex report_lock;
+    std::string report;
+    auto note = [&](const std::string& what, const Finished& finished) {
+        ++bad;
+        std::lock_guard<std::mutex> guard(report_lock);
+        report += what + " exit " + std::to_string(finished.exit_code) + ": " + finished.err + "\n";
+    };
+
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            for (const char* command : {"setup", "stop"}) {
+                Finished finished = run(home.skrim({command, "flaky"}));
+                if (finished.exit_code != 0 || contains(finished.err, "skrim:")) {
+                    note(command, finished);
+                }
+            }
+        }
+    });
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int m = 0; m < kDeliveriesPerThread; ++m) {
+                Finished sent =
+                    run(home.skrim({"deliver", "flaky", "d" + std::to_string(t)}, "racing\n"));
+                bool ok = (sent.exit_code == 0 && contains(sent.err, "SENT:flaky")) ||
+                          (sent.exit_code == 1 && contains(sent.err, "NO_PERCH:flaky"));
+                if (!ok || contains(sent.err, "skrim:")) {
+                    note("deliver", sent);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(bad.load(), 0) << report;
+    // The last command was a stop: nothing of the perch may remain.
+    EXPECT_FALSE(std::filesystem::exists(home.perch("flaky")));
 }
 
 }  // namespace
