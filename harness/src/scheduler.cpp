@@ -1,6 +1,5 @@
 #include "scheduler.hpp"
 
-#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
