@@ -1,0 +1,54 @@
+// A skrim whose answers come from the scenario named by FAKE_SKRIM_SCENARIO; without one, or for
+// a command its scenario has no rule for, it is the reference skrim itself.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "invocation_log.hpp"
+#include "perform.hpp"
+#include "reference_skrim.hpp"
+#include "scenarios.hpp"
+
+namespace {
+
+[[noreturn]] void become_reference(char** argv) {
+    const std::string path(fake_skrim::reference_skrim);
+    argv[0] = const_cast<char*>(path.c_str());
+    ::execv(path.c_str(), argv);
+    std::fprintf(stderr, "fake_skrim: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+    std::_Exit(127);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    fake_skrim::log_invocation(args);
+
+    const char* name = std::getenv("FAKE_SKRIM_SCENARIO");
+    if (name == nullptr || *name == '\0') {
+        become_reference(argv);
+    }
+    const fake_skrim::Scenario* scenario = fake_skrim::find_scenario(name);
+    if (scenario == nullptr) {
+        std::fprintf(stderr, "fake_skrim: unknown scenario '%s'\n", name);
+        return 97;
+    }
+    const fake_skrim::Rule* rule = fake_skrim::find_rule(*scenario, args);
+    if (rule == nullptr) {
+        become_reference(argv);
+    }
+    try {
+        fake_skrim::perform(rule->script, args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fake_skrim: %s\n", error.what());
+        return 98;
+    }
+}

@@ -1,0 +1,150 @@
+#include "perform.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "process/command.hpp"
+#include "process/files.hpp"
+#include "reference_skrim.hpp"
+
+namespace fake_skrim {
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // the reader is gone; nobody is left to tell
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void drain(int fd) {
+    char buffer[4096];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0 || (count < 0 && errno == EINTR)) {
+            continue;
+        }
+        return;
+    }
+}
+
+std::filesystem::path under_home(std::string_view relative) {
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home != nullptr ? home : ".") / relative;
+}
+
+// How the process ends: an exit code, or else the signal that kills it.
+struct Ending {
+    std::optional<int> code;
+    int signal = 0;
+};
+
+[[noreturn]] void end(const Ending& ending) {
+    if (!ending.code) {
+        ::signal(ending.signal, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, ending.signal);
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(ending.signal);
+    }
+    std::_Exit(ending.code.value_or(128 + ending.signal));
+}
+
+// Runs the reference skrim on the same arguments and standard input, twists what it said and
+// passes that on. Returns how it ended, twisted too.
+Ending pass_on_reference(std::span<const std::string_view> args, const std::vector<Twist>& twists) {
+    process::Command command{std::string(reference_skrim)};
+    for (const std::string_view arg : args) {
+        command.arg(std::string(arg));
+    }
+    process::Output output = command.spawn(process::StdinMode::inherit).wait_with_output();
+    Ending ending{output.status.code, output.status.signal};
+    for (const Twist& twist : twists) {
+        switch (twist.kind) {
+            case Twist::Kind::stderr_to_stdout:
+                output.stdout_bytes += std::exchange(output.stderr_bytes, {});
+                break;
+            case Twist::Kind::stdout_to_stderr:
+                output.stderr_bytes += std::exchange(output.stdout_bytes, {});
+                break;
+            case Twist::Kind::exit_code:
+                ending = {twist.code, 0};
+                break;
+        }
+    }
+    write_all(STDOUT_FILENO, output.stdout_bytes);
+    write_all(STDERR_FILENO, output.stderr_bytes);
+    return ending;
+}
+
+void await_file(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::error_code error;
+    while (!std::filesystem::exists(path, error) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+void perform(const Script& script, std::span<const std::string_view> args) {
+    Ending ending{0, 0};
+    for (const Action& action : script) {
+        switch (action.kind) {
+            case Action::Kind::write_stdout:
+                write_all(STDOUT_FILENO, action.text);
+                break;
+            case Action::Kind::write_stderr:
+                write_all(STDERR_FILENO, action.text);
+                break;
+            case Action::Kind::flood: {
+                // Sequential on purpose: a runner that drains one stream after the other stalls.
+                const std::string bytes(static_cast<std::size_t>(action.number), 'x');
+                write_all(STDOUT_FILENO, bytes);
+                write_all(STDERR_FILENO, bytes);
+                break;
+            }
+            case Action::Kind::pause:
+                std::this_thread::sleep_for(std::chrono::milliseconds(action.number));
+                break;
+            case Action::Kind::touch: {
+                const auto path = under_home(action.text);
+                process::create_directories(path.parent_path());
+                process::write_file(path, "");
+                break;
+            }
+            case Action::Kind::await_file:
+                await_file(under_home(action.text), std::chrono::milliseconds(action.number));
+                break;
+            case Action::Kind::read_stdin:
+                drain(STDIN_FILENO);
+                break;
+            case Action::Kind::reference:
+                ending = pass_on_reference(args, action.twists);
+                break;
+            case Action::Kind::exit:
+                end({action.number, 0});
+            case Action::Kind::die:
+                end({std::nullopt, action.number});
+        }
+    }
+    end(ending);
+}
+
+}  // namespace fake_skrim

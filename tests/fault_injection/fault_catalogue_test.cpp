@@ -1,0 +1,671 @@
+// The catalogue of faults the native_skrim suite catches. Each row runs the test program, bound
+// to the fake skrim, in one fault scenario, and pins which tests pass, which fail, the exact
+// report of every failure, the summary and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console_report.hpp"
+#include "process/command.hpp"
+#include "process/files.hpp"
+#include "process/stream_text.hpp"
+#include "process/temp_dir.hpp"
+
+namespace fault_injection {
+namespace {
+
+// Registry of the test program, with the source file that names a failing step's location.
+struct RegisteredTest {
+    std::string_view name;
+    std::string_view source;
+};
+
+constexpr std::string_view lifecycle = "tests/native_skrim/scenarios/lifecycle.cpp";
+constexpr std::string_view delivery = "tests/native_skrim/scenarios/delivery.cpp";
+constexpr std::string_view identity = "tests/native_skrim/scenarios/identity_resolution.cpp";
+constexpr std::string_view polling = "tests/native_skrim/scenarios/poll_delivery.cpp";
+constexpr std::string_view listing = "tests/native_skrim/scenarios/listing.cpp";
+constexpr std::string_view live = "tests/native_skrim/scenarios/live_commands.cpp";
+constexpr std::string_view deferred = "tests/native_skrim/scenarios/deferred_send.cpp";
+
+constexpr std::array<RegisteredTest, 24> registry{{
+    {"deferred_send_does_not_wake_idle_poll", deferred},
+    {"native_cleanup_session_empty", listing},
+    {"native_deliver", delivery},
+    {"native_deliver_no_target", delivery},
+    {"native_deliver_with_both_args_backward_compat", delivery},
+    {"native_deliver_without_from_arg_resolution_error", identity},
+    {"native_list_empty", listing},
+    {"native_list_one_default_terse", listing},
+    {"native_list_one_verbose_full", listing},
+    {"native_live_commune_with_explicit_id", live},
+    {"native_live_commune_without_self_id_resolution_error", live},
+    {"native_live_psyche_download_without_self_id_resolution_error", live},
+    {"native_live_signoff_with_true_as_first_arg", live},
+    {"native_poll_and_deliver", polling},
+    {"native_reboot_without_id_resolution_error", identity},
+    {"native_reply", delivery},
+    {"native_reply_without_my_id_resolution_error", identity},
+    {"native_send_without_from_resolution_error", identity},
+    {"native_session_resume_empty", listing},
+    {"native_session_resume_skip_worker", listing},
+    {"native_setup", lifecycle},
+    {"native_spool_fallback", polling},
+    {"native_stop_all", lifecycle},
+    {"native_stop_nonexistent", lifecycle},
+}};
+
+std::string_view source_of(std::string_view test) {
+    for (const RegisteredTest& entry : registry) {
+        if (entry.name == test) {
+            return entry.source;
+        }
+    }
+    return "(not in the registry)";
+}
+
+// Report texts, as the suite must print them.
+std::string start_failure(std::string_view message) {
+    return std::string(message) +
+           R"(: Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+}
+
+std::string equality(std::string_view message, int left, int right) {
+    std::ostringstream report;
+    report << "assertion `left == right` failed" << (message.empty() ? "" : ": ") << message
+           << "\n  left: " << left << "\n right: " << right;
+    return report.str();
+}
+
+struct Failure {
+    std::string_view test;
+    std::string report;  // the failure report that follows the location header
+};
+
+enum class Program { bound_to_fake, bound_to_missing_skrim };
+
+struct Row {
+    std::string_view name{};
+    Program program = Program::bound_to_fake;
+    std::string_view scenario{};  // empty: every command goes to the reference skrim
+    std::vector<std::pair<std::string, std::string>> env{};
+    std::vector<std::string> args{};
+    std::vector<std::string_view> passed{};
+    std::vector<Failure> failed{};
+    bool in_name_order = false;
+    // Sorted lines of the fake's invocation log ("ARGS[ SKRIM_SESSION_ID=VALUE]"), when pinned.
+    std::optional<std::vector<std::string>> invocations{};
+};
+
+std::vector<std::string> exact(std::initializer_list<std::string_view> names) {
+    std::vector<std::string> args{"--exact"};
+    args.insert(args.end(), names.begin(), names.end());
+    return args;
+}
+
+std::vector<std::string_view> all_tests_but(std::initializer_list<std::string_view> left_out) {
+    std::vector<std::string_view> names;
+    for (const RegisteredTest& entry : registry) {
+        if (std::find(left_out.begin(), left_out.end(), entry.name) == left_out.end()) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
+}
+
+constexpr std::string_view deferred_test = "deferred_send_does_not_wake_idle_poll";
+
+std::vector<Row> catalogue() {
+    return {
+        // The harness, through the real program and the reference skrim.
+        {.name = "all_24_pass_without_arguments", .passed = all_tests_but({})},
+        {.name = "substring_filter_selects_two",
+         .args = {"native_stop"},
+         .passed = {"native_stop_all", "native_stop_nonexistent"}},
+        {.name = "exact_filter_selects_one",
+         .args = exact({"native_stop_all"}),
+         .passed = {"native_stop_all"}},
+        {.name = "filter_matching_nothing_runs_none_and_succeeds", .args = {"no_such_test"}},
+        {.name = "one_thread_runs_tests_in_name_order",
+         .args = {"--test-threads", "1", "native_stop", "native_list", "native_session"},
+         .passed = {"native_list_empty", "native_list_one_default_terse",
+                    "native_list_one_verbose_full", "native_session_resume_empty",
+                    "native_session_resume_skip_worker", "native_stop_all",
+                    "native_stop_nonexistent"},
+         .in_name_order = true},
+        {.name = "one_failure_among_24",
+         .scenario = "stop_all_lower_case",
+         .passed = all_tests_but({"native_stop_all"}),
+         .failed = {{"native_stop_all",
+                     "stop_all stderr should contain 'STOPPED:all', got: "
+                     "stopped:all\n"}}},
+
+        // No skrim at all: every test's first run, or first poll child, fails to start, and every
+        // isolated home is deleted all the same.
+        {.name = "missing_skrim_fails_every_start",
+         .program = Program::bound_to_missing_skrim,
+         .failed =
+             {
+                 {deferred_test, start_failure("failed to spawn poll parent")},
+                 {"native_cleanup_session_empty",
+                  start_failure("failed to run skrim cleanup-session")},
+                 {"native_deliver", start_failure("setup recvr failed")},
+                 {"native_deliver_no_target", start_failure("deliver_no_target failed")},
+                 {"native_deliver_with_both_args_backward_compat", start_failure("setup failed")},
+                 {"native_deliver_without_from_arg_resolution_error",
+                  start_failure("setup failed")},
+                 {"native_list_empty", start_failure("failed to run skrim list")},
+                 {"native_list_one_default_terse", start_failure("failed to run skrim list")},
+                 {"native_list_one_verbose_full",
+                  start_failure("failed to run skrim list --verbose")},
+                 {"native_live_commune_with_explicit_id", start_failure("setup failed")},
+                 {"native_live_commune_without_self_id_resolution_error",
+                  start_failure("commune without self_id failed")},
+                 {"native_live_psyche_download_without_self_id_resolution_error",
+                  start_failure("psyche-download without self_id failed")},
+                 {"native_live_signoff_with_true_as_first_arg",
+                  start_failure("signoff true failed")},
+                 {"native_poll_and_deliver", start_failure("failed to spawn poll")},
+                 {"native_reboot_without_id_resolution_error",
+                  start_failure("reboot without id failed")},
+                 {"native_reply", start_failure("operation returned an error")},
+                 {"native_reply_without_my_id_resolution_error",
+                  start_failure("reply without my_id failed")},
+                 {"native_send_without_from_resolution_error",
+                  start_failure("send without from failed")},
+                 {"native_session_resume_empty",
+                  start_failure("failed to run skrim session-resume")},
+                 {"native_session_resume_skip_worker",
+                  start_failure("failed to run skrim session-resume")},
+                 {"native_setup", start_failure("failed to run skrim setup testid")},
+                 {"native_spool_fallback", start_failure("setup spooltest failed")},
+                 {"native_stop_all", start_failure("failed to run skrim stop --all")},
+                 {"native_stop_nonexistent", start_failure("failed to run skrim stop nosuchid")},
+             }},
+
+        // Every report on stdout: each stderr check fails with an empty text appended; the
+        // checks that read stdout or the exit code only still pass.
+        {.name = "tokens_only_on_stdout",
+         .scenario = "stderr_on_stdout",
+         .args = {"--skip", std::string(deferred_test), "--skip",
+                  "native_session_resume_skip_worker"},
+         .passed = {"native_cleanup_session_empty", "native_session_resume_empty",
+                    "native_spool_fallback", "native_live_commune_with_explicit_id",
+                    "native_live_commune_without_self_id_resolution_error"},
+         .failed =
+             {
+                 {"native_setup", "setup stderr should contain 'READY:testid', got: "},
+                 {"native_stop_nonexistent",
+                  "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: "},
+                 {"native_stop_all", "stop_all stderr should contain 'STOPPED:all', got: "},
+                 {"native_deliver", "deliver stderr should contain 'SENT:recvr', got: "},
+                 {"native_deliver_no_target",
+                  "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: "},
+                 {"native_deliver_with_both_args_backward_compat",
+                  "deliver with both args should succeed, got: "},
+                 {"native_reply", "reply stderr should contain REPLIED or NO_MESSAGES, got: "},
+                 {"native_deliver_without_from_arg_resolution_error",
+                  "deliver without from stderr should contain resolution error, got: "},
+                 {"native_reply_without_my_id_resolution_error",
+                  "reply without my_id should show resolution error, got: "},
+                 {"native_send_without_from_resolution_error",
+                  "send without from should show resolution error, got: "},
+                 {"native_reboot_without_id_resolution_error",
+                  "reboot without id should show resolution error, got: "},
+                 {"native_poll_and_deliver", "deliver should confirm SENT:p2ptest, got: "},
+                 {"native_list_empty", "list empty stdout should be empty"},
+                 {"native_list_one_default_terse",
+                  "default list should contain 'ACTIVE:listone', got: "},
+                 {"native_list_one_verbose_full",
+                  "verbose list should contain 'ACTIVE:listvb', got: "},
+                 {"native_live_psyche_download_without_self_id_resolution_error",
+                  "psyche-download without self_id should show resolution error, got: "},
+                 {"native_live_signoff_with_true_as_first_arg",
+                  "signoff true should attempt resolution and show error, got: "},
+             }},
+
+        // Wrong exit codes: the actual code left, the expected right. Checks that leave the exit
+        // code open (stop of a missing perch, session-resume with a worker, the polls, the
+        // delivery before a reply, the refusals that exit 1 anyway) still pass.
+        {.name = "every_command_exits_1",
+         .scenario = "every_exit_1",
+         .args = {"--skip", std::string(deferred_test)},
+         .passed = {"native_stop_nonexistent", "native_session_resume_skip_worker",
+                    "native_deliver_no_target", "native_poll_and_deliver", "native_reply",
+                    "native_deliver_without_from_arg_resolution_error",
+                    "native_reply_without_my_id_resolution_error",
+                    "native_send_without_from_resolution_error",
+                    "native_reboot_without_id_resolution_error",
+                    "native_live_commune_with_explicit_id",
+                    "native_live_commune_without_self_id_resolution_error",
+                    "native_live_psyche_download_without_self_id_resolution_error",
+                    "native_live_signoff_with_true_as_first_arg"},
+         .failed =
+             {
+                 {"native_setup", equality("setup should exit 0", 1, 0)},
+                 {"native_stop_all", equality("stop --all should exit 0", 1, 0)},
+                 {"native_list_empty", equality("list empty should exit 0", 1, 0)},
+                 {"native_list_one_default_terse", equality("list should exit 0", 1, 0)},
+                 {"native_list_one_verbose_full", equality("list --verbose should exit 0", 1, 0)},
+                 {"native_session_resume_empty",
+                  equality("session-resume empty should exit 0", 1, 0)},
+                 {"native_cleanup_session_empty",
+                  equality("cleanup-session empty should exit 0", 1, 0)},
+                 {"native_deliver", equality("deliver should exit 0", 1, 0)},
+                 {"native_deliver_with_both_args_backward_compat",
+                  equality("deliver with both args should exit 0", 1, 0)},
+                 {"native_spool_fallback", equality("", 1, 0)},  // the check without a message
+             }},
+        {.name = "every_command_exits_0",
+         .scenario = "every_exit_0",
+         .args = {"--skip", std::string(deferred_test)},
+         .passed = all_tests_but({deferred_test, "native_deliver_no_target",
+                                  "native_deliver_without_from_arg_resolution_error",
+                                  "native_reply_without_my_id_resolution_error",
+                                  "native_send_without_from_resolution_error",
+                                  "native_reboot_without_id_resolution_error",
+                                  "native_live_psyche_download_without_self_id_resolution_error",
+                                  "native_live_signoff_with_true_as_first_arg"}),
+         .failed =
+             {
+                 {"native_deliver_no_target",
+                  equality("deliver to nonexistent should exit 1", 0, 1)},
+                 {"native_deliver_without_from_arg_resolution_error",
+                  equality("deliver without from should exit 1 when resolution fails", 0, 1)},
+                 {"native_reply_without_my_id_resolution_error",
+                  equality("reply without my_id should exit 1 when resolution fails", 0, 1)},
+                 {"native_send_without_from_resolution_error",
+                  equality("send without from should exit 1 when resolution fails", 0, 1)},
+                 {"native_reboot_without_id_resolution_error",
+                  equality("reboot without id should exit 1 when resolution fails", 0, 1)},
+                 {"native_live_psyche_download_without_self_id_resolution_error",
+                  equality("psyche-download without self_id should exit 1 when resolution fails", 0,
+                           1)},
+                 {"native_live_signoff_with_true_as_first_arg",
+                  equality("signoff true should exit 1 when resolution fails", 0, 1)},
+             }},
+        // Killed by a signal: no exit code, so -1; a stop whose code is left open still passes.
+        {.name = "killed_by_signal_exits_minus_1",
+         .scenario = "stop_killed",
+         .args = {"native_stop"},
+         .passed = {"native_stop_nonexistent"},
+         .failed = {{"native_stop_all", equality("stop --all should exit 0", -1, 0)}}},
+        // A failed check ends the test before its cleanup run; a passed one runs it.
+        {.name = "failed_check_skips_the_cleanup_run",
+         .scenario = "every_exit_1",
+         .args = exact({"native_deliver", "native_live_commune_with_explicit_id"}),
+         .passed = {"native_live_commune_with_explicit_id"},
+         .failed = {{"native_deliver", equality("deliver should exit 0", 1, 0)}},
+         .invocations = {{"deliver recvr senderid", "live commune communer", "setup communer",
+                          "setup recvr", "stop communer"}}},
+        // More than a pipe holds, on stdout and stderr of a run and of a collected poll.
+        {.name = "floods_on_both_streams_complete",
+         .scenario = "floods_both_streams",
+         .args = exact({"native_setup", "native_spool_fallback"}),
+         .passed = {"native_setup", "native_spool_fallback"}},
+        // The identity resolution runs never see the test process's SKRIM_SESSION_ID; the
+        // setup and cleanup runs around them, and the other runs and poll children, do.
+        {.name = "session_id_reaches_only_runs_that_may_resolve",
+         .env = {{"SKRIM_SESSION_ID", "session-of-the-test-process"}},
+         .args = {"resolution_error", "native_live", "native_spool_fallback"},
+         .passed = {"native_deliver_without_from_arg_resolution_error",
+                    "native_reply_without_my_id_resolution_error",
+                    "native_send_without_from_resolution_error",
+                    "native_reboot_without_id_resolution_error",
+                    "native_live_commune_with_explicit_id",
+                    "native_live_commune_without_self_id_resolution_error",
+                    "native_live_psyche_download_without_self_id_resolution_error",
+                    "native_live_signoff_with_true_as_first_arg", "native_spool_fallback"},
+         .invocations = {{
+             "deliver spooltest sender2 SKRIM_SESSION_ID=session-of-the-test-process",
+             "deliver targetid",
+             "live commune communer",
+             "live commune hello",
+             "live psyche-download",
+             "live signoff true",
+             "poll spooltest --once SKRIM_SESSION_ID=session-of-the-test-process",
+             "reboot",
+             "reply sometarget",
+             "send sometarget",
+             "setup communer SKRIM_SESSION_ID=session-of-the-test-process",
+             "setup spooltest SKRIM_SESSION_ID=session-of-the-test-process",
+             "setup targetid SKRIM_SESSION_ID=session-of-the-test-process",
+             "stop communer SKRIM_SESSION_ID=session-of-the-test-process",
+             "stop targetid SKRIM_SESSION_ID=session-of-the-test-process",
+         }}},
+
+        // One near miss per check, each caught with the text that missed.
+        {.name = "near_misses_fail_their_check",
+         .scenario = "near_misses",
+         .args = exact({"native_setup", "native_stop_nonexistent", "native_reply",
+                        "native_deliver_no_target", "native_list_empty",
+                        "native_list_one_default_terse", "native_list_one_verbose_full",
+                        "native_session_resume_skip_worker", "native_live_commune_with_explicit_id",
+                        "native_live_commune_without_self_id_resolution_error",
+                        "native_live_psyche_download_without_self_id_resolution_error",
+                        "native_live_signoff_with_true_as_first_arg",
+                        "native_deliver_without_from_arg_resolution_error",
+                        "native_send_without_from_resolution_error",
+                        "native_reply_without_my_id_resolution_error",
+                        "native_reboot_without_id_resolution_error"}),
+         .failed =
+             {
+                 {"native_setup",
+                  R"(assertion failed: entry_exists(home.path() / ".kiv/skrimery/testid/ready"))"},
+                 {"native_stop_nonexistent",
+                  "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: "
+                  "STOPPED: nosuchid\n"},
+                 {"native_reply",
+                  "reply stderr should contain REPLIED or NO_MESSAGES, got: REPLIED to target\n"},
+                 // Invalid UTF-8 reaches the report as U+FFFD.
+                 {"native_deliver_no_target",
+                  "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: "
+                  "NO_PERCH:nosuch\uFFFDid\n"},
+                 {"native_list_empty",
+                  "list_empty stderr should contain the LIST-05 hint, got: "
+                  "ACTIVE:listone pending=0\n"},
+                 {"native_list_one_default_terse",
+                  "default list must NOT contain 'pending=', got: ACTIVE:listone pending=0\n"},
+                 {"native_list_one_verbose_full",
+                  "verbose list should contain info.json dump key '\"skrim_id\"', got: "
+                  "ACTIVE:listvb pending=0 skrim_id=listvb\n"},
+                 {"native_session_resume_skip_worker",
+                  "session-resume should include normal perch 'testbird', got: "},
+                 {"native_live_commune_with_explicit_id",
+                  "commune with explicit id should not produce usage error, got: "
+                  "Usage: skrim live commune <id>\n"},
+                 {"native_live_commune_without_self_id_resolution_error",
+                  "commune without self_id should not produce the argument parser's usage "
+                  "error, got: error: missing id\nusage: skrim live commune <id>\n"},
+                 {"native_live_psyche_download_without_self_id_resolution_error",
+                  "psyche-download should not show the argument parser's usage error, got: "
+                  "Could not determine your perch\nUsage: skrim live psyche-download <id>\n"},
+                 {"native_live_signoff_with_true_as_first_arg",
+                  "signoff true should attempt resolution and show error, got: "
+                  "could not determine your perch\n"},
+                 {"native_deliver_without_from_arg_resolution_error",
+                  "error should contain command hint, got: Could not determine your perch\n"},
+                 {"native_send_without_from_resolution_error",
+                  "send without from should show resolution error, got: NO_PERCH:sometarget\n"},
+                 {"native_reply_without_my_id_resolution_error",
+                  "reply without my_id should show resolution error, got: "
+                  "Usage: skrim reply <target> <my_id>\n"},
+                 {"native_reboot_without_id_resolution_error",
+                  equality("reboot without id should exit 1 when resolution fails", 2, 1)},
+             }},
+        {.name = "more_near_misses_fail_their_check",
+         .scenario = "more_near_misses",
+         .args = exact({"native_list_one_default_terse", "native_list_one_verbose_full",
+                        "native_session_resume_skip_worker",
+                        "native_live_commune_without_self_id_resolution_error"}),
+         .failed =
+             {
+                 {"native_list_one_default_terse",
+                  "default list must NOT contain info.json dump signature '\"skrim_id\"', got: "
+                  "ACTIVE:listone {\"skrim_id\":\"listone\"}\n"},
+                 {"native_list_one_verbose_full",
+                  "verbose list should contain 'pending=0', got: "
+                  "ACTIVE:listvb pending=1\n{\"skrim_id\":\"listvb\"}\n"},
+                 // "testbird" is found inside "testbird-w1"; the worker check catches it.
+                 {"native_session_resume_skip_worker",
+                  "session-resume should NOT include worker perch 'testbird-w1', got: "
+                  "testbird-w1\n"},
+                 {"native_live_commune_without_self_id_resolution_error",
+                  "commune without self_id should not produce the argument parser's usage "
+                  "error, got: Usage: skrim live commune <id>\n"},
+             }},
+        // Answers that look wrong but are right: tokens amid other text, open exit codes,
+        // invalid UTF-8 before a token, lower-case or stdout usage texts where only "Usage:" on
+        // stderr counts, a tool that ignores its input, one that reads an input that ends at once.
+        {.name = "borderline_answers_pass",
+         .scenario = "borderline_answers",
+         .args = exact({"native_setup", "native_stop_nonexistent", "native_reply",
+                        "native_deliver_no_target", "native_list_empty",
+                        "native_list_one_default_terse", "native_list_one_verbose_full",
+                        "native_session_resume_skip_worker", "native_live_commune_with_explicit_id",
+                        "native_live_commune_without_self_id_resolution_error",
+                        "native_live_psyche_download_without_self_id_resolution_error",
+                        "native_live_signoff_with_true_as_first_arg",
+                        "native_deliver_without_from_arg_resolution_error"}),
+         .passed = {"native_setup", "native_stop_nonexistent", "native_reply",
+                    "native_deliver_no_target", "native_list_empty",
+                    "native_list_one_default_terse", "native_list_one_verbose_full",
+                    "native_session_resume_skip_worker", "native_live_commune_with_explicit_id",
+                    "native_live_commune_without_self_id_resolution_error",
+                    "native_live_psyche_download_without_self_id_resolution_error",
+                    "native_live_signoff_with_true_as_first_arg",
+                    "native_deliver_without_from_arg_resolution_error"}},
+
+        // Polls.
+        {.name = "poll_output_on_stderr_only",
+         .scenario = "poll_prints_on_stderr",
+         .args = {"poll", "spool"},
+         .failed =
+             {
+                 {"native_poll_and_deliver", "poll should have received the message, got stdout: "},
+                 {"native_spool_fallback",
+                  "poll should have received the spooled message, got stdout: "},
+                 {deferred_test, "poll must deliver REAL_MESSAGE on normal send; got: "},
+             }},
+        {.name = "poll_prints_the_wrong_message",
+         .scenario = "poll_misses_the_message",
+         .args = exact({"native_poll_and_deliver", "native_spool_fallback"}),
+         .failed = {{"native_poll_and_deliver",
+                     "poll should have received the message, got stdout: hello via udp\n"},
+                    {"native_spool_fallback",
+                     "poll should have received the spooled message, got stdout: "
+                     "__REPLY_TO__:sender\nspooled\n"}}},
+        {.name = "poll_borderline_answers_pass",
+         .scenario = "poll_borderline_answers",
+         .args = exact({"native_poll_and_deliver", "native_spool_fallback"}),
+         .passed = {"native_poll_and_deliver", "native_spool_fallback"}},
+
+        // The deferred send, watched against a scripted poll.
+        {.name = "deferred_message_printed_while_idle",
+         .scenario = "deferred_printed_early",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test,
+                     "deferred send must not wake idle poll, but stdout contained "
+                     "DEFERRED_NOTICE: DEFERRED_NOTICE\n"}}},
+        {.name = "poll_exits_before_the_normal_send",
+         .scenario = "poll_ends_early",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test,
+                     "poll child exited early after deferred send (status: exit status: 0); "
+                     "stdout captured: listening on parent\n"}}},
+        {.name = "poll_never_woken_is_ended_after_2_s",
+         .scenario = "poll_never_wakes",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test,
+                     "normal send did not wake poll within 2 s; captured stdout: "
+                     "waiting for messages\n"}}},
+        {.name = "woken_poll_exits_1",
+         .scenario = "poll_fails_after_wake",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test, "poll should exit successfully; got: exit status: 1"}}},
+        // CR LF endings lose the CR; the last line without a line feed gains one.
+        {.name = "woken_poll_hands_over_only_the_real_message",
+         .scenario = "poll_drops_deferred",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test,
+                     "on wake, poll should drain all messages incl. deferred; got: "
+                     "__REPLY_TO__:notifier\nREAL_MESSAGE\nend of messages\n"}}},
+        // A line of invalid UTF-8 stops the reader: nothing after it is recorded.
+        {.name = "invalid_utf8_line_stops_the_reader",
+         .scenario = "poll_invalid_utf8_line",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test,
+                     "poll must deliver REAL_MESSAGE on normal send; got: DEFERRED_NOTICE\n"}}},
+        {.name = "woken_poll_in_either_order_passes",
+         .scenario = "poll_wakes_in_reverse_order",
+         .args = exact({deferred_test}),
+         .passed = {deferred_test}},
+        {.name = "refused_deferred_send",
+         .scenario = "deferred_send_refused",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test,
+                     equality("skrim send --deferred should exit 0; stderr: NO_PERCH:parent\n", 1,
+                              0)}}},
+    };
+}
+
+std::string program_path(Program program) {
+    return program == Program::bound_to_fake ? NATIVE_SKRIM_FAULTY : NATIVE_SKRIM_WITHOUT_SKRIM;
+}
+
+struct Outcome {
+    process::Output output;
+    std::vector<std::string> invocations;  // sorted
+    std::vector<std::string> left_in_tmpdir;
+};
+
+std::vector<std::string> lines_of_file(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs the program in a sandbox of its own: a fresh TMPDIR for its isolated homes and a log of
+// the fake's invocations. Its standard input stays open until it has exited, so a skrim run that
+// inherited it instead of getting its own empty input would wait forever.
+Outcome run_program(const Row& row) {
+    const process::TempDir sandbox = process::TempDir::create();
+    const auto tmpdir = sandbox.path() / "tmp";
+    const auto log = sandbox.path() / "invocations.log";
+    process::create_directories(tmpdir);
+
+    process::Command command{program_path(row.program)};
+    for (const std::string& arg : row.args) {
+        command.arg(arg);
+    }
+    command.env("TMPDIR", tmpdir.string()).env("FAKE_SKRIM_LOG", log.string());
+    // The report's form and the skrim runs depend on the row alone, not on the caller's settings.
+    for (const char* name :
+         {"SKRIM_SESSION_ID", "SKRIM_TEST_BACKTRACE", "SKRIM_TEST_NOCAPTURE", "SKRIM_TEST_SHUFFLE",
+          "SKRIM_TEST_SHUFFLE_SEED", "SKRIM_TEST_THREADS"}) {
+        command.env_remove(name);
+    }
+    if (row.scenario.empty()) {
+        command.env_remove("FAKE_SKRIM_SCENARIO");
+    } else {
+        command.env("FAKE_SKRIM_SCENARIO", std::string(row.scenario));
+    }
+    for (const auto& [name, value] : row.env) {
+        command.env(name, value);
+    }
+    process::Child child = command.spawn(process::StdinMode::piped);
+    const auto held_stdin = child.take_stdin();
+    Outcome outcome{child.wait_with_output(), lines_of_file(log), {}};
+    std::sort(outcome.invocations.begin(), outcome.invocations.end());
+    for (const auto& entry : std::filesystem::directory_iterator(tmpdir)) {
+        outcome.left_in_tmpdir.push_back(entry.path().filename().string());
+    }
+    return outcome;
+}
+
+std::vector<std::string> sorted(const std::vector<std::string_view>& names) {
+    std::vector<std::string> result(names.begin(), names.end());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+constexpr std::string_view backtrace_note =
+    "\nnote: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+
+// The failure report of one test: its captured output between the header
+// "thread 'NAME' failed at FILE:LINE:COLUMN:", which must name the test and its scenario file,
+// and the closing note on backtraces.
+std::string report_of(const ConsoleReport& report, std::string_view test) {
+    const auto found = report.captured.find(std::string(test));
+    if (found == report.captured.end()) {
+        return "(no output in the failures section)";
+    }
+    const std::string& captured = found->second;
+    const std::regex header("thread '" + std::string(test) + "' failed at " +
+                            std::string(source_of(test)) + ":[0-9]+:[0-9]+:\n");
+    std::smatch match;
+    if (!std::regex_search(captured, match, header, std::regex_constants::match_continuous)) {
+        return "(unexpected header) " + captured;
+    }
+    std::string rest = match.suffix();
+    if (!rest.ends_with(backtrace_note)) {
+        return "(no closing note) " + rest;
+    }
+    rest.resize(rest.size() - backtrace_note.size());
+    return rest;
+}
+
+// gtest names a row by its name, not by its bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FaultCatalogue : public testing::TestWithParam<Row> {};
+
+TEST_P(FaultCatalogue, SuiteReportsExactly) {
+    const Row& row = GetParam();
+    const Outcome outcome = run_program(row);
+    const std::string console = process::stream_text(outcome.output.stdout_bytes);
+    SCOPED_TRACE("console report:\n" + console + "\nstderr:\n" +
+                 process::stream_text(outcome.output.stderr_bytes));
+    const ConsoleReport report = parse_console_report(console);
+
+    std::vector<std::string_view> failed_names;
+    for (const Failure& failure : row.failed) {
+        failed_names.push_back(failure.test);
+    }
+    const std::size_t selected = row.passed.size() + failed_names.size();
+    EXPECT_EQ(outcome.output.status.code_or_minus_one(), failed_names.empty() ? 0 : 101);
+    EXPECT_EQ(report.running_line,
+              "running " + std::to_string(selected) + (selected == 1 ? " test" : " tests"));
+    EXPECT_EQ(sorted(report.passed), sorted(row.passed));
+    EXPECT_EQ(sorted(report.failed), sorted(failed_names));
+    EXPECT_EQ(report.failure_list, sorted(failed_names));
+    for (const Failure& failure : row.failed) {
+        EXPECT_EQ(report_of(report, failure.test), failure.report) << "in " << failure.test;
+    }
+    std::ostringstream summary;
+    summary << "test result: " << (failed_names.empty() ? "ok" : "FAILED") << ". "
+            << row.passed.size() << " passed; " << failed_names.size()
+            << " failed; 0 ignored; 0 measured; " << registry.size() - selected
+            << " filtered out; finished in ";
+    EXPECT_TRUE(report.summary_line.starts_with(summary.str())) << report.summary_line;
+    EXPECT_TRUE(std::regex_match(
+        report.summary_line.substr(std::min(summary.str().size(), report.summary_line.size())),
+        std::regex("[0-9]+\\.[0-9]{2}s")))
+        << report.summary_line;
+    if (row.in_name_order) {
+        EXPECT_TRUE(std::is_sorted(report.finished.begin(), report.finished.end()));
+    }
+    EXPECT_EQ(outcome.output.stderr_bytes, "");
+    EXPECT_EQ(outcome.left_in_tmpdir, std::vector<std::string>{}) << "isolated homes left behind";
+    if (row.invocations) {
+        EXPECT_EQ(outcome.invocations, sorted(*row.invocations));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultCatalogue, testing::ValuesIn(catalogue()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace fault_injection
