@@ -493,6 +493,10 @@ std::vector<Row> catalogue() {
          .scenario = "poll_fails_after_wake",
          .args = exact({deferred_test}),
          .failed = {{deferred_test, "poll should exit successfully; got: exit status: 1"}}},
+        {.name = "woken_poll_killed_by_a_signal",
+         .scenario = "poll_killed_after_wake",
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test, "poll should exit successfully; got: signal: 9 (SIGKILL)"}}},
         // CR LF endings lose the CR; the last line without a line feed gains one.
         {.name = "woken_poll_hands_over_only_the_real_message",
          .scenario = "poll_drops_deferred",

@@ -112,6 +112,7 @@ const std::vector<Scenario>& table() {
         deferred_send(
             "poll_fails_after_wake",
             {await_file(woken, 5000), out("REAL_MESSAGE\nDEFERRED_NOTICE\n"), exit_with(1)}),
+        deferred_send("poll_killed_after_wake", {await_file(woken, 5000), die_by(SIGKILL)}),
         deferred_send("poll_drops_deferred",
                       {await_file(woken, 5000),
                        out("__REPLY_TO__:notifier\r\nREAL_MESSAGE\r\nend of messages")}),
