@@ -1,6 +1,11 @@
 # Warnings, source-relative file names and optional sanitizers for every target.
 add_compile_options(-Wall -Wextra -Wpedantic)
 
+# GCC 12 reports -Wrestrict falsely inside std::string concatenation at -O2 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
+
 # Failure reports name source files relative to the project root.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
