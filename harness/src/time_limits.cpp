@@ -1,5 +1,6 @@
 #include "time_limits.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <variant>
 
@@ -29,6 +30,15 @@ bool TimeLimits::is_critical(TestKind kind, std::chrono::nanoseconds elapsed) co
 
 namespace {
 
+// Limits are compared with elapsed times in nanoseconds. A limit beyond the longest of those
+// (some 292 years) is held at it: converted as given it would overflow.
+std::chrono::milliseconds limit_of(std::uint64_t count) {
+    using std::chrono::duration_cast;
+    constexpr auto longest = static_cast<std::uint64_t>(
+        duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(count, longest)));
+}
+
 std::optional<TimeThreshold> parse_threshold(std::string_view text) {
     const auto comma = text.find(',');
     if (comma == std::string_view::npos) {
@@ -45,8 +55,7 @@ std::optional<TimeThreshold> parse_threshold(std::string_view text) {
     if (warn_ms > critical_ms) {
         return std::nullopt;
     }
-    return TimeThreshold{std::chrono::milliseconds(warn_ms),
-                         std::chrono::milliseconds(critical_ms)};
+    return TimeThreshold{limit_of(warn_ms), limit_of(critical_ms)};
 }
 
 }  // namespace

@@ -112,6 +112,14 @@ TEST(CommandLine, GivesTheOptionsAsked) {
              o.time_limits->unit = {milliseconds(10), milliseconds(20)};
              o.time_limits->documentation = {milliseconds(0), milliseconds(0)};
          }},
+        // Limits past the longest elapsed time that can be measured are held at it.
+        {{"-Z", "unstable-options", "--report-time"},
+         {{"SKRIM_TEST_TIME_UNIT", "1,18446744073709551615"}},
+         [](Options& o) {
+             o.report_time = true, o.time_limits = TimeLimits{};
+             o.time_limits->unit = {milliseconds(1), std::chrono::duration_cast<milliseconds>(
+                                                         std::chrono::nanoseconds::max())};
+         }},
         // The time variables only count with the time options.
         {{}, {{"SKRIM_TEST_TIME_UNIT", "garbage"}}, [](Options&) {}},
         {{"-Z", "unstable-options", "--shuffle"}, {}, [](Options& o) { o.shuffle = true; }},
