@@ -149,92 +149,89 @@ struct Tokens {
     std::vector<std::string> free;
 };
 
-std::variant<Tokens, CommandLineError> tokenize(std::span<const std::string> arguments) {
-    Tokens tokens;
-    bool options_ended = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            tokens.free.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            options_ended = true;
-            continue;
-        }
-        auto take_next =
-            [&](const OptionSpec& spec) -> std::variant<std::string, CommandLineError> {
-            if (index + 1 >= arguments.size()) {
-                return CommandLineError{"argument to option '" + display_name(spec) + "' missing"};
-            }
-            return arguments[++index];
-        };
-        auto add = [&](const OptionSpec& spec,
-                       std::optional<std::string> value) -> std::optional<CommandLineError> {
-            if (auto error = tokens.options.add(spec, std::move(value))) {
-                return CommandLineError{*error};
-            }
-            return std::nullopt;
-        };
+// Splits the arguments into the options as written and the free arguments.
+class Tokenizer {
+  public:
+    explicit Tokenizer(std::span<const std::string> arguments) : arguments_(arguments) {}
 
-        if (argument[1] == '-') {
-            const std::string_view body = std::string_view(argument).substr(2);
-            const auto equals = body.find('=');
-            const std::string_view name = body.substr(0, equals);
-            const OptionSpec* spec = find_long(name);
-            if (spec == nullptr) {
-                return CommandLineError{"unrecognized option: '--" + std::string(name) + "'"};
-            }
-            std::optional<std::string> value;
-            if (equals != std::string_view::npos) {
-                if (!spec->takes_argument) {
-                    return CommandLineError{"option '" + display_name(*spec) +
-                                            "' does not take an argument"};
-                }
-                value = std::string(body.substr(equals + 1));
-            } else if (spec->takes_argument) {
-                auto next = take_next(*spec);
-                if (auto* error = std::get_if<CommandLineError>(&next)) {
-                    return *error;
-                }
-                value = std::get<std::string>(std::move(next));
-            }
-            if (auto error = add(*spec, std::move(value))) {
+    std::variant<Tokens, CommandLineError> run() {
+        bool options_ended = false;
+        for (; index_ < arguments_.size(); ++index_) {
+            const std::string& argument = arguments_[index_];
+            if (options_ended || argument.size() < 2 || argument[0] != '-') {
+                tokens_.free.push_back(argument);
+            } else if (argument == "--") {
+                options_ended = true;
+            } else if (auto error =
+                           argument[1] == '-' ? take_long(argument) : take_short_group(argument)) {
                 return *error;
             }
-            continue;
         }
+        return std::move(tokens_);
+    }
 
-        // One or more short options grouped: "-q", "-hq", "-Zunstable-options".
+  private:
+    // "--name", "--name=value" or "--name value".
+    std::optional<CommandLineError> take_long(std::string_view argument) {
+        const std::string_view body = argument.substr(2);
+        const auto equals = body.find('=');
+        const std::string_view name = body.substr(0, equals);
+        const OptionSpec* spec = find_long(name);
+        if (spec == nullptr) {
+            return CommandLineError{"unrecognized option: '--" + std::string(name) + "'"};
+        }
+        if (equals == std::string_view::npos) {
+            return take_unattached(*spec);
+        }
+        if (!spec->takes_argument) {
+            return CommandLineError{"option '" + display_name(*spec) +
+                                    "' does not take an argument"};
+        }
+        return add(*spec, std::string(body.substr(equals + 1)));
+    }
+
+    // One or more short options grouped: "-q", "-hq", "-Zunstable-options". An option that takes
+    // an argument takes the rest of the group, or the next argument when it ends the group.
+    std::optional<CommandLineError> take_short_group(const std::string& argument) {
         for (std::size_t position = 1; position < argument.size(); ++position) {
             const OptionSpec* spec = find_short(argument[position]);
             if (spec == nullptr) {
                 return CommandLineError{std::string("unrecognized option: '-") +
                                         argument[position] + "'"};
             }
-            std::optional<std::string> value;
-            const bool takes_rest = spec->takes_argument;
-            if (takes_rest) {
-                if (position + 1 < argument.size()) {
-                    value = argument.substr(position + 1);
-                } else {
-                    auto next = take_next(*spec);
-                    if (auto* error = std::get_if<CommandLineError>(&next)) {
-                        return *error;
-                    }
-                    value = std::get<std::string>(std::move(next));
-                }
-            }
-            if (auto error = add(*spec, std::move(value))) {
-                return *error;
-            }
-            if (takes_rest) {
-                break;
+            const bool attached = spec->takes_argument && position + 1 < argument.size();
+            auto error =
+                attached ? add(*spec, argument.substr(position + 1)) : take_unattached(*spec);
+            if (error || attached) {
+                return error;
             }
         }
+        return std::nullopt;
     }
-    return tokens;
-}
+
+    // An option written without its argument: one that takes an argument takes the next one.
+    std::optional<CommandLineError> take_unattached(const OptionSpec& spec) {
+        if (!spec.takes_argument) {
+            return add(spec, std::nullopt);
+        }
+        if (index_ + 1 >= arguments_.size()) {
+            return CommandLineError{"argument to option '" + display_name(spec) + "' missing"};
+        }
+        ++index_;
+        return add(spec, arguments_[index_]);
+    }
+
+    std::optional<CommandLineError> add(const OptionSpec& spec, std::optional<std::string> value) {
+        if (auto error = tokens_.options.add(spec, std::move(value))) {
+            return CommandLineError{*error};
+        }
+        return std::nullopt;
+    }
+
+    std::span<const std::string> arguments_;
+    std::size_t index_ = 0;
+    Tokens tokens_;
+};
 
 CommandLineError needs_unstable(std::string_view what) {
     return CommandLineError{std::string(what) + " is experimental and needs -Z unstable-options"};
@@ -308,6 +305,58 @@ std::optional<CommandLineError> read_shuffle(const GivenOptions& given, bool uns
     return std::nullopt;
 }
 
+// -Z unstable-options, which allows the experimental options.
+std::variant<bool, CommandLineError> read_unstable(const GivenOptions& given) {
+    const auto z = given.argument(OptionId::unstable);
+    if (!z) {
+        return false;
+    }
+    if (*z != "unstable-options") {
+        return CommandLineError{"argument for -Z must be unstable-options (was " + *z + ")"};
+    }
+    return true;
+}
+
+std::optional<CommandLineError> read_experimental_flags(const GivenOptions& given, bool unstable,
+                                                        const Environment& environment,
+                                                        Options& options) {
+    struct ExperimentalFlag {
+        OptionId id;
+        const char* name;
+        bool Options::*field;
+    };
+    static constexpr std::array experimental_flags{
+        ExperimentalFlag{OptionId::fail_fast, "--fail-fast", &Options::fail_fast},
+        ExperimentalFlag{OptionId::force_run_in_process, "--force-run-in-process",
+                         &Options::force_run_in_process},
+        ExperimentalFlag{OptionId::exclude_should_panic, "--exclude-should-panic",
+                         &Options::exclude_should_fail},
+        ExperimentalFlag{OptionId::report_time, "--report-time", &Options::report_time},
+        ExperimentalFlag{OptionId::ensure_time, "--ensure-time", &Options::ensure_time},
+        ExperimentalFlag{OptionId::shuffle, "--shuffle", &Options::shuffle},
+        ExperimentalFlag{OptionId::shuffle_seed, "--shuffle-seed", nullptr},
+    };
+    for (const auto& flag : experimental_flags) {
+        if (!given.present(flag.id)) {
+            continue;
+        }
+        if (!unstable) {
+            return needs_unstable(std::string("the option ") + flag.name);
+        }
+        if (flag.field != nullptr) {
+            options.*flag.field = true;
+        }
+    }
+    if (options.report_time || options.ensure_time) {
+        TimeLimitsOrError limits = time_limits_from(environment);
+        if (limits.error) {
+            return CommandLineError{*limits.error};
+        }
+        options.time_limits = limits.limits;
+    }
+    return std::nullopt;
+}
+
 std::optional<CommandLineError> read_test_threads(const GivenOptions& given, Options& options) {
     const std::optional<std::string> threads = given.argument(OptionId::test_threads);
     if (!threads) {
@@ -330,7 +379,7 @@ std::optional<CommandLineError> read_test_threads(const GivenOptions& given, Opt
 
 std::variant<Options, CommandLineError> parse_command_line(std::span<const std::string> arguments,
                                                            const Environment& environment) {
-    auto tokenized = tokenize(arguments);
+    auto tokenized = Tokenizer(arguments).run();
     if (auto* error = std::get_if<CommandLineError>(&tokenized)) {
         return *error;
     }
@@ -343,42 +392,13 @@ std::variant<Options, CommandLineError> parse_command_line(std::span<const std::
         return options;
     }
 
-    bool unstable = false;
-    if (const auto z = given.argument(OptionId::unstable)) {
-        if (*z != "unstable-options") {
-            return CommandLineError{"argument for -Z must be unstable-options (was " + *z + ")"};
-        }
-        unstable = true;
+    const auto unstable_or_error = read_unstable(given);
+    if (const auto* error = std::get_if<CommandLineError>(&unstable_or_error)) {
+        return *error;
     }
-    const struct {
-        OptionId id;
-        const char* name;
-        bool Options::*field;
-    } experimental_flags[] = {
-        {OptionId::fail_fast, "--fail-fast", &Options::fail_fast},
-        {OptionId::force_run_in_process, "--force-run-in-process", &Options::force_run_in_process},
-        {OptionId::exclude_should_panic, "--exclude-should-panic", &Options::exclude_should_fail},
-        {OptionId::report_time, "--report-time", &Options::report_time},
-        {OptionId::ensure_time, "--ensure-time", &Options::ensure_time},
-        {OptionId::shuffle, "--shuffle", &Options::shuffle},
-        {OptionId::shuffle_seed, "--shuffle-seed", nullptr},
-    };
-    for (const auto& flag : experimental_flags) {
-        if (given.present(flag.id)) {
-            if (!unstable) {
-                return needs_unstable(std::string("the option ") + flag.name);
-            }
-            if (flag.field != nullptr) {
-                options.*flag.field = true;
-            }
-        }
-    }
-    if (options.report_time || options.ensure_time) {
-        TimeLimitsOrError limits = time_limits_from(environment);
-        if (limits.error) {
-            return CommandLineError{*limits.error};
-        }
-        options.time_limits = limits.limits;
+    const bool unstable = std::get<bool>(unstable_or_error);
+    if (auto error = read_experimental_flags(given, unstable, environment, options)) {
+        return *error;
     }
     if (auto error = read_shuffle(given, unstable, environment, options)) {
         return *error;

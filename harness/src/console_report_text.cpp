@@ -22,6 +22,7 @@ std::string long_running_text(std::string_view name) {
 
 std::string results_section_text(const std::vector<NamedOutput>& results, std::string_view title) {
     std::vector<const NamedOutput*> sorted;
+    sorted.reserve(results.size());
     for (const NamedOutput& result : results) {
         sorted.push_back(&result);
     }

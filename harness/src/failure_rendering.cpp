@@ -24,7 +24,7 @@ std::string render_failure(std::string_view test_name, const TestFailure& failur
         for (const std::string& frame : failure.backtrace()) {
             const std::string number = std::to_string(index++);
             text += std::string(number.size() < 4 ? 4 - number.size() : 0, ' ');
-            text += number + ": " + frame + '\n';
+            text.append(number).append(": ").append(frame).append(1, '\n');
         }
     }
     return text;

@@ -16,14 +16,14 @@ double to_seconds(std::chrono::nanoseconds duration) {
 std::string seconds_fixed(std::chrono::nanoseconds duration, int decimals) {
     char buffer[64];
     const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, to_seconds(duration));
-    return std::string(buffer, static_cast<std::size_t>(length));
+    return {buffer, static_cast<std::size_t>(length)};
 }
 
 std::string seconds_shortest(std::chrono::nanoseconds duration) {
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, to_seconds(duration),
                                       std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    return {buffer, result.ptr};
 }
 
 std::string with_thousands_separators(std::uint64_t value) {

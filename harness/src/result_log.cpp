@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "error_text.hpp"
 
 namespace harness {
 
@@ -18,11 +19,13 @@ std::optional<std::string> ResultLog::open(const std::string& path) {
     // Close-on-exec: tests start child processes while the log is open.
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor_ < 0) {
-        return "cannot open the log file " + path + ": " + std::strerror(errno);
+        return "cannot open the log file " + path + ": " + error_text(errno);
     }
     return std::nullopt;
 }
 
+// Not const: it changes the log, though none of the members that stand for it.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void ResultLog::record(const CompletedTest& result) {
     if (descriptor_ < 0) {
         return;

@@ -57,7 +57,7 @@ std::uint64_t clock_shuffle_seed() {
 void shuffle_tests(std::span<TestEntry> tests, std::uint64_t seed) {
     SplitMix64 random(seed);
     for (std::size_t remaining = tests.size(); remaining > 1; --remaining) {
-        const std::size_t pick = static_cast<std::size_t>(random.below(remaining));
+        const auto pick = static_cast<std::size_t>(random.below(remaining));
         std::swap(tests[remaining - 1], tests[pick]);
     }
 }

@@ -86,7 +86,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
         return report_error(error->message);
     }
-    const Options& options = std::get<Options>(parsed);
+    const auto& options = std::get<Options>(parsed);
     if (options.help) {
         write_to_console(help_text(program));
         return 0;
@@ -127,7 +127,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     FormatterSettings formatter_settings;
     formatter_settings.use_color =
         options.color == ColorChoice::always ||
-        (options.color == ColorChoice::automatic && concurrency == 1 && isatty(STDOUT_FILENO));
+        (options.color == ColorChoice::automatic && concurrency == 1 && isatty(STDOUT_FILENO) == 1);
     formatter_settings.multithreaded = concurrency > 1;
     formatter_settings.show_output = options.show_output;
     formatter_settings.time = options.time_limits;

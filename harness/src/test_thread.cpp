@@ -57,7 +57,7 @@ std::optional<TestThread> TestThread::start(std::string_view name, std::size_t s
     if (error != 0) {
         return std::nullopt;
     }
-    start.release();  // now owned by the thread
+    static_cast<void>(start.release());  // now owned by the thread
     return TestThread(handle);
 }
 

@@ -8,17 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
-extern char** environ;
+#include "error_text.hpp"
 
 namespace harness::testing {
 
 namespace {
 
 [[noreturn]] void system_failure(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
+    throw std::runtime_error(what + ": " + error_text(errno));
 }
 
 struct Pipe {
@@ -55,19 +54,20 @@ std::vector<std::string> child_environment(const ChildSettings& settings) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('='));
-        if (name.rfind("SKRIM_TEST_", 0) == 0 || settings.environment.count(name) != 0) {
+        if (name.rfind("SKRIM_TEST_", 0) == 0 || settings.environment.contains(name)) {
             continue;
         }
         variables.push_back(variable);
     }
     for (const auto& [name, value] : settings.environment) {
-        variables.push_back(name + "=" + value);
+        variables.emplace_back(name).append("=").append(value);
     }
     return variables;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
+    result.reserve(texts.size() + 1);
     for (std::string& text : texts) {
         result.push_back(text.data());
     }

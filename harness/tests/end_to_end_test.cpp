@@ -21,7 +21,8 @@ using testing::run_child;
 
 const std::string demo = HARNESS_DEMO_PROGRAM;
 
-ChildResult run_demo(const std::vector<std::string>& arguments, ChildSettings settings = {}) {
+ChildResult run_demo(const std::vector<std::string>& arguments,
+                     const ChildSettings& settings = {}) {
     return run_child(demo, arguments, settings);
 }
 
@@ -218,7 +219,7 @@ TEST(EndToEnd, JunitWritesOneDocument) {
     const ChildResult run =
         run_demo({"-Zunstable-options", "--format", "junit", "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
-    auto xml_text = [](std::string text) {
+    auto xml_text = [](const std::string& text) {
         return std::regex_replace(text, std::regex("'"), "&apos;");
     };
     const std::string expected =

@@ -14,8 +14,6 @@
 
 #include "process/command.hpp"
 
-extern char** environ;
-
 namespace {
 
 // CPU seconds used so far by this process and its reaped children: unlike wall time, this

@@ -7,8 +7,6 @@
 #include "stdin_writer.hpp"
 #include "wait_for_child.hpp"
 
-extern char** environ;
-
 namespace process {
 namespace {
 
@@ -110,8 +108,7 @@ Child Command::spawn(StdinMode stdin_mode) const {
     Pipe error = make_pipe();
     pid_t pid = spawn_process(program_, args_, environment_block(), child_stdin,
                               output.write_end.get(), error.write_end.get());
-    return Child(pid, std::move(input.write_end), std::move(output.read_end),
-                 std::move(error.read_end));
+    return {pid, std::move(input.write_end), std::move(output.read_end), std::move(error.read_end)};
 }
 
 }  // namespace process

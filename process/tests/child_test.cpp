@@ -161,8 +161,11 @@ TEST(Child, ReleaseNeitherKillsNorReaps) {
 TEST(Child, MovedFromChildHoldsNoProcess) {
     Child original = test_child("sleep").arg("60000").spawn();
     Child moved = std::move(original);
+    // The moved-from state is what this test is about.
+    // NOLINTBEGIN(bugprone-use-after-move)
     EXPECT_THROW(original.kill(), process::SystemError);  // never kill(-1, ...)
     EXPECT_THROW(original.try_wait(), process::SystemError);
+    // NOLINTEND(bugprone-use-after-move)
     moved.kill();
     EXPECT_EQ(moved.wait().signal, SIGKILL);
 }

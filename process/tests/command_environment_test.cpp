@@ -26,7 +26,8 @@ struct EnvironmentCase {
 
 class EnvironmentTest : public testing::TestWithParam<EnvironmentCase> {
   protected:
-    // Made before any thread of the test exists.
+    // Made before any thread of the test exists, and undone after the last has ended.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     void SetUp() override {
         setenv(present, "original", 1);
         setenv(other, "kept", 1);
@@ -36,6 +37,7 @@ class EnvironmentTest : public testing::TestWithParam<EnvironmentCase> {
         unsetenv(present);
         unsetenv(other);
     }
+    // NOLINTEND(concurrency-mt-unsafe)
 };
 
 TEST_P(EnvironmentTest, ChangesReachTheChildAlone) {

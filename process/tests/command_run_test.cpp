@@ -147,6 +147,7 @@ TEST(CommandRun, ChildrenSeeOnlyStandardDescriptorsWhileOtherRunsGoOn) {
     constexpr int runs_per_thread = 25;
     std::vector<std::vector<std::string>> failures(threads);
     std::vector<std::thread> workers;
+    workers.reserve(threads);
     std::string input = pattern(256 << 10);
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {

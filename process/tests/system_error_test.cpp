@@ -20,9 +20,11 @@ TEST_P(SystemErrorKindTest, DescriptionCarriesCodeKindAndMessage) {
     process::SystemError error(c.code);
     EXPECT_EQ(error.code(), c.code);
     EXPECT_EQ(error.kind(), c.kind);
-    EXPECT_EQ(error.message(), std::strerror(c.code));
+    // strerror is the reference the message must match; no other thread runs in this test.
+    const std::string expected_message = std::strerror(c.code);  // NOLINT(concurrency-mt-unsafe)
+    EXPECT_EQ(error.message(), expected_message);
     EXPECT_EQ(error.description(), "Os { code: " + std::to_string(c.code) + ", kind: " + c.kind +
-                                       ", message: \"" + std::strerror(c.code) + "\" }");
+                                       ", message: \"" + expected_message + "\" }");
     EXPECT_STREQ(error.what(), error.description().c_str());
 }
 

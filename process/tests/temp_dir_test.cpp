@@ -24,12 +24,18 @@ class TmpdirTest : public testing::Test {
             saved_ = value;
         }
     }
-    void TearDown() override {
-        if (saved_) {
-            setenv("TMPDIR", saved_->c_str(), 1);
+    void TearDown() override { set_tmpdir(saved_ ? saved_->c_str() : nullptr); }
+
+    // Sets TMPDIR, or removes it when `value` is null.
+    static void set_tmpdir(const char* value) {
+        // These tests start no thread, so nothing reads the environment while it changes.
+        // NOLINTBEGIN(concurrency-mt-unsafe)
+        if (value != nullptr) {
+            setenv("TMPDIR", value, 1);
         } else {
             unsetenv("TMPDIR");
         }
+        // NOLINTEND(concurrency-mt-unsafe)
     }
 
   private:
@@ -44,11 +50,7 @@ bool has_temp_name(const fs::path& path) {
 TEST_F(TmpdirTest, WithoutTmpdirTheDirectoryLiesInTmp) {
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
         SCOPED_TRACE(value == nullptr ? "TMPDIR unset" : "TMPDIR empty");
-        if (value == nullptr) {
-            unsetenv("TMPDIR");
-        } else {
-            setenv("TMPDIR", value, 1);
-        }
+        set_tmpdir(value);
         TempDir dir = TempDir::create();
         EXPECT_EQ(dir.path().parent_path(), fs::path("/tmp"));
         EXPECT_TRUE(has_temp_name(dir.path())) << dir.path();
@@ -57,16 +59,16 @@ TEST_F(TmpdirTest, WithoutTmpdirTheDirectoryLiesInTmp) {
 }
 
 TEST_F(TmpdirTest, TmpdirIsHonoured) {
-    unsetenv("TMPDIR");
+    set_tmpdir(nullptr);
     TempDir root = TempDir::create();
-    setenv("TMPDIR", root.path().c_str(), 1);
+    set_tmpdir(root.path().c_str());
     TempDir dir = TempDir::create();
     EXPECT_EQ(dir.path().parent_path(), root.path());
     EXPECT_TRUE(has_temp_name(dir.path())) << dir.path();
 }
 
 TEST_F(TmpdirTest, MissingTmpdirFailsTheCreation) {
-    setenv("TMPDIR", "/nonexistent-process-test", 1);
+    set_tmpdir("/nonexistent-process-test");
     EXPECT_THROW(TempDir::create(), process::SystemError);
 }
 
@@ -103,10 +105,13 @@ TEST(TempDir, OwnershipMovesWithTheHandle) {
     TempDir first = TempDir::create();
     fs::path first_path = first.path();
     std::optional<TempDir> moved(std::move(first));
+    // What a moved-from handle still does is part of what this test is about.
+    // NOLINTBEGIN(bugprone-use-after-move)
     EXPECT_TRUE(first.path().empty());
     {
         TempDir gone = std::move(first);  // owns nothing: removes nothing
     }
+    // NOLINTEND(bugprone-use-after-move)
     EXPECT_TRUE(fs::exists(first_path));
 
     TempDir second = TempDir::create();

@@ -78,7 +78,7 @@ void print_signal_state() {
     char line[4096];
     struct sigaction action;
     sigset_t blocked;
-    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
     int length = snprintf(line, sizeof line, "ignored:");
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
@@ -141,74 +141,95 @@ int usage() {
     return 2;
 }
 
+// What the child does: argv[1] names the mode, argv[2] (or "") is its value, and a mode may
+// read further arguments.
+struct Mode {
+    const char* name;
+    int (*run)(const char* value, int argc, char** argv);
+};
+
+const Mode modes[] = {
+    {"exit", [](const char* value, int, char**) { return atoi(value); }},
+    {"echo-stdin",
+     [](const char*, int, char**) {
+         const long long count = read_stdin(1);
+         write_text(2, "echoed\n");
+         return count < 0 ? 1 : 0;
+     }},
+    {"count-stdin",
+     [](const char*, int, char**) {
+         char line[32];
+         snprintf(line, sizeof line, "%lld", read_stdin(-1));
+         write_text(1, line);
+         return 0;
+     }},
+    {"flood",
+     [](const char* value, int, char**) {
+         flood(atoll(value));
+         return 0;
+     }},
+    // write STDOUT_BYTES STDERR_BYTES
+    {"write",
+     [](const char* value, int argc, char** argv) {
+         write_text(1, value);
+         write_text(2, argc > 3 ? argv[3] : "");
+         return 0;
+     }},
+    {"raise",
+     [](const char* value, int, char**) {
+         kill(getpid(), atoi(value));
+         write_text(2, "still alive after the signal\n");
+         return 99;
+     }},
+    {"signal-state",
+     [](const char*, int, char**) {
+         print_signal_state();
+         return 0;
+     }},
+    {"broken-pipe", [](const char*, int, char**) { return write_to_broken_pipe(); }},
+    // env NAME...
+    {"env",
+     [](const char*, int argc, char** argv) {
+         for (int i = 2; i < argc; ++i) {
+             const char* found = getenv(argv[i]);
+             write_text(1, argv[i]);
+             write_text(1, found != nullptr ? "=" : " unset");
+             write_text(1, found != nullptr ? found : "");
+             write_text(1, "\n");
+         }
+         return 0;
+     }},
+    {"list-fds",
+     [](const char*, int, char**) {
+         list_fds();
+         return 0;
+     }},
+    {"describe-stdin",
+     [](const char*, int, char**) {
+         describe_stdin();
+         return 0;
+     }},
+    {"sleep",
+     [](const char* value, int, char**) {
+         const long ms = atol(value);
+         timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+         }
+         return 0;
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         return usage();
     }
-    const char* mode = argv[1];
     const char* value = argc > 2 ? argv[2] : "";
-    if (strcmp(mode, "exit") == 0) {
-        return atoi(value);
-    }
-    if (strcmp(mode, "echo-stdin") == 0) {
-        long long count = read_stdin(1);
-        write_text(2, "echoed\n");
-        return count < 0 ? 1 : 0;
-    }
-    if (strcmp(mode, "count-stdin") == 0) {
-        char line[32];
-        snprintf(line, sizeof line, "%lld", read_stdin(-1));
-        write_text(1, line);
-        return 0;
-    }
-    if (strcmp(mode, "flood") == 0) {
-        flood(atoll(value));
-        return 0;
-    }
-    if (strcmp(mode, "write") == 0) {
-        // write STDOUT_BYTES STDERR_BYTES
-        write_text(1, value);
-        write_text(2, argc > 3 ? argv[3] : "");
-        return 0;
-    }
-    if (strcmp(mode, "raise") == 0) {
-        kill(getpid(), atoi(value));
-        write_text(2, "still alive after the signal\n");
-        return 99;
-    }
-    if (strcmp(mode, "signal-state") == 0) {
-        print_signal_state();
-        return 0;
-    }
-    if (strcmp(mode, "broken-pipe") == 0) {
-        return write_to_broken_pipe();
-    }
-    if (strcmp(mode, "env") == 0) {
-        for (int i = 2; i < argc; ++i) {
-            const char* found = getenv(argv[i]);
-            write_text(1, argv[i]);
-            write_text(1, found != nullptr ? "=" : " unset");
-            write_text(1, found != nullptr ? found : "");
-            write_text(1, "\n");
+    for (const Mode& mode : modes) {
+        if (strcmp(argv[1], mode.name) == 0) {
+            return mode.run(value, argc, argv);
         }
-        return 0;
-    }
-    if (strcmp(mode, "list-fds") == 0) {
-        list_fds();
-        return 0;
-    }
-    if (strcmp(mode, "describe-stdin") == 0) {
-        describe_stdin();
-        return 0;
-    }
-    if (strcmp(mode, "sleep") == 0) {
-        long ms = atol(value);
-        timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
-        return 0;
     }
     return usage();
 }

@@ -9,7 +9,7 @@ namespace {
 
 #define NATIVE_SKRIM_TEST(name) \
     harness::TestEntry {        \
-#name, &name, {}        \
+#name, &(name), {}      \
     }
 
 constexpr std::array entries{

@@ -33,7 +33,7 @@ Output run_without_identity(const TestHome& home, const ResolutionCase& scenario
         command.stdin_bytes(std::string(*scenario.stdin_bytes));
     }
     command.env_remove("SKRIM_SESSION_ID");
-    const Output out = run(command, scenario.start_failure_message, where);
+    Output out = run(command, scenario.start_failure_message, where);
     check_exit_code(out, 1, std::string(scenario.exit_code_message), where);
     check_contains(stderr_text(out), resolution_error, scenario.resolution_message, where);
     return out;
