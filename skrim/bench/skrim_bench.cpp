@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     skrim_test::TempHome empty(skrim);
     skrim_test::Invocation list = empty.skrim({"list"});
     skrim_test::Invocation truth{"/bin/true", {}, {}, {}, {}};
-    std::vector<double> list_times, true_times;
+    std::vector<double> list_times;
+    std::vector<double> true_times;
     for (int run = 0; run < kStartupRuns; ++run) {
         true_times.push_back(time_one(truth));
         list_times.push_back(time_one(list));

@@ -12,7 +12,7 @@ namespace skrim {
 
 namespace {
 
-constexpr std::size_t kMaxLogSize = 1024 * 1024;
+constexpr std::size_t kMaxLogSize = std::size_t{1024} * 1024;
 
 bool lists(std::string_view log, std::string_view sender) {
     while (!log.empty()) {

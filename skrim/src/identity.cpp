@@ -1,5 +1,6 @@
 #include "identity.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "errors.hpp"
@@ -11,7 +12,7 @@ namespace skrim {
 
 namespace {
 
-constexpr std::size_t kMaxLiveAgentIdsSize = 1024 * 1024;
+constexpr std::size_t kMaxLiveAgentIdsSize = std::size_t{1024} * 1024;
 
 std::optional<std::string> last_used_id(const std::string& json_text) {
     auto json = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
@@ -26,12 +27,8 @@ std::optional<std::string> last_used_id(const std::string& json_text) {
 }
 
 bool is_listed(const std::vector<RegisteredPerch>& registered, const std::string& id) {
-    for (const auto& perch : registered) {
-        if (perch.id == id) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(registered,
+                               [&id](const RegisteredPerch& perch) { return perch.id == id; });
 }
 
 std::vector<RegisteredPerch> registered_perches(const DataDir& data) {

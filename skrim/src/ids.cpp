@@ -1,5 +1,6 @@
 #include "ids.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "errors.hpp"
@@ -23,12 +24,7 @@ bool is_valid_id(std::string_view id) {
     if (id.empty() || id.size() > kMaxIdLength || id.front() == '.') {
         return false;
     }
-    for (char c : id) {
-        if (!is_id_char(c)) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(id, is_id_char);
 }
 
 void require_valid_id(std::string_view id, std::string_view role) {

@@ -55,9 +55,10 @@ InboxWatch::Events InboxWatch::wait() {
             const char* name = buffer + offset + sizeof(inotify_event);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
 
-            if (event.mask & IN_Q_OVERFLOW) {
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
                 events.overflowed = true;
-            } else if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+            } else if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) !=
+                       0) {
                 events.perch_gone = true;
             } else if (event.wd == perch_watch_) {
                 if (event.len > 0 && std::strcmp(name, "ready") == 0) {

@@ -8,7 +8,7 @@
 namespace skrim {
 
 // Bodies are raw bytes of any kind; the cap keeps one message from exhausting memory.
-inline constexpr std::size_t kMaxBodySize = 64u * 1024u * 1024u;
+inline constexpr std::size_t kMaxBodySize = std::size_t{64} * 1024 * 1024;
 // A header never needs more than this, line feed included.
 inline constexpr std::size_t kMaxHeaderSize = 128;
 

@@ -17,7 +17,7 @@ namespace skrim {
 
 namespace {
 
-constexpr std::size_t kMaxRecordSize = 64 * 1024;
+constexpr std::size_t kMaxRecordSize = std::size_t{64} * 1024;
 
 }  // namespace
 

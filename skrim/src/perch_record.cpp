@@ -86,7 +86,7 @@ std::string utc_timestamp(std::time_t when) {
     gmtime_r(&when, &parts);
     char text[32];
     std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return std::string(text, length);
+    return {text, length};
 }
 
 bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& record) {

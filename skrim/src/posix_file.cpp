@@ -221,34 +221,36 @@ std::vector<std::string> directory_entries(const std::filesystem::path& dir) {
 
 namespace {
 
+bool empty_directory(int dir_fd, int depth);
+
+// Removes `name` from the directory open at `dir_fd`, emptying it first if it is a directory
+// itself. Returns false when it had to give up; an entry that vanished meanwhile is gone.
+bool remove_entry(int dir_fd, const std::string& name, int depth) {
+    if (::unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) {
+        return true;
+    }
+    if (errno != EISDIR && errno != EPERM) {
+        return false;
+    }
+    UniqueFd child = open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!child.valid()) {
+        return errno == ENOENT;
+    }
+    if (!empty_directory(child.get(), depth + 1)) {
+        return false;
+    }
+    return ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT ||
+           errno == ENOTEMPTY;
+}
+
 // Empties the directory open at `dir_fd`, depth first. Returns false when it had to give up.
 bool empty_directory(int dir_fd, int depth) {
     if (depth > 32) {
         return false;
     }
-    for (const std::string& name : directory_entries(dir_fd)) {
-        if (::unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) {
-            continue;
-        }
-        if (errno != EISDIR && errno != EPERM) {
-            return false;
-        }
-        UniqueFd child = open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (!child.valid()) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return false;
-        }
-        if (!empty_directory(child.get(), depth + 1)) {
-            return false;
-        }
-        if (::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT &&
-            errno != ENOTEMPTY) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(directory_entries(dir_fd), [dir_fd, depth](const std::string& name) {
+        return remove_entry(dir_fd, name, depth);
+    });
 }
 
 }  // namespace

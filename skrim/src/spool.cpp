@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -21,12 +22,7 @@ constexpr std::string_view kSuffix = ".msg";
 constexpr std::size_t kNameLength = 20 + 1 + 10 + 1 + 10 + 4;
 
 bool all_digits(std::string_view text) {
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Places `temp` at `target` unless something is there already.
@@ -66,7 +62,7 @@ std::string new_message_name() {
     int length =
         std::snprintf(name, sizeof name, "%020llu-%010lld-%010llu.msg", nanos,
                       static_cast<long long>(::getpid()), counter.fetch_add(1) % 10000000000ull);
-    return std::string(name, static_cast<std::size_t>(length));
+    return {name, static_cast<std::size_t>(length)};
 }
 
 bool is_message_name(std::string_view name) {

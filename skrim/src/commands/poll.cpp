@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -18,16 +19,13 @@ namespace {
 
 // Whether any of `names` is a message that wakes a poll (one that is not deferred).
 bool any_waking(int inbox_fd, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
+    return std::ranges::any_of(names, [inbox_fd](const std::string& name) {
         if (!is_message_name(name)) {
-            continue;
+            return false;
         }
         SpooledHeader spooled = read_spooled_header(inbox_fd, name);
-        if (spooled.status == SpoolRead::kOk && !spooled.header.deferred) {
-            return true;
-        }
-    }
-    return false;
+        return spooled.status == SpoolRead::kOk && !spooled.header.deferred;
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "commands/commands.hpp"
 #include "console.hpp"
 #include "data_dir.hpp"
@@ -21,13 +23,10 @@ bool has_waiting_message_from(const PerchPaths& perch, const std::string& sender
     if (!inbox.valid()) {
         return false;
     }
-    for (const std::string& name : message_names(inbox.get())) {
+    return std::ranges::any_of(message_names(inbox.get()), [&](const std::string& name) {
         SpooledHeader spooled = read_spooled_header(inbox.get(), name);
-        if (spooled.status == SpoolRead::kOk && spooled.header.sender == sender) {
-            return true;
-        }
-    }
-    return false;
+        return spooled.status == SpoolRead::kOk && spooled.header.sender == sender;
+    });
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
 TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
     home.write_perch("alive", record_json("alive", ::getpid()));
     home.write_perch("dead", record_json("dead", kDeadPid));
-    home.write_perch("broken", "{\"skrim_id\":\"broken\",\"pid\":");
+    home.write_perch("broken", R"({"skrim_id":"broken","pid":)");
     home.write_perch("garbage", "\xff\xfe not json");
     home.write_perch("nopid", R"({"skrim_id":"nopid","extra":{"pid":1}})");
     std::filesystem::create_directories(home.perch("norecord") / "inbox");

@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 
 constexpr int kSenders = 8;
 constexpr int kMessagesPerSender = 100;
+constexpr std::size_t kTotalMessages = std::size_t{kSenders} * kMessagesPerSender;
 
 struct Received {
     std::string sender;
@@ -44,6 +45,7 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
 
     std::atomic<int> failed_sends{0};
     std::vector<std::thread> senders;
+    senders.reserve(kSenders);
     for (int s = 0; s < kSenders; ++s) {
         senders.emplace_back([&, s] {
             const std::string sender = "sender" + std::to_string(s);
@@ -64,7 +66,7 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
     std::size_t total = 0;
     int polls = 0;
     std::string problem;
-    while (total < kSenders * kMessagesPerSender && problem.empty()) {
+    while (total < kTotalMessages && problem.empty()) {
         Finished poll = run(home.skrim({"poll", "hub", "--once"}), 60s);
         ++polls;
         if (poll.timed_out || poll.exit_code != 0) {
@@ -92,7 +94,7 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
 
     ASSERT_EQ(problem, "");
     EXPECT_EQ(failed_sends.load(), 0);
-    EXPECT_EQ(total, static_cast<std::size_t>(kSenders * kMessagesPerSender));
+    EXPECT_EQ(total, kTotalMessages);
     for (int s = 0; s < kSenders; ++s) {
         for (int m = 0; m < kMessagesPerSender; ++m) {
             std::string body = "sender" + std::to_string(s) + "-m" + std::to_string(m);

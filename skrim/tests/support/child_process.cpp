@@ -9,11 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
-extern char** environ;
+#include "error_text.hpp"
 
 namespace skrim_test {
 
@@ -26,7 +25,28 @@ void ignore_sigpipe_once() {
 }
 
 [[noreturn]] void fail(const std::string& what, int error) {
-    throw std::runtime_error(what + ": " + std::strerror(error));
+    throw std::runtime_error(what + ": " + error_text(error));
+}
+
+void close_descriptor(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// Appends what `fd` has to `sink` once poll(2) found it readable; closes it at end of output.
+void read_available(int& fd, short revents, std::string& sink) {
+    if (fd < 0 || (revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+        return;
+    }
+    char buffer[65536];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        sink.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close_descriptor(fd);
+    }
 }
 
 std::vector<std::string> child_environment(const Invocation& invocation) {
@@ -46,13 +66,17 @@ std::vector<std::string> child_environment(const Invocation& invocation) {
         }
     }
     for (const auto& [key, value] : invocation.set_env) {
-        env.push_back(key + "=" + value);
+        std::string entry = key;
+        entry += '=';
+        entry += value;
+        env.push_back(std::move(entry));
     }
     return env;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
+    result.reserve(texts.size() + 1);
     for (auto& text : texts) {
         result.push_back(text.data());
     }
@@ -64,7 +88,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 ChildProcess::ChildProcess(const Invocation& invocation) : stdin_bytes_(invocation.stdin_bytes) {
     ignore_sigpipe_once();
-    int in[2], out[2], err[2];
+    int in[2];
+    int out[2];
+    int err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) {
         fail("pipe2", errno);
     }
@@ -88,7 +114,8 @@ ChildProcess::ChildProcess(const Invocation& invocation) : stdin_bytes_(invocati
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t empty, all;
+    sigset_t empty;
+    sigset_t all;
     sigemptyset(&empty);
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &empty);
@@ -113,16 +140,16 @@ ChildProcess::ChildProcess(const Invocation& invocation) : stdin_bytes_(invocati
     err_fd_ = err[0];
     if (spawned != 0) {
         pid_ = -1;
-        close_fd(in_fd_);
-        close_fd(out_fd_);
-        close_fd(err_fd_);
+        close_descriptor(in_fd_);
+        close_descriptor(out_fd_);
+        close_descriptor(err_fd_);
         fail("cannot start " + invocation.program, spawned);
     }
     // Always close-on-exec; lets finish() wait for the exit with poll(2).
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     ::fcntl(in_fd_, F_SETFL, O_NONBLOCK);
     if (stdin_bytes_.empty()) {
-        close_fd(in_fd_);
+        close_descriptor(in_fd_);
     }
 }
 
@@ -139,20 +166,13 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       err_(std::move(other.err_)) {}
 
 ChildProcess::~ChildProcess() {
-    close_fd(in_fd_);
-    close_fd(out_fd_);
-    close_fd(err_fd_);
-    close_fd(pidfd_);
+    close_descriptor(in_fd_);
+    close_descriptor(out_fd_);
+    close_descriptor(err_fd_);
+    close_descriptor(pidfd_);
     if (pid_ > 0 && !exit_code_) {
         ::kill(pid_, SIGKILL);
         reap(true);
-    }
-}
-
-void ChildProcess::close_fd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
     }
 }
 
@@ -188,30 +208,23 @@ void ChildProcess::pump_until(std::chrono::steady_clock::time_point deadline) {
             }
             fail("poll", errno);
         }
-        char buffer[65536];
-        for (int index = 0; index < 2; ++index) {
-            int& fd = index == 0 ? out_fd_ : err_fd_;
-            std::string& sink = index == 0 ? out_ : err_;
-            if (fd >= 0 && (fds[index].revents & (POLLIN | POLLHUP | POLLERR))) {
-                ssize_t got = ::read(fd, buffer, sizeof buffer);
-                if (got > 0) {
-                    sink.append(buffer, static_cast<std::size_t>(got));
-                } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    close_fd(fd);
-                }
-            }
-        }
-        if (in_fd_ >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t wrote = ::write(in_fd_, stdin_bytes_.data() + stdin_written_,
-                                    stdin_bytes_.size() - stdin_written_);
-            if (wrote > 0) {
-                stdin_written_ += static_cast<std::size_t>(wrote);
-            }
-            if ((wrote < 0 && errno != EAGAIN && errno != EINTR) ||
-                stdin_written_ == stdin_bytes_.size()) {
-                close_fd(in_fd_);
-            }
-        }
+        read_available(out_fd_, fds[0].revents, out_);
+        read_available(err_fd_, fds[1].revents, err_);
+        write_stdin(fds[2].revents);
+    }
+}
+
+void ChildProcess::write_stdin(short revents) {
+    if (in_fd_ < 0 || (revents & (POLLOUT | POLLERR | POLLHUP)) == 0) {
+        return;
+    }
+    ssize_t wrote =
+        ::write(in_fd_, stdin_bytes_.data() + stdin_written_, stdin_bytes_.size() - stdin_written_);
+    if (wrote > 0) {
+        stdin_written_ += static_cast<std::size_t>(wrote);
+    }
+    if ((wrote < 0 && errno != EAGAIN && errno != EINTR) || stdin_written_ == stdin_bytes_.size()) {
+        close_descriptor(in_fd_);
     }
 }
 
@@ -259,11 +272,11 @@ Finished ChildProcess::finish(std::chrono::milliseconds timeout) {
         ::kill(pid_, SIGKILL);
         pump_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     }
-    close_fd(in_fd_);
-    close_fd(out_fd_);
-    close_fd(err_fd_);
+    close_descriptor(in_fd_);
+    close_descriptor(out_fd_);
+    close_descriptor(err_fd_);
     reap(true);
-    close_fd(pidfd_);
+    close_descriptor(pidfd_);
     result.exit_code = *exit_code_;
     result.out = std::move(out_);
     result.err = std::move(err_);
@@ -271,7 +284,7 @@ Finished ChildProcess::finish(std::chrono::milliseconds timeout) {
 }
 
 void ChildProcess::close_stdout_reader() {
-    close_fd(out_fd_);
+    close_descriptor(out_fd_);
 }
 
 Finished run(const Invocation& invocation, std::chrono::milliseconds timeout) {

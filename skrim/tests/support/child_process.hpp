@@ -59,7 +59,7 @@ class ChildProcess {
   private:
     bool outputs_open() const { return out_fd_ >= 0 || err_fd_ >= 0; }
     void pump_until(std::chrono::steady_clock::time_point deadline);
-    void close_fd(int& fd);
+    void write_stdin(short revents);
     int reap(bool block);
 
     pid_t pid_ = -1;

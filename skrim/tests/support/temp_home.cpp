@@ -6,15 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "error_text.hpp"
 
 namespace skrim_test {
 
 TempHome::TempHome(std::string skrim) : skrim_(std::move(skrim)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "skrim-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+        throw std::runtime_error("mkdtemp: " + error_text(errno));
     }
     path_ = pattern;
     write_file(".claude/LIVE_AGENT_IDS.json", R"({"ids":[],"last_used":""})");
@@ -52,7 +53,7 @@ void TempHome::write_file(const std::filesystem::path& relative, const std::stri
     // open(2) rather than ofstream: other threads of a test may be starting children meanwhile.
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw std::runtime_error("cannot create " + target.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot create " + target.string() + ": " + error_text(errno));
     }
     std::size_t done = 0;
     while (done < content.size()) {
@@ -69,7 +70,7 @@ void TempHome::write_file(const std::filesystem::path& relative, const std::stri
 std::string read_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot read " + path.string() + ": " + error_text(errno));
     }
     std::string content;
     char buffer[65536];

@@ -19,7 +19,7 @@ TEST(IdValidation, AcceptsTheAllowedAlphabetUpTo64Characters) {
 
 TEST(IdValidation, RejectsAnythingThatCouldEscapeOrConfuseAPath) {
     const std::string with_nul("a\0b", 3);
-    for (std::string id :
+    for (const std::string& id :
          {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
           std::string("../x"), std::string("a/b"), std::string("/abs"), std::string("a b"),
           std::string("tab\t"), std::string("line\n"), std::string("caf\xc3\xa9"),

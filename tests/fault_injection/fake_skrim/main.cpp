@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "invocation_log.hpp"
 #include "perform.hpp"
+#include "process/system_error.hpp"
 #include "reference_skrim.hpp"
 #include "scenarios.hpp"
 
@@ -22,7 +22,8 @@ namespace {
     const std::string path(fake_skrim::reference_skrim);
     argv[0] = const_cast<char*>(path.c_str());
     ::execv(path.c_str(), argv);
-    std::fprintf(stderr, "fake_skrim: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+    const std::string reason = process::SystemError::last().message();
+    std::fprintf(stderr, "fake_skrim: cannot run %s: %s\n", path.c_str(), reason.c_str());
     std::_Exit(127);
 }
 

@@ -60,7 +60,7 @@ struct Ending {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, ending.signal);
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         ::raise(ending.signal);
     }
     std::_Exit(ending.code.value_or(128 + ending.signal));
