@@ -13,7 +13,7 @@ namespace harness {
 
 // Thrown by a test to fail it; carries the report and the location of the failing step.
 class TestFailure : public std::exception {
-public:
+  public:
     explicit TestFailure(std::string report, SourceLocation where = SourceLocation::current());
 
     const char* what() const noexcept override { return report_.c_str(); }
@@ -22,7 +22,7 @@ public:
     // Frames captured where the failure was raised; shown when backtraces are asked for.
     const std::vector<std::string>& backtrace() const noexcept { return backtrace_; }
 
-private:
+  private:
     std::string report_;
     SourceLocation where_;
     std::vector<std::string> backtrace_;

@@ -13,7 +13,7 @@ using SourceLocation = std::source_location;
 #else
 // clang 14 with libstdc++ 12 has no std::source_location; this stand-in offers the same members.
 class SourceLocation {
-public:
+  public:
     static constexpr SourceLocation current(const char* file = __builtin_FILE(),
                                             unsigned line = __builtin_LINE(),
                                             unsigned column = __builtin_COLUMN()) noexcept {
@@ -27,7 +27,7 @@ public:
     constexpr unsigned line() const noexcept { return line_; }
     constexpr unsigned column() const noexcept { return column_; }
 
-private:
+  private:
     const char* file_ = "";
     unsigned line_ = 0;
     unsigned column_ = 0;

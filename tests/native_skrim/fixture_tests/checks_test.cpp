@@ -1,9 +1,10 @@
 // Each step of the vocabulary fails with its report in the exact form.
+#include "fixtures/checks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fixtures/checks.hpp"
 #include "harness/failure.hpp"
 
 namespace native_skrim {
@@ -55,8 +56,12 @@ TEST(StreamChecks, AppendTheWholeTextUnchanged) {
 }
 
 TEST(StreamText, ReplacesInvalidBytesBeforeTheSearch) {
-    const Output out = output_with(0, "\xff" "READY:testid\xc3");
-    EXPECT_EQ(stderr_text(out), "\xEF\xBF\xBD" "READY:testid\xEF\xBF\xBD");
+    const Output out = output_with(0,
+                                   "\xff"
+                                   "READY:testid\xc3");
+    EXPECT_EQ(stderr_text(out),
+              "\xEF\xBF\xBD"
+              "READY:testid\xEF\xBF\xBD");
     EXPECT_EQ(report_of([&] { check_contains(stderr_text(out), "READY:testid", "unused"); }),
               "<passed>");
 }

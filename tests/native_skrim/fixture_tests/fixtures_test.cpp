@@ -40,17 +40,18 @@ TEST(SettingsDocument, KeepsAPlainPathTwice) {
 }
 
 TEST(SettingsDocument, TurnsEveryBackslashIntoASlashWithoutEscaping) {
-    EXPECT_EQ(settings_document(R"(C:\tools\skrim.exe)"),
-              R"({"env":{"SKRIM":"C:/tools/skrim.exe","LIVE":"C:/tools/skrim.exe live"},"hooks":{}})");
+    EXPECT_EQ(
+        settings_document(R"(C:\tools\skrim.exe)"),
+        R"({"env":{"SKRIM":"C:/tools/skrim.exe","LIVE":"C:/tools/skrim.exe live"},"hooks":{}})");
     EXPECT_EQ(settings_document(R"(/odd "dir"/skrim)"),
               R"({"env":{"SKRIM":"/odd "dir"/skrim","LIVE":"/odd "dir"/skrim live"},"hooks":{}})");
 }
 
 TEST(TestHome, HoldsOnlyTheTwoClaudeFilesWithTheirExactBytes) {
     const TestHome home = test_home_for(R"(C:\bin\skrim)");
-    EXPECT_EQ(entries_below(home.path()),
-              (std::set<std::string>{".claude", ".claude/LIVE_AGENT_IDS.json",
-                                     ".claude/settings.json"}));
+    EXPECT_EQ(
+        entries_below(home.path()),
+        (std::set<std::string>{".claude", ".claude/LIVE_AGENT_IDS.json", ".claude/settings.json"}));
     EXPECT_EQ(read_file(home.path() / ".claude/settings.json"),
               R"({"env":{"SKRIM":"C:/bin/skrim","LIVE":"C:/bin/skrim live"},"hooks":{}})");
     const std::string ids = read_file(home.path() / ".claude/LIVE_AGENT_IDS.json");

@@ -1,4 +1,6 @@
 // The reader thread records what a poll prints, line by line, as the deferred-send test needs.
+#include "fixtures/stdout_transcript.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "fixtures/stdout_transcript.hpp"
 #include "process/file_descriptor.hpp"
 
 namespace native_skrim {
@@ -18,7 +19,8 @@ std::string transcript_of(const std::string& printed) {
     std::thread writer([&printed, write_end = std::move(pipe.write_end)] {
         std::size_t done = 0;
         while (done < printed.size()) {
-            const ssize_t n = ::write(write_end.get(), printed.data() + done, printed.size() - done);
+            const ssize_t n =
+                ::write(write_end.get(), printed.data() + done, printed.size() - done);
             if (n <= 0) {
                 return;
             }
