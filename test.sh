@@ -66,13 +66,25 @@ fresh_dir() {
     mkdir -p "$1"
 }
 
+# Fuzzes a scratch copy of the target's seeds, so new inputs and crash files never land in the
+# checkout; the status says whether every input kept the target's properties.
+fuzz_target() {
+    local target=$1
+    local work="build/fuzz/work/$target"
+    fresh_dir "$work/corpus"
+    fresh_dir "$work/artifacts"
+    cp fuzz/corpus/"$target"/* "$work/corpus/"
+    "build/fuzz/bin/${target}_fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1
+}
+
 stage "install missing packages"
 scripts/install-deps.sh
 
 stage "release build and every test"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure
+ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIM_SANITIZE=address,undefined
@@ -84,12 +96,12 @@ fresh_dir "$reports"
 status=0
 ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:print_stacktrace=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-    ctest --test-dir build/asan --output-on-failure || status=$?
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=$?
 fail_on_sanitizer_reports "$reports"
 [ "$status" -eq 0 ]
 
 stage "ThreadSanitizer: native_skrim against the reference skrim, three runs"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKRIM_SANITIZE=thread
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIM_SANITIZE=thread
 cmake --build build/tsan -j "$jobs" --target native_skrim skrim
 reports="$PWD/build/tsan/sanitizer-reports"
 fresh_dir "$reports"
@@ -107,22 +119,31 @@ stage "fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSKRIM_SANITIZE=address,undefined -DSKRIM_BUILD_FUZZERS=ON
 cmake --build build/fuzz -j "$jobs" --target fuzz_targets
-for target in "${fuzz_targets[@]}"; do
-    echo "-- $target"
-    # Fuzz a scratch copy of the seeds: new inputs and crash files never land in the checkout.
-    work="build/fuzz/work/$target"
-    fresh_dir "$work/corpus"
-    fresh_dir "$work/artifacts"
-    cp fuzz/corpus/"$target"/* "$work/corpus/"
-    "build/fuzz/bin/${target}_fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
-        >"$work/log" 2>&1 || {
-        tail -n 60 "$work/log" >&2
-        echo "$target: the failing input is kept in $work/artifacts/, the whole log in $work/log" >&2
-        exit 1
-    }
-    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$work/log" || true
+# One target per core at a time.
+failed=()
+for ((first = 0; first < ${#fuzz_targets[@]}; first += jobs)); do
+    batch=("${fuzz_targets[@]:first:jobs}")
+    pids=()
+    for target in "${batch[@]}"; do
+        fuzz_target "$target" &
+        pids+=($!)
+    done
+    for i in "${!batch[@]}"; do
+        target=${batch[$i]}
+        if wait "${pids[$i]}"; then
+            echo "-- $target"
+            grep -E '^(Done|stat::new_units_added)' "build/fuzz/work/$target/log" || true
+        else
+            failed+=("$target")
+        fi
+    done
 done
+for target in "${failed[@]}"; do
+    work="build/fuzz/work/$target"
+    tail -n 60 "$work/log" >&2
+    echo "$target: the failing input is kept in $work/artifacts/, the whole log in $work/log" >&2
+done
+[ "${#failed[@]}" -eq 0 ]
 
 stage "clang-format"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
@@ -141,7 +162,7 @@ mapfile -t tidy_sources < <(
 [ "${#tidy_sources[@]}" -gt 0 ] || { echo "no sources found for clang-tidy" >&2; exit 1; }
 echo "checking ${#tidy_sources[@]} source files"
 printf '%s\n' "${tidy_sources[@]}" |
-    xargs -d '\n' -n 4 -P "$jobs" clang-tidy -p build/tidy --quiet 2>&1 |
+    xargs -d '\n' -n 2 -P "$jobs" clang-tidy -p build/tidy --quiet 2>&1 |
     { grep -v ' warnings\? generated\.$' || true; }
 
 print_times
