@@ -87,6 +87,8 @@ cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+# One test at a time: instrumented children start slowly, and the suite's fixed 500 ms pause
+# before delivering to a poll must not be starved by a second sanitized test on 2 cores.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIM_SANITIZE=address,undefined
 cmake --build build/asan -j "$jobs"
 reports="$PWD/build/asan/sanitizer-reports"
@@ -96,7 +98,7 @@ fresh_dir "$reports"
 status=0
 ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:print_stacktrace=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=$?
+    ctest --test-dir build/asan --output-on-failure || status=$?
 fail_on_sanitizer_reports "$reports"
 [ "$status" -eq 0 ]
 
