@@ -75,26 +75,26 @@ constexpr std::array option_specs{
     OptionSpec{OptionId::exclude_should_panic, '\0', "exclude-should-panic", false, false},
 };
 
-std::string display_name(const OptionSpec& spec) {
-    if (spec.long_name.empty()) {
-        return std::string("-") + spec.short_name;
+std::string display_name(const OptionSpec& option_spec) {
+    if (option_spec.long_name.empty()) {
+        return std::string("-") + option_spec.short_name;
     }
-    return "--" + std::string(spec.long_name);
+    return "--" + std::string(option_spec.long_name);
 }
 
 const OptionSpec* find_long(std::string_view name) {
-    for (const OptionSpec& spec : option_specs) {
-        if (!spec.long_name.empty() && spec.long_name == name) {
-            return &spec;
+    for (const OptionSpec& option_spec : option_specs) {
+        if (!option_spec.long_name.empty() && option_spec.long_name == name) {
+            return &option_spec;
         }
     }
     return nullptr;
 }
 
 const OptionSpec* find_short(char name) {
-    for (const OptionSpec& spec : option_specs) {
-        if (spec.short_name == name) {
-            return &spec;
+    for (const OptionSpec& option_spec : option_specs) {
+        if (option_spec.short_name == name) {
+            return &option_spec;
         }
     }
     return nullptr;
@@ -104,11 +104,12 @@ const OptionSpec* find_short(char name) {
 class GivenOptions {
   public:
     // Returns an error message when the option may not be given again.
-    std::optional<std::string> add(const OptionSpec& spec, std::optional<std::string> argument) {
-        if (!spec.repeatable && present(spec.id)) {
-            return "option '" + display_name(spec) + "' given more than once";
+    std::optional<std::string> add(const OptionSpec& option_spec,
+                                   std::optional<std::string> argument) {
+        if (!option_spec.repeatable && present(option_spec.id)) {
+            return "option '" + display_name(option_spec) + "' given more than once";
         }
-        given_.push_back({spec.id, std::move(argument)});
+        given_.push_back({option_spec.id, std::move(argument)});
         return std::nullopt;
     }
 
@@ -176,32 +177,32 @@ class Tokenizer {
         const std::string_view body = argument.substr(2);
         const auto equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
-        const OptionSpec* spec = find_long(name);
-        if (spec == nullptr) {
+        const OptionSpec* option_spec = find_long(name);
+        if (option_spec == nullptr) {
             return CommandLineError{"unrecognized option: '--" + std::string(name) + "'"};
         }
         if (equals == std::string_view::npos) {
-            return take_unattached(*spec);
+            return take_unattached(*option_spec);
         }
-        if (!spec->takes_argument) {
-            return CommandLineError{"option '" + display_name(*spec) +
+        if (!option_spec->takes_argument) {
+            return CommandLineError{"option '" + display_name(*option_spec) +
                                     "' does not take an argument"};
         }
-        return add(*spec, std::string(body.substr(equals + 1)));
+        return add(*option_spec, std::string(body.substr(equals + 1)));
     }
 
     // One or more short options grouped: "-q", "-hq", "-Zunstable-options". An option that takes
     // an argument takes the rest of the group, or the next argument when it ends the group.
     std::optional<CommandLineError> take_short_group(const std::string& argument) {
         for (std::size_t position = 1; position < argument.size(); ++position) {
-            const OptionSpec* spec = find_short(argument[position]);
-            if (spec == nullptr) {
+            const OptionSpec* option_spec = find_short(argument[position]);
+            if (option_spec == nullptr) {
                 return CommandLineError{std::string("unrecognized option: '-") +
                                         argument[position] + "'"};
             }
-            const bool attached = spec->takes_argument && position + 1 < argument.size();
-            auto error =
-                attached ? add(*spec, argument.substr(position + 1)) : take_unattached(*spec);
+            const bool attached = option_spec->takes_argument && position + 1 < argument.size();
+            auto error = attached ? add(*option_spec, argument.substr(position + 1))
+                                  : take_unattached(*option_spec);
             if (error || attached) {
                 return error;
             }
@@ -210,19 +211,21 @@ class Tokenizer {
     }
 
     // An option written without its argument: one that takes an argument takes the next one.
-    std::optional<CommandLineError> take_unattached(const OptionSpec& spec) {
-        if (!spec.takes_argument) {
-            return add(spec, std::nullopt);
+    std::optional<CommandLineError> take_unattached(const OptionSpec& option_spec) {
+        if (!option_spec.takes_argument) {
+            return add(option_spec, std::nullopt);
         }
         if (index_ + 1 >= arguments_.size()) {
-            return CommandLineError{"argument to option '" + display_name(spec) + "' missing"};
+            return CommandLineError{"argument to option '" + display_name(option_spec) +
+                                    "' missing"};
         }
         ++index_;
-        return add(spec, arguments_[index_]);
+        return add(option_spec, arguments_[index_]);
     }
 
-    std::optional<CommandLineError> add(const OptionSpec& spec, std::optional<std::string> value) {
-        if (auto error = tokens_.options.add(spec, std::move(value))) {
+    std::optional<CommandLineError> add(const OptionSpec& option_spec,
+                                        std::optional<std::string> value) {
+        if (auto error = tokens_.options.add(option_spec, std::move(value))) {
             return CommandLineError{*error};
         }
         return std::nullopt;
