@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 jobs=2
 fuzz_seconds=30
-fuzz_targets=(command_line stream_text message_file perch_record)
+fuzz_targets=(command_line utf8 message_file perch_record)
 
 stage_names=()
 stage_seconds=()

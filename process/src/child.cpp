@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "drain_pipes.hpp"
+#include "foundation/system_error.hpp"
 #include "process/command.hpp"
-#include "process/system_error.hpp"
 #include "wait_for_child.hpp"
 
 namespace process {
 namespace {
 
-std::optional<FileDescriptor> take(FileDescriptor& fd) {
+std::optional<foundation::FileDescriptor> take(foundation::FileDescriptor& fd) {
     if (!fd.valid()) {
         return std::nullopt;
     }
@@ -21,8 +21,9 @@ std::optional<FileDescriptor> take(FileDescriptor& fd) {
 
 }  // namespace
 
-Child::Child(pid_t pid, FileDescriptor stdin_pipe, FileDescriptor stdout_pipe,
-             FileDescriptor stderr_pipe) noexcept
+Child::Child(pid_t pid, foundation::FileDescriptor stdin_pipe,
+             foundation::FileDescriptor stdout_pipe,
+             foundation::FileDescriptor stderr_pipe) noexcept
     : pid_(pid),
       stdin_(std::move(stdin_pipe)),
       stdout_(std::move(stdout_pipe)),
@@ -57,7 +58,7 @@ ExitStatus Child::wait() {
     stdin_.close();
     if (!status_) {
         if (pid_ <= 0) {
-            throw SystemError(ECHILD);
+            throw foundation::SystemError(ECHILD);
         }
         status_ = wait_for_child(pid_, true);
     }
@@ -67,7 +68,7 @@ ExitStatus Child::wait() {
 std::optional<ExitStatus> Child::try_wait() {
     if (!status_) {
         if (pid_ <= 0) {
-            throw SystemError(ECHILD);
+            throw foundation::SystemError(ECHILD);
         }
         status_ = wait_for_child(pid_, false);
     }
@@ -80,20 +81,20 @@ void Child::kill() {
         return;
     }
     if (pid_ <= 0) {
-        throw SystemError(ESRCH);
+        throw foundation::SystemError(ESRCH);
     }
     if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
-        throw SystemError::last();
+        throw foundation::SystemError::last();
     }
 }
 
-std::optional<FileDescriptor> Child::take_stdout() {
+std::optional<foundation::FileDescriptor> Child::take_stdout() {
     return take(stdout_);
 }
-std::optional<FileDescriptor> Child::take_stderr() {
+std::optional<foundation::FileDescriptor> Child::take_stderr() {
     return take(stderr_);
 }
-std::optional<FileDescriptor> Child::take_stdin() {
+std::optional<foundation::FileDescriptor> Child::take_stdin() {
     return take(stdin_);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drain_pipes.hpp"
+#include "process/pipe.hpp"
 #include "spawn_process.hpp"
 #include "stdin_writer.hpp"
 #include "wait_for_child.hpp"

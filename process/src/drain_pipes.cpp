@@ -10,7 +10,7 @@ namespace process {
 namespace {
 
 struct Stream {
-    FileDescriptor fd;
+    foundation::FileDescriptor fd;
     std::string* bytes;
 };
 
@@ -34,7 +34,8 @@ void read_available(Stream& stream) {
 
 }  // namespace
 
-DrainedBytes drain_pipes(FileDescriptor stdout_pipe, FileDescriptor stderr_pipe) {
+DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
+                         foundation::FileDescriptor stderr_pipe) {
     DrainedBytes drained;
     std::array<Stream, 2> streams{Stream{std::move(stdout_pipe), &drained.stdout_bytes},
                                   Stream{std::move(stderr_pipe), &drained.stderr_bytes}};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "process/file_descriptor.hpp"
+#include "foundation/file_descriptor.hpp"
 
 namespace process {
 
@@ -14,6 +14,7 @@ struct DrainedBytes {
 // Reads both pipes to their ends at the same time, so a child filling one pipe never stalls
 // while the other is read, and closes them. An invalid descriptor counts as an empty stream;
 // a read error gives empty bytes for that stream.
-DrainedBytes drain_pipes(FileDescriptor stdout_pipe, FileDescriptor stderr_pipe);
+DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
+                         foundation::FileDescriptor stderr_pipe);
 
 }  // namespace process

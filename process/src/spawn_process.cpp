@@ -5,14 +5,14 @@
 
 #include <csignal>
 
-#include "process/system_error.hpp"
+#include "foundation/system_error.hpp"
 
 namespace process {
 namespace {
 
 void check(int rc) {
     if (rc != 0) {
-        throw SystemError(rc);
+        throw foundation::SystemError(rc);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace process {
 namespace {
 
-void write_ignoring_errors(FileDescriptor& fd, std::string_view bytes) {
+void write_ignoring_errors(foundation::FileDescriptor& fd, std::string_view bytes) {
     // A write to a pipe without reader raises SIGPIPE on the writing thread. Blocked here, it
     // stays pending on this thread alone and is taken back below; the process-wide disposition
     // is left as the test process set it.
@@ -41,7 +41,7 @@ void write_ignoring_errors(FileDescriptor& fd, std::string_view bytes) {
 
 }  // namespace
 
-std::jthread start_stdin_writer(FileDescriptor write_end, std::string_view bytes) {
+std::jthread start_stdin_writer(foundation::FileDescriptor write_end, std::string_view bytes) {
     return std::jthread(
         [fd = std::move(write_end), bytes]() mutable { write_ignoring_errors(fd, bytes); });
 }

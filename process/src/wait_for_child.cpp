@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "process/system_error.hpp"
+#include "foundation/system_error.hpp"
 
 namespace process {
 
@@ -19,7 +19,7 @@ std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking) {
             return std::nullopt;
         }
         if (errno != EINTR) {
-            throw SystemError::last();
+            throw foundation::SystemError::last();
         }
     }
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "foundation/system_error.hpp"
 #include "process/command.hpp"
-#include "process/system_error.hpp"
 #include "test_child_command.hpp"
 
 namespace {
@@ -98,7 +98,7 @@ TEST(Child, KillAfterExitButBeforeReapIsNoError) {
 
 TEST(Child, TakenStdoutIsReadByAnotherThread) {
     Child child = test_child("write").arg("line one\nline two\n").arg("diagnostic").spawn();
-    std::optional<process::FileDescriptor> taken = child.take_stdout();
+    std::optional<foundation::FileDescriptor> taken = child.take_stdout();
     ASSERT_TRUE(taken.has_value());
     EXPECT_FALSE(child.take_stdout().has_value());
 
@@ -131,7 +131,7 @@ TEST(Child, StdinModes) {
 
 TEST(Child, PipedStdinIsWrittenThroughTheTakenEnd) {
     Child child = test_child("echo-stdin").spawn(StdinMode::piped);
-    std::optional<process::FileDescriptor> input = child.take_stdin();
+    std::optional<foundation::FileDescriptor> input = child.take_stdin();
     ASSERT_TRUE(input.has_value());
     ASSERT_EQ(::write(input->get(), "abc", 3), 3);
     input->close();
@@ -163,8 +163,8 @@ TEST(Child, MovedFromChildHoldsNoProcess) {
     Child moved = std::move(original);
     // The moved-from state is what this test is about.
     // NOLINTBEGIN(bugprone-use-after-move)
-    EXPECT_THROW(original.kill(), process::SystemError);  // never kill(-1, ...)
-    EXPECT_THROW(original.try_wait(), process::SystemError);
+    EXPECT_THROW(original.kill(), foundation::SystemError);  // never kill(-1, ...)
+    EXPECT_THROW(original.try_wait(), foundation::SystemError);
     // NOLINTEND(bugprone-use-after-move)
     moved.kill();
     EXPECT_EQ(moved.wait().signal, SIGKILL);

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/file_descriptor.hpp"
+#include "foundation/utf8.hpp"
 #include "process/command.hpp"
-#include "process/file_descriptor.hpp"
-#include "process/stream_text.hpp"
 #include "test_child_command.hpp"
 
 namespace {
@@ -130,8 +130,8 @@ TEST(CommandRun, InvalidUtf8IsCapturedByteForByteAndDecodedWithReplacements) {
     EXPECT_EQ(output.stderr_bytes,
               "\xF0\x90\x80"
               "A SENT:x \xC3\xA9");
-    EXPECT_EQ(process::stream_text(output.stdout_bytes), "out \xEF\xBF\xBD end");
-    EXPECT_EQ(process::stream_text(output.stderr_bytes),
+    EXPECT_EQ(foundation::utf8_lossy(output.stdout_bytes), "out \xEF\xBF\xBD end");
+    EXPECT_EQ(foundation::utf8_lossy(output.stderr_bytes),
               "\xEF\xBF\xBD"
               "A SENT:x \xC3\xA9");
 }

@@ -4,25 +4,25 @@
 #include <cerrno>
 #include <string>
 
+#include "foundation/files.hpp"
+#include "foundation/system_error.hpp"
+#include "foundation/temp_dir.hpp"
 #include "process/command.hpp"
-#include "process/files.hpp"
-#include "process/system_error.hpp"
-#include "process/temp_dir.hpp"
 
 namespace {
 
-using process::SystemError;
+using foundation::SystemError;
 
 struct StartFailureCase {
     const char* name;
-    std::string (*program)(const process::TempDir& dir);
+    std::string (*program)(const foundation::TempDir& dir);
     int code;
     const char* kind;
 };
 
 class StartFailureTest : public testing::TestWithParam<StartFailureCase> {
   protected:
-    process::TempDir dir_ = process::TempDir::create();
+    foundation::TempDir dir_ = foundation::TempDir::create();
 };
 
 // The start itself fails with the error of the exec, not a child that exits with 127.
@@ -49,24 +49,27 @@ TEST_P(StartFailureTest, RunAndSpawnThrowTheSystemError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFailureTest,
-    testing::Values(
-        StartFailureCase{
-            "MissingPath",
-            [](const process::TempDir& dir) { return (dir.path() / "missing" / "skrim").string(); },
-            ENOENT, "NotFound"},
-        StartFailureCase{
-            "MissingInPath",
-            [](const process::TempDir&) { return std::string("process-test-no-such-program"); },
-            ENOENT, "NotFound"},
-        StartFailureCase{"NotExecutable",
-                         [](const process::TempDir& dir) {
-                             process::write_file(dir.path() / "plain", "#!/bin/sh\nexit 0\n");
-                             return (dir.path() / "plain").string();
-                         },
-                         EACCES, "PermissionDenied"},
-        StartFailureCase{"Directory",
-                         [](const process::TempDir& dir) { return dir.path().string(); }, EACCES,
-                         "PermissionDenied"}),
+    testing::Values(StartFailureCase{"MissingPath",
+                                     [](const foundation::TempDir& dir) {
+                                         return (dir.path() / "missing" / "skrim").string();
+                                     },
+                                     ENOENT, "NotFound"},
+                    StartFailureCase{"MissingInPath",
+                                     [](const foundation::TempDir&) {
+                                         return std::string("process-test-no-such-program");
+                                     },
+                                     ENOENT, "NotFound"},
+                    StartFailureCase{"NotExecutable",
+                                     [](const foundation::TempDir& dir) {
+                                         foundation::write_file(dir.path() / "plain",
+                                                                "#!/bin/sh\nexit 0\n");
+                                         return (dir.path() / "plain").string();
+                                     },
+                                     EACCES, "PermissionDenied"},
+                    StartFailureCase{
+                        "Directory",
+                        [](const foundation::TempDir& dir) { return dir.path().string(); }, EACCES,
+                        "PermissionDenied"}),
     [](const testing::TestParamInfo<StartFailureCase>& info) {
         return std::string(info.param.name);
     });

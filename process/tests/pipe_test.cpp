@@ -1,8 +1,8 @@
+#include "process/pipe.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include "process/file_descriptor.hpp"
 
 namespace {
 
@@ -21,11 +21,11 @@ TEST(Pipe, BothEndsAreCloseOnExecAndAboveTheStandardStreams) {
 TEST(FileDescriptor, ClosesOnReleaseAndMovesOwnership) {
     process::Pipe pipe = process::make_pipe();
     int read_fd = pipe.read_end.get();
-    process::FileDescriptor moved = std::move(pipe.read_end);
+    foundation::FileDescriptor moved = std::move(pipe.read_end);
     EXPECT_FALSE(pipe.read_end.valid());
     EXPECT_TRUE(is_open(read_fd));
 
-    process::FileDescriptor target = std::move(pipe.write_end);
+    foundation::FileDescriptor target = std::move(pipe.write_end);
     int write_fd = target.get();
     target = std::move(moved);  // closes what target held
     EXPECT_FALSE(is_open(write_fd));

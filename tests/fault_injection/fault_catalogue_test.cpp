@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "console_report.hpp"
+#include "foundation/files.hpp"
+#include "foundation/temp_dir.hpp"
+#include "foundation/utf8.hpp"
 #include "process/command.hpp"
-#include "process/files.hpp"
-#include "process/stream_text.hpp"
-#include "process/temp_dir.hpp"
 
 namespace fault_injection {
 namespace {
@@ -546,10 +546,10 @@ std::vector<std::string> lines_of_file(const std::filesystem::path& path) {
 // the fake's invocations. Its standard input stays open until it has exited, so a skrim run that
 // inherited it instead of getting its own empty input would wait forever.
 Outcome run_program(const Row& row) {
-    const process::TempDir sandbox = process::TempDir::create();
+    const foundation::TempDir sandbox = foundation::TempDir::create();
     const auto tmpdir = sandbox.path() / "tmp";
     const auto log = sandbox.path() / "invocations.log";
-    process::create_directories(tmpdir);
+    foundation::create_directories(tmpdir);
 
     process::Command command{program_path(row.program)};
     for (const std::string& arg : row.args) {
@@ -627,9 +627,9 @@ class FaultCatalogue : public testing::TestWithParam<Row> {};
 TEST_P(FaultCatalogue, SuiteReportsExactly) {
     const Row& row = GetParam();
     const Outcome outcome = run_program(row);
-    const std::string console = process::stream_text(outcome.output.stdout_bytes);
+    const std::string console = foundation::utf8_lossy(outcome.output.stdout_bytes);
     SCOPED_TRACE("console report:\n" + console + "\nstderr:\n" +
-                 process::stream_text(outcome.output.stderr_bytes));
+                 foundation::utf8_lossy(outcome.output.stderr_bytes));
     const ConsoleReport report = parse_console_report(console);
 
     std::vector<std::string_view> failed_names;

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "foundation/file_descriptor.hpp"
 #include "process/exit_status.hpp"
-#include "process/file_descriptor.hpp"
 
 namespace process {
 
@@ -15,8 +15,8 @@ struct Output;
 // neither kills nor waits for the child: a child left behind runs on by itself.
 class Child {
   public:
-    Child(pid_t pid, FileDescriptor stdin_pipe, FileDescriptor stdout_pipe,
-          FileDescriptor stderr_pipe) noexcept;
+    Child(pid_t pid, foundation::FileDescriptor stdin_pipe, foundation::FileDescriptor stdout_pipe,
+          foundation::FileDescriptor stderr_pipe) noexcept;
     // A moved-from child holds no process: its operations throw instead of touching pid -1.
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
@@ -38,16 +38,16 @@ class Child {
     void kill();
 
     // Moves the read end of the stdout pipe to the caller; empty when already taken.
-    std::optional<FileDescriptor> take_stdout();
-    std::optional<FileDescriptor> take_stderr();
-    std::optional<FileDescriptor> take_stdin();
+    std::optional<foundation::FileDescriptor> take_stdout();
+    std::optional<foundation::FileDescriptor> take_stderr();
+    std::optional<foundation::FileDescriptor> take_stdin();
 
   private:
     pid_t pid_;
     std::optional<ExitStatus> status_;  // set once the child is reaped
-    FileDescriptor stdin_;
-    FileDescriptor stdout_;
-    FileDescriptor stderr_;
+    foundation::FileDescriptor stdin_;
+    foundation::FileDescriptor stdout_;
+    foundation::FileDescriptor stderr_;
 };
 
 }  // namespace process

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/system_error.hpp"
 #include "invocation_log.hpp"
 #include "perform.hpp"
-#include "process/system_error.hpp"
 #include "reference_skrim.hpp"
 #include "scenarios.hpp"
 
@@ -22,7 +22,7 @@ namespace {
     const std::string path(fake_skrim::reference_skrim);
     argv[0] = const_cast<char*>(path.c_str());
     ::execv(path.c_str(), argv);
-    const std::string reason = process::SystemError::last().message();
+    const std::string reason = foundation::SystemError::last().message();
     std::fprintf(stderr, "fake_skrim: cannot run %s: %s\n", path.c_str(), reason.c_str());
     std::_Exit(127);
 }

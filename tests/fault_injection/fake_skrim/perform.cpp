@@ -12,8 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/files.hpp"
 #include "process/command.hpp"
-#include "process/files.hpp"
 #include "reference_skrim.hpp"
 
 namespace fake_skrim {
@@ -125,8 +125,8 @@ void perform(const Script& script, std::span<const std::string_view> args) {
                 break;
             case Action::Kind::touch: {
                 const auto path = under_home(action.text);
-                process::create_directories(path.parent_path());
-                process::write_file(path, "");
+                foundation::create_directories(path.parent_path());
+                foundation::write_file(path, "");
                 break;
             }
             case Action::Kind::await_file:

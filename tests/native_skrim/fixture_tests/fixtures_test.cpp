@@ -13,8 +13,8 @@
 #include "fixtures/make_perch.hpp"
 #include "fixtures/skrim_cmd.hpp"
 #include "fixtures/test_home.hpp"
+#include "foundation/files.hpp"
 #include "harness/failure.hpp"
-#include "process/files.hpp"
 
 namespace native_skrim {
 namespace {
@@ -83,7 +83,7 @@ TEST(TestHome, IsGoneAfterAPassingAndAfterAFailingTest) {
         {
             const TestHome home = test_home();
             failed = home.path();
-            process::write_file(home.path() / "left-behind", "data");
+            foundation::write_file(home.path() / "left-behind", "data");
             harness::fail("a check failed");
         },
         harness::TestFailure);
@@ -117,7 +117,7 @@ TEST(PerchRecord, MatchesTheHandWrittenWorkerRecord) {
 
 TEST(MakePerch, FailsWithTheGenericReportWhenTheHomeIsUnusable) {
     const TestHome home = test_home();
-    process::write_file(home.path() / ".kiv", "a file where a directory belongs");
+    foundation::write_file(home.path() / ".kiv", "a file where a directory belongs");
     try {
         make_perch(home.path(), "listone");
         FAIL() << "make_perch should fail";

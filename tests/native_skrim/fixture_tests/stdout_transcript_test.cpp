@@ -9,7 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "process/file_descriptor.hpp"
+#include "foundation/file_descriptor.hpp"
+#include "process/pipe.hpp"
 
 namespace native_skrim {
 namespace {

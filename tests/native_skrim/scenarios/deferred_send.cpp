@@ -29,7 +29,7 @@ std::optional<process::ExitStatus> probe_exit(process::Child& poll,
                                               SourceLocation where = SourceLocation::current()) {
     try {
         return poll.try_wait();
-    } catch (const process::SystemError& error) {
+    } catch (const foundation::SystemError& error) {
         fail_with_system_error(exit_probe_failure, error, where);
     }
 }
@@ -41,7 +41,7 @@ void deferred_send_does_not_wake_idle_poll() {
 
     process::Child poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
                                            "failed to spawn poll parent");
-    std::optional<process::FileDescriptor> poll_stdout = poll.take_stdout();
+    std::optional<foundation::FileDescriptor> poll_stdout = poll.take_stdout();
     if (!poll_stdout) {
         harness::fail("poll stdout missing");
     }
@@ -92,7 +92,7 @@ void deferred_send_does_not_wake_idle_poll() {
         try {
             poll.kill();
             static_cast<void>(poll.wait());
-        } catch (const process::SystemError&) {  // NOLINT(bugprone-empty-catch): outcome ignored
+        } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch): outcome ignored
         }
         harness::fail("normal send did not wake poll within 2 s; captured stdout: " +
                       transcript->snapshot());

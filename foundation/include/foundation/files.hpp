@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace process {
+namespace foundation {
 
 // Creates the directory and every missing parent; existing directories are no error.
 // Throws SystemError.
@@ -13,4 +13,4 @@ void create_directories(const std::filesystem::path& path);
 // child started meanwhile on another thread never inherits it. Throws SystemError.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace process
+}  // namespace foundation

@@ -1,9 +1,9 @@
-#include "process/stream_text.hpp"
+#include "foundation/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace process {
+namespace foundation {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -53,7 +53,7 @@ std::size_t sequence_length(std::string_view bytes, std::size_t& invalid) noexce
 
 }  // namespace
 
-std::string stream_text(std::string_view bytes) {
+std::string utf8_lossy(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {
@@ -82,4 +82,4 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
     return true;
 }
 
-}  // namespace process
+}  // namespace foundation

@@ -1,4 +1,4 @@
-#include "process/temp_dir.hpp"
+#include "foundation/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,13 +8,13 @@
 #include <regex>
 #include <string>
 
-#include "process/files.hpp"
-#include "process/system_error.hpp"
+#include "foundation/files.hpp"
+#include "foundation/system_error.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using process::TempDir;
+using foundation::TempDir;
 
 // Changes TMPDIR for one test and puts it back.
 class TmpdirTest : public testing::Test {
@@ -69,7 +69,7 @@ TEST_F(TmpdirTest, TmpdirIsHonoured) {
 
 TEST_F(TmpdirTest, MissingTmpdirFailsTheCreation) {
     set_tmpdir("/nonexistent-process-test");
-    EXPECT_THROW(TempDir::create(), process::SystemError);
+    EXPECT_THROW(TempDir::create(), foundation::SystemError);
 }
 
 TEST(TempDir, IsPrivateToItsOwner) {
@@ -84,9 +84,9 @@ TEST(TempDir, ReleaseRemovesEverythingInside) {
     {
         TempDir dir = TempDir::create();
         path = dir.path();
-        process::create_directories(path / ".kiv" / "skrimery" / "id");
-        process::write_file(path / ".kiv" / "skrimery" / "id" / "info.json", "{}");
-        process::write_file(path / "top", "x");
+        foundation::create_directories(path / ".kiv" / "skrimery" / "id");
+        foundation::write_file(path / ".kiv" / "skrimery" / "id" / "info.json", "{}");
+        foundation::write_file(path / "top", "x");
     }
     EXPECT_FALSE(fs::exists(path));
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace process {
+namespace foundation {
 
 // A new directory ".tmpXXXXXX" (six random characters of A-Z a-z 0-9) under the system's
 // temporary directory ($TMPDIR, else /tmp). Deleted with all its content on release;
@@ -25,4 +25,4 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-}  // namespace process
+}  // namespace foundation

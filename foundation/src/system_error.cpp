@@ -1,18 +1,11 @@
-#include "process/system_error.hpp"
+#include "foundation/system_error.hpp"
 
 #include <cerrno>
-#include <cstring>
 
-namespace process {
+#include "foundation/error_text.hpp"
+
+namespace foundation {
 namespace {
-
-// strerror_r comes in a GNU flavour (returns the text) and an XSI one (fills the buffer).
-[[maybe_unused]] const char* strerror_text(int rc, const char* buffer) {
-    return rc == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char* strerror_text(const char* text, const char*) {
-    return text;
-}
 
 // Quoted and escaped the way a debug view of a string shows it.
 std::string quoted(std::string_view text) {
@@ -54,8 +47,7 @@ SystemError SystemError::last() {
 }
 
 std::string SystemError::message() const {
-    char buffer[256] = {};
-    return strerror_text(strerror_r(code_, buffer, sizeof buffer), buffer);
+    return error_text(code_);
 }
 
 std::string_view SystemError::kind() const noexcept {
@@ -140,4 +132,4 @@ std::string_view SystemError::kind() const noexcept {
     }
 }
 
-}  // namespace process
+}  // namespace foundation

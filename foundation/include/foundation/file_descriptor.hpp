@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace process {
+namespace foundation {
 
 // Owns one file descriptor and closes it when released.
 class FileDescriptor {
@@ -24,11 +24,4 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-// A new pipe whose both ends are close-on-exec.
-struct Pipe {
-    FileDescriptor read_end;
-    FileDescriptor write_end;
-};
-Pipe make_pipe();  // throws SystemError
-
-}  // namespace process
+}  // namespace foundation

@@ -1,4 +1,4 @@
-#include "process/stream_text.hpp"
+#include "foundation/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ class StreamTextTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(StreamTextTest, ReplacesEachMaximalInvalidSubpart) {
     const DecodeCase& c = GetParam();
-    EXPECT_EQ(process::stream_text(c.bytes), c.text);
+    EXPECT_EQ(foundation::utf8_lossy(c.bytes), c.text);
     // None of the inputs holds a U+FFFD of its own, so only unchanged input is well formed.
-    EXPECT_EQ(process::is_valid_utf8(c.bytes), c.bytes == c.text);
+    EXPECT_EQ(foundation::is_valid_utf8(c.bytes), c.bytes == c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(StreamText, ReplacementCharacterOfTheInputStaysValid) {
-    EXPECT_EQ(process::stream_text(FFFD), FFFD);
-    EXPECT_TRUE(process::is_valid_utf8(FFFD));
+    EXPECT_EQ(foundation::utf8_lossy(FFFD), FFFD);
+    EXPECT_TRUE(foundation::is_valid_utf8(FFFD));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "process/system_error.hpp"
+#include "foundation/system_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ class SystemErrorKindTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(SystemErrorKindTest, DescriptionCarriesCodeKindAndMessage) {
     const KindCase& c = GetParam();
-    process::SystemError error(c.code);
+    foundation::SystemError error(c.code);
     EXPECT_EQ(error.code(), c.code);
     EXPECT_EQ(error.kind(), c.kind);
     // strerror is the reference the message must match; no other thread runs in this test.
@@ -38,11 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SystemError, LastTakesErrno) {
     errno = EEXIST;
-    EXPECT_EQ(process::SystemError::last().code(), EEXIST);
+    EXPECT_EQ(foundation::SystemError::last().code(), EEXIST);
 }
 
 TEST(SystemError, NotFoundDescriptionReadsExactly) {
-    EXPECT_EQ(process::SystemError(ENOENT).description(),
+    EXPECT_EQ(foundation::SystemError(ENOENT).description(),
               R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })");
 }
 

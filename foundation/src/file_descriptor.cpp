@@ -1,12 +1,8 @@
-#include "process/file_descriptor.hpp"
+#include "foundation/file_descriptor.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "process/system_error.hpp"
-#include "standard_streams.hpp"
-
-namespace process {
+namespace foundation {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
@@ -23,13 +19,4 @@ void FileDescriptor::close() noexcept {
     }
 }
 
-Pipe make_pipe() {
-    ensure_standard_streams_open();
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw SystemError::last();
-    }
-    return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
-}
-
-}  // namespace process
+}  // namespace foundation

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace process {
+namespace foundation {
 
 // An operating-system error with its number, its kind and the system's message.
 class SystemError : public std::exception {
@@ -29,4 +29,4 @@ class SystemError : public std::exception {
     std::string description_;
 };
 
-}  // namespace process
+}  // namespace foundation

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/utf8.hpp"
 #include "fuzz_check.hpp"
-#include "process/stream_text.hpp"
 
 namespace {
 
@@ -63,13 +63,13 @@ bool decodes_cleanly(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bool well_formed = decodes_cleanly(bytes);
-    FUZZ_CHECK(process::is_valid_utf8(bytes) == well_formed);
+    FUZZ_CHECK(foundation::is_valid_utf8(bytes) == well_formed);
 
-    const std::string text = process::stream_text(bytes);
+    const std::string text = foundation::utf8_lossy(bytes);
     FUZZ_CHECK(decodes_cleanly(text));
     FUZZ_CHECK(!well_formed || text == bytes);
     // At most one replacement character (three bytes) per input byte.
     FUZZ_CHECK(text.size() <= 3 * bytes.size());
-    FUZZ_CHECK(process::stream_text(text) == text);
+    FUZZ_CHECK(foundation::utf8_lossy(text) == text);
     return 0;
 }

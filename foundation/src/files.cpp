@@ -1,4 +1,4 @@
-#include "process/files.hpp"
+#include "foundation/files.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "process/file_descriptor.hpp"
-#include "process/system_error.hpp"
+#include "foundation/file_descriptor.hpp"
+#include "foundation/system_error.hpp"
+#include "foundation/write_all.hpp"
 
-namespace process {
+namespace foundation {
 
 void create_directories(const std::filesystem::path& path) {
     std::error_code error;
@@ -24,19 +25,12 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
     if (!fd.valid()) {
         throw SystemError::last();
     }
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw SystemError::last();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (!write_all(fd.get(), bytes)) {
+        throw SystemError::last();
     }
     if (::close(fd.release()) != 0 && errno != EINTR) {
         throw SystemError::last();
     }
 }
 
-}  // namespace process
+}  // namespace foundation

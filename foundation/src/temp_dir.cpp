@@ -1,0 +1,49 @@
+#include "foundation/temp_dir.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "foundation/system_error.hpp"
+
+namespace foundation {
+namespace {
+
+std::filesystem::path temporary_root() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+}
+
+}  // namespace
+
+TempDir TempDir::create() {
+    std::string name = (temporary_root() / ".tmpXXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw SystemError::last();
+    }
+    return TempDir(std::move(name));
+}
+
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+TempDir& TempDir::operator=(TempDir&& other) noexcept {
+    if (this != &other) {
+        remove();
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+TempDir::~TempDir() {
+    remove();
+}
+
+void TempDir::remove() noexcept {
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        path_.clear();
+    }
+}
+
+}  // namespace foundation

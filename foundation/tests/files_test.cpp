@@ -1,0 +1,59 @@
+#include "foundation/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/system_error.hpp"
+#include "foundation/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(WriteFile, WritesExactlyTheBytesAndTruncates) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    fs::path file = dir.path() / "settings.json";
+    foundation::write_file(file, std::string("a much longer first content\n\0x", 30));
+    EXPECT_EQ(contents(file), std::string("a much longer first content\n\0x", 30));
+    foundation::write_file(file, R"({"ids":[],"last_used":""})");
+    EXPECT_EQ(contents(file), R"({"ids":[],"last_used":""})");
+}
+
+TEST(WriteFile, MissingParentThrows) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    try {
+        foundation::write_file(dir.path() / "missing" / "file", "x");
+        FAIL() << "no error";
+    } catch (const foundation::SystemError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+}
+
+TEST(CreateDirectories, CreatesParentsAndAcceptsExistingOnes) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    fs::path deep = dir.path() / ".kiv" / "skrimery" / "id";
+    foundation::create_directories(deep);
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_NO_THROW(foundation::create_directories(deep));
+}
+
+TEST(CreateDirectories, FileInTheWayThrows) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    foundation::write_file(dir.path() / "file", "x");
+    EXPECT_THROW(foundation::create_directories(dir.path() / "file" / "sub"),
+                 foundation::SystemError);
+    EXPECT_THROW(foundation::create_directories(dir.path() / "file"), foundation::SystemError);
+}
+
+}  // namespace
