@@ -12,6 +12,8 @@
 namespace process {
 namespace {
 
+constexpr std::chrono::milliseconds kill_grace(100);
+
 std::optional<foundation::FileDescriptor> take(foundation::FileDescriptor& fd) {
     if (!fd.valid()) {
         return std::nullopt;
@@ -86,6 +88,54 @@ void Child::kill() {
     if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
         throw foundation::SystemError::last();
     }
+}
+
+std::optional<ExitStatus> Child::wait_timeout(std::chrono::milliseconds timeout) {
+    return wait_until(std::chrono::steady_clock::now() + timeout);
+}
+
+std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
+    stdin_.close();
+    if (!status_) {
+        if (pid_ <= 0) {
+            throw foundation::SystemError(ECHILD);
+        }
+        status_ = wait_for_child_until(pid_, deadline);
+    }
+    return status_;
+}
+
+ExitStatus Child::kill_and_wait() {
+    kill();
+    return wait();
+}
+
+TimedExit Child::wait_or_kill(std::chrono::milliseconds timeout) {
+    if (auto status = wait_timeout(timeout)) {
+        return TimedExit{*status, false};
+    }
+    return TimedExit{kill_and_wait(), true};
+}
+
+TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    stdin_.close();
+    PipeDrain drain(std::move(stdout_), std::move(stderr_));
+    std::optional<ExitStatus> status;
+    if (drain.read_until(deadline)) {
+        status = wait_until(deadline);
+    }
+    bool timed_out = !status;
+    if (timed_out) {
+        status = kill_and_wait();
+        // Once reaped the child holds no pipe end: what it wrote is read at once. The grace
+        // bounds only a descendant that kept a pipe open.
+        drain.read_until(std::chrono::steady_clock::now() + kill_grace);
+    }
+    DrainedBytes drained = drain.take_bytes();
+    return TimedOutput{
+        Output{*status, std::move(drained.stdout_bytes), std::move(drained.stderr_bytes)},
+        timed_out};
 }
 
 std::optional<foundation::FileDescriptor> Child::take_stdout() {

@@ -3,23 +3,21 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+
+#include "poll_timeout.hpp"
 
 namespace process {
 namespace {
 
-struct Stream {
-    foundation::FileDescriptor fd;
-    std::string* bytes;
-};
-
+template <typename Stream>
 void fail(Stream& stream) {
     stream.bytes->clear();
     stream.fd.close();
 }
 
 // Reads what is available; closes the stream at its end or on an error.
+template <typename Stream>
 void read_available(Stream& stream) {
     std::array<char, 65536> buffer;
     ssize_t count = ::read(stream.fd.get(), buffer.data(), buffer.size());
@@ -34,16 +32,16 @@ void read_available(Stream& stream) {
 
 }  // namespace
 
-DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
-                         foundation::FileDescriptor stderr_pipe) {
-    DrainedBytes drained;
-    std::array<Stream, 2> streams{Stream{std::move(stdout_pipe), &drained.stdout_bytes},
-                                  Stream{std::move(stderr_pipe), &drained.stderr_bytes}};
-    for (;;) {
+PipeDrain::PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe)
+    : streams_{Stream{std::move(stdout_pipe), &drained_.stdout_bytes},
+               Stream{std::move(stderr_pipe), &drained_.stderr_bytes}} {}
+
+bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (bool first_round = true;; first_round = false) {
         std::array<pollfd, 2> fds{};
         std::array<Stream*, 2> polled{};
         nfds_t count = 0;
-        for (Stream& stream : streams) {
+        for (Stream& stream : streams_) {
             if (stream.fd.valid()) {
                 fds[count] = pollfd{stream.fd.get(), POLLIN, 0};
                 polled[count] = &stream;
@@ -51,9 +49,17 @@ DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
             }
         }
         if (count == 0) {
-            return drained;
+            return true;
         }
-        if (::poll(fds.data(), count, -1) < 0) {
+        // Checked between rounds too, so a writer that never pauses cannot hold us past it.
+        if (!first_round && deadline && std::chrono::steady_clock::now() >= *deadline) {
+            return false;
+        }
+        int ready = ::poll(fds.data(), count, deadline ? poll_timeout(*deadline) : -1);
+        if (ready == 0) {
+            return false;
+        }
+        if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
@@ -70,6 +76,13 @@ DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
             }
         }
     }
+}
+
+DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
+                         foundation::FileDescriptor stderr_pipe) {
+    PipeDrain drain(std::move(stdout_pipe), std::move(stderr_pipe));
+    drain.read_until(std::nullopt);
+    return drain.take_bytes();
 }
 
 }  // namespace process

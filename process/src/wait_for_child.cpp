@@ -1,12 +1,36 @@
 #include "wait_for_child.hpp"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
+#include "foundation/file_descriptor.hpp"
 #include "foundation/system_error.hpp"
+#include "poll_timeout.hpp"
 
 namespace process {
+namespace {
+
+// A descriptor that becomes readable when the child exits; invalid where the kernel (before
+// 5.3) or a seccomp filter refuses pidfd_open.
+foundation::FileDescriptor open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        // pidfd_open makes its descriptor close-on-exec.
+        return foundation::FileDescriptor(static_cast<int>(fd));
+    }
+#else
+    (void)pid;
+#endif
+    return foundation::FileDescriptor();
+}
+
+}  // namespace
 
 std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking) {
     int wait_status = 0;
@@ -20,6 +44,39 @@ std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking) {
         }
         if (errno != EINTR) {
             throw foundation::SystemError::last();
+        }
+    }
+}
+
+std::optional<ExitStatus> wait_for_child_until(pid_t pid,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               ExitWatch watch) {
+    if (auto status = wait_for_child(pid, false)) {
+        return status;
+    }
+    foundation::FileDescriptor exit_watch;
+    if (watch == ExitWatch::pidfd_or_probes) {
+        exit_watch = open_pidfd(pid);
+    }
+    // Without a pidfd: probes that start at once and back off to 10 ms.
+    std::chrono::milliseconds probe_interval(1);
+    for (;;) {
+        if (exit_watch.valid()) {
+            pollfd watched{exit_watch.get(), POLLIN, 0};
+            if (::poll(&watched, 1, poll_timeout(deadline)) < 0 && errno != EINTR) {
+                throw foundation::SystemError::last();
+            }
+        } else {
+            std::this_thread::sleep_for(
+                std::min(probe_interval, std::chrono::ceil<std::chrono::milliseconds>(
+                                             deadline - std::chrono::steady_clock::now())));
+            probe_interval = std::min(probe_interval * 2, std::chrono::milliseconds(10));
+        }
+        if (auto status = wait_for_child(pid, false)) {
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 
 #include "process/exit_status.hpp"
@@ -11,5 +12,15 @@ namespace process {
 // Reaps the child: blocks until it exits, or, when blocking is false, returns empty while it
 // still runs. Retries on EINTR; throws SystemError otherwise.
 std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking);
+
+// How a wait with a deadline learns of the exit: sleeping on a pidfd, or, where pidfd_open is
+// unavailable (kernels before 5.3, seccomp filters), probing with waitpid at short intervals.
+enum class ExitWatch { pidfd_or_probes, probes };
+
+// Reaps the child once it exits before `deadline`; empty when it still runs then.
+// Throws SystemError.
+std::optional<ExitStatus> wait_for_child_until(pid_t pid,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               ExitWatch watch = ExitWatch::pidfd_or_probes);
 
 }  // namespace process

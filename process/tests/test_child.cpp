@@ -136,6 +136,31 @@ int write_to_broken_pipe() {
     return 4;
 }
 
+void sleep_ms(long ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Leaves a grandchild that holds our stdout open for a while, reports its pid on stderr, then
+// sleeps itself.
+int keep_stdout_in_grandchild() {
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+        return 3;
+    }
+    if (grandchild == 0) {
+        sleep_ms(30000);
+        _exit(0);
+    }
+    char line[32];
+    snprintf(line, sizeof line, "%d\n", static_cast<int>(grandchild));
+    write_text(2, line);
+    write_text(1, "x");
+    sleep_ms(60000);
+    return 0;
+}
+
 int usage() {
     write_text(2, "usage: test_child MODE [ARGS]\n");
     return 2;
@@ -211,12 +236,19 @@ const Mode modes[] = {
      }},
     {"sleep",
      [](const char* value, int, char**) {
-         const long ms = atol(value);
-         timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-         }
+         sleep_ms(atol(value));
          return 0;
      }},
+    // write-then-sleep STDOUT_BYTES STDERR_BYTES MS
+    {"write-then-sleep",
+     [](const char* value, int argc, char** argv) {
+         write_text(1, value);
+         write_text(2, argc > 3 ? argv[3] : "");
+         sleep_ms(argc > 4 ? atol(argv[4]) : 0);
+         return 0;
+     }},
+    {"keep-stdout-in-grandchild",
+     [](const char*, int, char**) { return keep_stdout_in_grandchild(); }},
 };
 
 }  // namespace

@@ -2,14 +2,25 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 
 #include "foundation/file_descriptor.hpp"
 #include "process/exit_status.hpp"
+#include "process/output.hpp"
 
 namespace process {
 
-struct Output;
+// How a wait with a deadline ended: `timed_out` when the child was still running at the
+// deadline, so it was killed (SIGKILL) and reaped.
+struct TimedExit {
+    ExitStatus status;
+    bool timed_out = false;
+};
+struct TimedOutput {
+    Output output;
+    bool timed_out = false;
+};
 
 // A started child process with piped stdout and stderr. Releasing it closes the pipes but
 // neither kills nor waits for the child: a child left behind runs on by itself.
@@ -37,12 +48,25 @@ class Child {
     // Forced termination (SIGKILL); a child already reaped is left alone. Throws SystemError.
     void kill();
 
+    // Closes a piped stdin, then blocks until the child has exited or `timeout` has passed: the
+    // status, or empty while it still runs. Throws SystemError.
+    std::optional<ExitStatus> wait_timeout(std::chrono::milliseconds timeout);
+    // SIGKILL, then reaps; a child already reaped keeps the status it had. Throws SystemError.
+    ExitStatus kill_and_wait();
+    // As wait_timeout, but a child still running at the deadline is killed and reaped.
+    TimedExit wait_or_kill(std::chrono::milliseconds timeout);
+    // As wait_with_output, but a child whose outputs have not ended or that has not exited by
+    // the deadline is killed and reaped; the output then is what it wrote until it died.
+    TimedOutput wait_with_output_or_kill(std::chrono::milliseconds timeout);
+
     // Moves the read end of the stdout pipe to the caller; empty when already taken.
     std::optional<foundation::FileDescriptor> take_stdout();
     std::optional<foundation::FileDescriptor> take_stderr();
     std::optional<foundation::FileDescriptor> take_stdin();
 
   private:
+    std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline);
+
     pid_t pid_;
     std::optional<ExitStatus> status_;  // set once the child is reaped
     foundation::FileDescriptor stdin_;

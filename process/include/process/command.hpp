@@ -6,15 +6,9 @@
 
 #include "process/child.hpp"
 #include "process/exit_status.hpp"
+#include "process/output.hpp"
 
 namespace process {
-
-// What a finished run keeps.
-struct Output {
-    ExitStatus status;
-    std::string stdout_bytes;
-    std::string stderr_bytes;
-};
 
 // How the child's standard input is connected when it is spawned.
 enum class StdinMode { inherit, null, piped };
