@@ -10,7 +10,7 @@ namespace {
 
 std::string quoted(std::string_view text) {
     std::string result = "\"";
-    result += json_escape(to_valid_utf8(text));
+    result += json_escape(text);
     result += '"';
     return result;
 }

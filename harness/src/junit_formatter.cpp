@@ -11,7 +11,7 @@ namespace harness {
 namespace {
 
 std::string xml(std::string_view text) {
-    return xml_escape(to_valid_utf8(text));
+    return xml_escape(text);
 }
 
 // JUnit wants a class for each case: the module path of a unit test ("a::b::name" gives "a::b"),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "completed_test.hpp"
+#include "foundation/file_descriptor.hpp"
 
 namespace harness {
 
@@ -13,14 +14,14 @@ class ResultLog {
     ResultLog() = default;
     ResultLog(const ResultLog&) = delete;
     ResultLog& operator=(const ResultLog&) = delete;
-    ~ResultLog();
+    ~ResultLog() = default;
 
     // Creates or empties the file; returns the reason when it cannot.
     std::optional<std::string> open(const std::string& path);
     void record(const CompletedTest& result);
 
   private:
-    int descriptor_ = -1;
+    foundation::FileDescriptor file_;
 };
 
 }  // namespace harness

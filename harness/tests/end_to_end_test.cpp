@@ -10,21 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
+#include "demo_run.hpp"
 
 namespace harness {
 namespace {
 
-using testing::ChildResult;
-using testing::ChildSettings;
-using testing::run_child;
+using testing::DemoRun;
+using testing::DemoSettings;
+using testing::run_demo;
 
 const std::string demo = HARNESS_DEMO_PROGRAM;
-
-ChildResult run_demo(const std::vector<std::string>& arguments,
-                     const ChildSettings& settings = {}) {
-    return run_child(demo, arguments, settings);
-}
 
 // Replaces what differs from run to run: times, and the line and column of the failing step.
 std::string normalized(const std::string& text) {
@@ -78,7 +73,7 @@ const std::string failures_and_summary =
     "\n";
 
 TEST(EndToEnd, DefaultRunReportsEveryTestFailuresAndSummary) {
-    const ChildResult run = run_demo({}, {{{"SKRIM_TEST_THREADS", "4"}}});
+    const DemoRun run = run_demo({}, {{{"SKRIM_TEST_THREADS", "4"}}});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.err, "");
@@ -105,7 +100,7 @@ TEST(EndToEnd, DefaultRunReportsEveryTestFailuresAndSummary) {
 }
 
 TEST(EndToEnd, OneThreadRunsInNameOrder) {
-    const ChildResult run = run_demo({"--test-threads", "1"});
+    const DemoRun run = run_demo({"--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(normalized(run.out),
               "\n"
@@ -121,7 +116,7 @@ TEST(EndToEnd, OneThreadRunsInNameOrder) {
 }
 
 TEST(EndToEnd, FiltersSelectByNameAndCountTheRest) {
-    const ChildResult substring = run_demo({"s_w", "--test-threads=1"});
+    const DemoRun substring = run_demo({"s_w", "--test-threads=1"});
     EXPECT_EQ(substring.status, 101);
     EXPECT_EQ(lines_of(substring.out).at(1), "running 2 tests");
     EXPECT_NE(substring.out.find("test fails_with_output ... FAILED\n"
@@ -132,22 +127,21 @@ TEST(EndToEnd, FiltersSelectByNameAndCountTheRest) {
                         "filtered out; finished in T\n"),
               std::string::npos);
 
-    const ChildResult exact = run_demo({"--exact", "adds_numbers", "adds"});
+    const DemoRun exact = run_demo({"--exact", "adds_numbers", "adds"});
     EXPECT_EQ(exact.status, 0);
     EXPECT_EQ(normalized(exact.out),
               "\nrunning 1 test\ntest adds_numbers ... ok\n\n"
               "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out; "
               "finished in T\n\n");
 
-    const ChildResult none = run_demo({"no_such_test"});
+    const DemoRun none = run_demo({"no_such_test"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(normalized(none.out),
               "\nrunning 0 tests\n\n"
               "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out; "
               "finished in T\n\n");
 
-    const ChildResult skipped =
-        run_demo({"--skip", "fails", "--skip", "throws", "--skip", "sleeps"});
+    const DemoRun skipped = run_demo({"--skip", "fails", "--skip", "throws", "--skip", "sleeps"});
     EXPECT_EQ(skipped.status, 0);
     EXPECT_NE(
         normalized(skipped.out).find("2 passed; 0 failed; 1 ignored; 0 measured; 3 filtered out"),
@@ -155,7 +149,7 @@ TEST(EndToEnd, FiltersSelectByNameAndCountTheRest) {
 }
 
 TEST(EndToEnd, ListPrintsNamesAndCounts) {
-    const ChildResult list = run_demo({"--list"});
+    const DemoRun list = run_demo({"--list"});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out,
               "adds_numbers: test\n"
@@ -168,19 +162,19 @@ TEST(EndToEnd, ListPrintsNamesAndCounts) {
               "6 tests, 0 benchmarks\n");
     EXPECT_EQ(list.err, "");
 
-    const ChildResult terse = run_demo({"--list", "--format", "terse", "word"});
+    const DemoRun terse = run_demo({"--list", "--format", "terse", "word"});
     EXPECT_EQ(terse.status, 0);
     EXPECT_EQ(terse.out, "joins_words: test\n");
 }
 
 TEST(EndToEnd, QuietPrintsOneCharacterPerTest) {
-    const ChildResult run = run_demo({"-q", "--test-threads", "1"});
+    const DemoRun run = run_demo({"-q", "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(normalized(run.out), "\nrunning 6 tests\n.F.i.F\n" + failures_and_summary);
 }
 
 TEST(EndToEnd, JsonReportsOneObjectPerEvent) {
-    const ChildResult run =
+    const DemoRun run =
         run_demo({"-Z", "unstable-options", "--format=json", "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     auto json_text = [](const std::string& text) {
@@ -216,7 +210,7 @@ TEST(EndToEnd, JsonReportsOneObjectPerEvent) {
 }
 
 TEST(EndToEnd, JunitWritesOneDocument) {
-    const ChildResult run =
+    const DemoRun run =
         run_demo({"-Zunstable-options", "--format", "junit", "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     auto xml_text = [](const std::string& text) {
@@ -260,7 +254,7 @@ TEST(EndToEnd, InvalidCommandLinesPrintTheErrorAndExit101) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.err);
-        const ChildResult run = run_demo(row.arguments, {row.environment});
+        const DemoRun run = run_demo(row.arguments, {row.environment});
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 101);
         EXPECT_EQ(run.err, row.err);
@@ -269,7 +263,7 @@ TEST(EndToEnd, InvalidCommandLinesPrintTheErrorAndExit101) {
 }
 
 TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
-    const ChildResult run = run_demo({"--help", "--format", "json"});
+    const DemoRun run = run_demo({"--help", "--format", "json"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(lines_of(run.out).at(0), "Usage: " + demo + " [OPTIONS] [FILTERS...]");
@@ -315,13 +309,13 @@ TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
 }
 
 TEST(EndToEnd, WithoutCaptureTestsPrintStraightToTheConsole) {
-    for (const ChildSettings& settings :
-         {ChildSettings{{}}, ChildSettings{{{"SKRIM_TEST_NOCAPTURE", "1"}}}}) {
+    for (const DemoSettings& settings :
+         {DemoSettings{{}}, DemoSettings{{{"SKRIM_TEST_NOCAPTURE", "1"}}}}) {
         const std::vector<std::string> arguments =
             settings.environment.empty()
                 ? std::vector<std::string>{"--nocapture", "--test-threads", "1", "s_w"}
                 : std::vector<std::string>{"--test-threads", "1", "s_w"};
-        const ChildResult run = run_demo(arguments, settings);
+        const DemoRun run = run_demo(arguments, settings);
         EXPECT_EQ(run.status, 101);
         EXPECT_EQ(normalized(run.out),
                   "\nrunning 2 tests\n"
@@ -342,7 +336,7 @@ TEST(EndToEnd, WithoutCaptureTestsPrintStraightToTheConsole) {
 }
 
 TEST(EndToEnd, ShowOutputAlsoShowsPassedTestsOutput) {
-    const ChildResult run = run_demo({"--show-output", "joins"});
+    const DemoRun run = run_demo({"--show-output", "joins"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(normalized(run.out),
               "\nrunning 1 test\ntest joins_words ... ok\n"
@@ -353,20 +347,20 @@ TEST(EndToEnd, ShowOutputAlsoShowsPassedTestsOutput) {
 }
 
 TEST(EndToEnd, IgnoredTestsRunOnRequest) {
-    const ChildResult only = run_demo({"--ignored"});
+    const DemoRun only = run_demo({"--ignored"});
     EXPECT_EQ(only.status, 101);  // the ignored demo test throws when run
     EXPECT_NE(normalized(only.out).find("test needs_network ... FAILED\n"), std::string::npos);
     EXPECT_NE(
         normalized(only.out).find("0 passed; 1 failed; 0 ignored; 0 measured; 5 filtered out"),
         std::string::npos);
 
-    const ChildResult all = run_demo({"--include-ignored"});
+    const DemoRun all = run_demo({"--include-ignored"});
     EXPECT_NE(normalized(all.out).find("3 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out"),
               std::string::npos);
 }
 
 TEST(EndToEnd, ShuffleSeedGivesAReproducibleOrder) {
-    auto order_of = [](const ChildResult& run) {
+    auto order_of = [](const DemoRun& run) {
         std::vector<std::string> names;
         for (const std::string& line : lines_of(run.out)) {
             if (line.rfind("test ", 0) == 0 && line.find(" ... ") != std::string::npos) {
@@ -377,26 +371,25 @@ TEST(EndToEnd, ShuffleSeedGivesAReproducibleOrder) {
     };
     const std::vector<std::string> arguments{"-Z", "unstable-options", "--shuffle-seed",
                                              "5",  "--test-threads",   "1"};
-    const ChildResult first = run_demo(arguments);
-    const ChildResult second = run_demo(arguments);
+    const DemoRun first = run_demo(arguments);
+    const DemoRun second = run_demo(arguments);
     EXPECT_EQ(lines_of(first.out).at(1), "running 6 tests (shuffle seed: 5)");
     EXPECT_EQ(order_of(first).size(), 6u);
     EXPECT_EQ(order_of(first), order_of(second));
 
-    const ChildResult from_variables =
+    const DemoRun from_variables =
         run_demo({"-Z", "unstable-options", "--test-threads", "1"},
                  {{{"SKRIM_TEST_SHUFFLE", "1"}, {"SKRIM_TEST_SHUFFLE_SEED", "5"}}});
     EXPECT_EQ(order_of(from_variables), order_of(first));
 
-    const ChildResult clock_seed = run_demo({"-Z", "unstable-options", "--shuffle", "adds"});
+    const DemoRun clock_seed = run_demo({"-Z", "unstable-options", "--shuffle", "adds"});
     EXPECT_TRUE(std::regex_search(clock_seed.out,
                                   std::regex("\nrunning 1 test \\(shuffle seed: [0-9]+\\)\n")))
         << clock_seed.out;
 }
 
 TEST(EndToEnd, FailFastStopsAfterTheFirstFailure) {
-    const ChildResult run =
-        run_demo({"-Z", "unstable-options", "--fail-fast", "--test-threads", "1"});
+    const DemoRun run = run_demo({"-Z", "unstable-options", "--fail-fast", "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     const std::string out = normalized(run.out);
     EXPECT_NE(out.find("test adds_numbers ... ok\ntest fails_with_output ... FAILED\n\nfailures:"),
@@ -410,7 +403,7 @@ TEST(EndToEnd, LogfileRecordsEachResultAndWarns) {
     const int descriptor = mkstemp(path);
     ASSERT_GE(descriptor, 0);
     close(descriptor);
-    const ChildResult run = run_demo({"--logfile", path, "--test-threads", "1"});
+    const DemoRun run = run_demo({"--logfile", path, "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.err, "warning: `--logfile` is deprecated\n");
     std::ifstream log(path);
@@ -427,28 +420,28 @@ TEST(EndToEnd, LogfileRecordsEachResultAndWarns) {
 }
 
 TEST(EndToEnd, BacktraceVariableReplacesTheNote) {
-    const ChildResult run = run_demo({"fails_with"}, {{{"SKRIM_TEST_BACKTRACE", "1"}}});
+    const DemoRun run = run_demo({"fails_with"}, {{{"SKRIM_TEST_BACKTRACE", "1"}}});
     EXPECT_EQ(run.status, 101);
     EXPECT_NE(run.out.find(" right: 3\nstack backtrace:\n   0: "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("note: run with"), std::string::npos);
 
-    const ChildResult off = run_demo({"fails_with"}, {{{"SKRIM_TEST_BACKTRACE", "0"}}});
+    const DemoRun off = run_demo({"fails_with"}, {{{"SKRIM_TEST_BACKTRACE", "0"}}});
     EXPECT_NE(off.out.find(" right: 3\nnote: run with `SKRIM_TEST_BACKTRACE=1`"),
               std::string::npos);
 }
 
 TEST(EndToEnd, ClosedStdoutDoesNotKillTheRun) {
-    ChildSettings settings;
+    DemoSettings settings;
     settings.close_stdout_reader = true;
-    const ChildResult run = run_demo({}, settings);
+    const DemoRun run = run_demo({}, settings);
     ASSERT_TRUE(run.exited) << "killed by signal " << run.status;
     EXPECT_EQ(run.status, 101);
 }
 
 TEST(EndToEnd, ColorAlwaysColoursTheReport) {
-    const ChildResult run = run_demo({"--color", "always", "adds"});
+    const DemoRun run = run_demo({"--color", "always", "adds"});
     EXPECT_NE(run.out.find("test adds_numbers ... \x1b[32mok\x1b[0m\n"), std::string::npos);
-    const ChildResult piped = run_demo({"--color", "auto", "--test-threads", "1", "adds"});
+    const DemoRun piped = run_demo({"--color", "auto", "--test-threads", "1", "adds"});
     EXPECT_EQ(piped.out.find("\x1b["), std::string::npos);
 }
 
