@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "command_line.hpp"
+#include "cli/command_line.hpp"
 #include "fuzz_check.hpp"
 
 namespace {

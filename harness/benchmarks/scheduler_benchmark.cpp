@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "harness/harness.hpp"
-#include "report_formatter.hpp"
-#include "run_summary.hpp"
-#include "scheduler.hpp"
+#include "report/report_formatter.hpp"
+#include "report/run_summary.hpp"
+#include "run/scheduler.hpp"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <variant>
 #include <vector>
 
-#include "backtrace.hpp"
-#include "command_line.hpp"
-#include "console.hpp"
-#include "console_listener.hpp"
+#include "cli/command_line.hpp"
+#include "cli/help_text.hpp"
+#include "failure/backtrace.hpp"
 #include "harness/harness.hpp"
-#include "help_text.hpp"
-#include "integer_parsing.hpp"
-#include "report_formatter.hpp"
-#include "result_log.hpp"
-#include "run_summary.hpp"
-#include "scheduler.hpp"
-#include "selection.hpp"
-#include "shuffle.hpp"
+#include "report/console_listener.hpp"
+#include "report/report_formatter.hpp"
+#include "report/result_log.hpp"
+#include "report/run_summary.hpp"
+#include "run/console.hpp"
+#include "run/scheduler.hpp"
+#include "run/selection.hpp"
+#include "run/shuffle.hpp"
+#include "text/integer_parsing.hpp"
 
 namespace harness {
 
@@ -87,6 +87,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
         return report_error(error->message);
     }
     const auto& options = std::get<Options>(parsed);
+    set_backtrace_capture(is_switched_on(environment, "SKRIM_TEST_BACKTRACE"));
     if (options.help) {
         write_to_console(help_text(program));
         return 0;
@@ -97,7 +98,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
 
     ConsoleStreambuf console_buffer;
     std::ostream console(&console_buffer);
-    Selection selection = select_tests(registry, options);
+    Selection selection = select_tests(registry, options.selection);
 
     if (options.list) {
         const auto formatter = make_formatter(options.format, console, FormatterSettings{});
@@ -119,7 +120,8 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
         }
     }
 
-    const std::optional<std::uint64_t> seed = shuffle_seed_for(options, clock_shuffle_seed());
+    const std::optional<std::uint64_t> seed =
+        shuffle_seed_for(options.shuffle, options.shuffle_seed, clock_shuffle_seed());
     if (seed) {
         shuffle_tests(selection.tests, *seed);
     }
@@ -140,7 +142,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     scheduler_settings.run_benchmarks = options.run_benchmarks;
     scheduler_settings.stack_size = stack_size_from(environment);
     scheduler_settings.runner.capture = !options.no_capture;
-    scheduler_settings.runner.backtrace = backtrace_requested();
+    scheduler_settings.runner.backtrace = backtrace_capture_enabled();
     if (options.ensure_time) {
         scheduler_settings.runner.ensure_time = options.time_limits;
     }

@@ -1,0 +1,70 @@
+#include "cli/time_limit_variables.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <variant>
+
+#include "text/integer_parsing.hpp"
+
+namespace harness {
+
+namespace {
+
+// Limits are compared with elapsed times in nanoseconds. A limit beyond the longest of those
+// (some 292 years) is held at it: converted as given it would overflow.
+std::chrono::milliseconds limit_of(std::uint64_t count) {
+    using std::chrono::duration_cast;
+    constexpr auto longest = static_cast<std::uint64_t>(
+        duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(count, longest)));
+}
+
+std::optional<TimeThreshold> parse_threshold(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto warn = parse_unsigned(text.substr(0, comma));
+    const auto critical = parse_unsigned(text.substr(comma + 1));
+    if (!std::holds_alternative<std::uint64_t>(warn) ||
+        !std::holds_alternative<std::uint64_t>(critical)) {
+        return std::nullopt;
+    }
+    const std::uint64_t warn_ms = std::get<std::uint64_t>(warn);
+    const std::uint64_t critical_ms = std::get<std::uint64_t>(critical);
+    if (warn_ms > critical_ms) {
+        return std::nullopt;
+    }
+    return TimeThreshold{limit_of(warn_ms), limit_of(critical_ms)};
+}
+
+}  // namespace
+
+TimeLimitsOrError time_limits_from(const Environment& environment) {
+    TimeLimitsOrError result;
+    const struct {
+        const char* variable;
+        TimeThreshold* threshold;
+    } sources[] = {
+        {"SKRIM_TEST_TIME_UNIT", &result.limits.unit},
+        {"SKRIM_TEST_TIME_INTEGRATION", &result.limits.integration},
+        {"SKRIM_TEST_TIME_DOCTEST", &result.limits.documentation},
+    };
+    for (const auto& source : sources) {
+        const std::optional<std::string> value = environment(source.variable);
+        if (!value) {
+            continue;
+        }
+        const std::optional<TimeThreshold> threshold = parse_threshold(*value);
+        if (!threshold) {
+            result.error = std::string(source.variable) + " is `" + *value +
+                           "`, should be WARN_MS,CRITICAL_MS: two numbers of milliseconds, the "
+                           "first not above the second";
+            return result;
+        }
+        *source.threshold = *threshold;
+    }
+    return result;
+}
+
+}  // namespace harness

@@ -1,0 +1,42 @@
+#include "failure/failure_rendering.hpp"
+
+namespace harness {
+
+std::string render_failure(std::string_view test_name, const TestFailure& failure,
+                           bool backtrace_requested) {
+    const SourceLocation& where = failure.where();
+    std::string text = "thread '";
+    text += test_name;
+    text += "' failed at ";
+    text += where.file_name();
+    text += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
+    text += failure.report();
+    text += '\n';
+    if (!backtrace_requested) {
+        text +=
+            "note: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a "
+            "backtrace\n";
+    } else if (failure.backtrace().empty()) {
+        text += "note: no backtrace is available on this platform\n";
+    } else {
+        text += "stack backtrace:\n";
+        std::size_t index = 0;
+        for (const std::string& frame : failure.backtrace()) {
+            const std::string number = std::to_string(index++);
+            text += std::string(number.size() < 4 ? 4 - number.size() : 0, ' ');
+            text.append(number).append(": ").append(frame).append(1, '\n');
+        }
+    }
+    return text;
+}
+
+std::string render_foreign_failure(std::string_view test_name, std::string_view what) {
+    std::string text = "thread '";
+    text += test_name;
+    text += "' failed:\n";
+    text += what;
+    text += '\n';
+    return text;
+}
+
+}  // namespace harness

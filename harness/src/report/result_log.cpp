@@ -1,0 +1,51 @@
+#include "report/result_log.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "foundation/error_text.hpp"
+#include "foundation/write_all.hpp"
+
+namespace harness {
+
+std::optional<std::string> ResultLog::open(const std::string& path) {
+    // Close-on-exec: tests start child processes while the log is open.
+    file_ = foundation::FileDescriptor(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file_.valid()) {
+        return "cannot open the log file " + path + ": " + foundation::error_text(errno);
+    }
+    return std::nullopt;
+}
+
+// Not const: it changes the log, though none of the members that stand for it.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void ResultLog::record(const CompletedTest& result) {
+    if (!file_.valid()) {
+        return;
+    }
+    std::string line;
+    switch (result.outcome) {
+        case TestOutcome::passed:
+            line = "ok ";
+            break;
+        case TestOutcome::failed:
+        case TestOutcome::failed_with_message:
+        case TestOutcome::failed_time_limit:
+            line = "failed ";
+            break;
+        case TestOutcome::ignored:
+            line = "ignored ";
+            break;
+        case TestOutcome::benchmarked:
+            line = "bench ";
+            break;
+    }
+    line += result.entry.name;
+    line += '\n';
+    // A log that cannot be written must not end the run.
+    static_cast<void>(foundation::write_all(file_.get(), line));
+}
+
+}  // namespace harness

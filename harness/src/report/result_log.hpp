@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/file_descriptor.hpp"
+#include "run/completed_test.hpp"
+
+namespace harness {
+
+// The --logfile record: one line per result, "ok NAME", "failed NAME" or "ignored NAME".
+class ResultLog {
+  public:
+    ResultLog() = default;
+    ResultLog(const ResultLog&) = delete;
+    ResultLog& operator=(const ResultLog&) = delete;
+    ~ResultLog() = default;
+
+    // Creates or empties the file; returns the reason when it cannot.
+    std::optional<std::string> open(const std::string& path);
+    void record(const CompletedTest& result);
+
+  private:
+    foundation::FileDescriptor file_;
+};
+
+}  // namespace harness

@@ -1,0 +1,47 @@
+#include "run/console.hpp"
+
+#include <cstdio>
+#include <mutex>
+
+namespace harness {
+
+namespace {
+
+std::mutex& console_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void write_locked(std::FILE* stream, std::string_view text) {
+    const std::lock_guard lock(console_mutex());
+    // Through stdio, so that whatever the program wrote with printf or std::cout stays in order.
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+    std::clearerr(stream);
+}
+
+}  // namespace
+
+void write_to_console(std::string_view text) {
+    write_locked(stdout, text);
+}
+
+void write_to_error_console(std::string_view text) {
+    write_locked(stderr, text);
+}
+
+ConsoleStreambuf::int_type ConsoleStreambuf::overflow(int_type character) {
+    if (traits_type::eq_int_type(character, traits_type::eof())) {
+        return traits_type::not_eof(character);
+    }
+    const char text = traits_type::to_char_type(character);
+    write_to_console(std::string_view(&text, 1));
+    return character;
+}
+
+std::streamsize ConsoleStreambuf::xsputn(const char_type* text, std::streamsize count) {
+    write_to_console(std::string_view(text, static_cast<std::size_t>(count)));
+    return count;
+}
+
+}  // namespace harness

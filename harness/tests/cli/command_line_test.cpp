@@ -1,0 +1,283 @@
+#include "cli/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fake_environment.hpp"
+
+namespace harness {
+
+// Readable failure messages for option mismatches.
+void PrintTo(const Options& o, std::ostream* out) {
+    auto list = [](const std::vector<std::string>& items) {
+        std::string text = "[";
+        for (const auto& item : items) {
+            text += "'" + item + "' ";
+        }
+        return text + "]";
+    };
+    *out << "{help=" << o.help << " list=" << o.list << " exact=" << o.selection.exact
+         << " filters=" << list(o.selection.filters) << " skip=" << list(o.selection.skip)
+         << " threads=" << (o.test_threads ? std::to_string(*o.test_threads) : "-")
+         << " no_capture=" << o.no_capture << " show_output=" << o.show_output
+         << " format=" << static_cast<int>(o.format) << " color=" << static_cast<int>(o.color)
+         << " run_ignored=" << static_cast<int>(o.selection.run_ignored)
+         << " run_tests=" << o.run_tests << " run_benchmarks=" << o.run_benchmarks
+         << " logfile=" << o.logfile.value_or("-") << " fail_fast=" << o.fail_fast
+         << " in_process=" << o.force_run_in_process
+         << " exclude_should_fail=" << o.selection.exclude_should_fail
+         << " report_time=" << o.report_time << " ensure_time=" << o.ensure_time
+         << " time_limits=" << o.time_limits.has_value() << " shuffle=" << o.shuffle
+         << " seed=" << (o.shuffle_seed ? std::to_string(*o.shuffle_seed) : "-") << "}";
+}
+
+namespace {
+
+using Variables = std::map<std::string, std::string>;
+
+std::variant<Options, CommandLineError> parse(const std::vector<std::string>& arguments,
+                                              const Variables& variables = {}) {
+    return parse_command_line(arguments, testing::fake_environment(variables));
+}
+
+struct OptionsCase {
+    std::vector<std::string> arguments;
+    Variables variables;
+    std::function<void(Options&)> expect;  // applied to the default options
+};
+
+TEST(CommandLine, GivesTheOptionsAsked) {
+    using std::chrono::milliseconds;
+    const std::vector<OptionsCase> cases{
+        {{}, {}, [](Options&) {}},
+        {{"foo", "bar"},
+         {},
+         [](Options& o) {
+             o.selection.filters = {"foo", "bar"};
+         }},
+        {{"--exact", "foo"},
+         {},
+         [](Options& o) { o.selection.exact = true, o.selection.filters = {"foo"}; }},
+        {{"--skip", "a", "x", "--skip=b"},
+         {},
+         [](Options& o) {
+             o.selection.skip = {"a", "b"}, o.selection.filters = {"x"};
+         }},
+        {{"--test-threads", "4"}, {}, [](Options& o) { o.test_threads = 4; }},
+        {{"--test-threads=+7"}, {}, [](Options& o) { o.test_threads = 7; }},
+        {{"--no-capture"}, {}, [](Options& o) { o.no_capture = true; }},
+        {{"--nocapture"}, {}, [](Options& o) { o.no_capture = true; }},
+        {{}, {{"SKRIM_TEST_NOCAPTURE", "1"}}, [](Options& o) { o.no_capture = true; }},
+        {{}, {{"SKRIM_TEST_NOCAPTURE", ""}}, [](Options& o) { o.no_capture = true; }},
+        {{}, {{"SKRIM_TEST_NOCAPTURE", "0"}}, [](Options&) {}},
+        {{"--show-output"}, {}, [](Options& o) { o.show_output = true; }},
+        {{"-q"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
+        {{"--quiet"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
+        {{"-q", "--format", "pretty"}, {}, [](Options&) {}},
+        {{"--format=terse"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
+        {{"-Z", "unstable-options", "--format", "json"},
+         {},
+         [](Options& o) { o.format = ReportFormat::json; }},
+        {{"-Zunstable-options", "--format=junit"},
+         {},
+         [](Options& o) { o.format = ReportFormat::junit; }},
+        {{"--color", "always"}, {}, [](Options& o) { o.color = ColorChoice::always; }},
+        {{"--color=never"}, {}, [](Options& o) { o.color = ColorChoice::never; }},
+        {{"--color", "auto"}, {}, [](Options&) {}},
+        {{"--ignored"}, {}, [](Options& o) { o.selection.run_ignored = RunIgnored::only; }},
+        {{"--include-ignored"}, {}, [](Options& o) { o.selection.run_ignored = RunIgnored::yes; }},
+        {{"--test"}, {}, [](Options&) {}},
+        {{"--bench"}, {}, [](Options& o) { o.run_benchmarks = true, o.run_tests = false; }},
+        {{"--bench", "--test"}, {}, [](Options& o) { o.run_benchmarks = true; }},
+        {{"--logfile", "run.log"}, {}, [](Options& o) { o.logfile = "run.log"; }},
+        {{"--list", "stop"}, {}, [](Options& o) { o.list = true, o.selection.filters = {"stop"}; }},
+        {{"-h"}, {}, [](Options& o) { o.help = true; }},
+        {{"--help", "--shuffle", "--color", "pink"}, {}, [](Options& o) { o.help = true; }},
+        {{"-qh"}, {}, [](Options& o) { o.help = true; }},
+        {{"-Z", "unstable-options", "--fail-fast", "--force-run-in-process",
+          "--exclude-should-panic"},
+         {},
+         [](Options& o) {
+             o.fail_fast = true, o.force_run_in_process = true,
+             o.selection.exclude_should_fail = true;
+         }},
+        {{"-Z", "unstable-options", "--report-time"},
+         {},
+         [](Options& o) { o.report_time = true, o.time_limits = TimeLimits{}; }},
+        {{"-Z", "unstable-options", "--ensure-time"},
+         {{"SKRIM_TEST_TIME_UNIT", "10,20"}, {"SKRIM_TEST_TIME_DOCTEST", "0,0"}},
+         [](Options& o) {
+             o.ensure_time = true, o.time_limits = TimeLimits{};
+             o.time_limits->unit = {milliseconds(10), milliseconds(20)};
+             o.time_limits->documentation = {milliseconds(0), milliseconds(0)};
+         }},
+        // Limits past the longest elapsed time that can be measured are held at it.
+        {{"-Z", "unstable-options", "--report-time"},
+         {{"SKRIM_TEST_TIME_UNIT", "1,18446744073709551615"}},
+         [](Options& o) {
+             o.report_time = true, o.time_limits = TimeLimits{};
+             o.time_limits->unit = {milliseconds(1), std::chrono::duration_cast<milliseconds>(
+                                                         std::chrono::nanoseconds::max())};
+         }},
+        // The time variables only count with the time options.
+        {{}, {{"SKRIM_TEST_TIME_UNIT", "garbage"}}, [](Options&) {}},
+        {{"-Z", "unstable-options", "--shuffle"}, {}, [](Options& o) { o.shuffle = true; }},
+        {{"-Z", "unstable-options", "--shuffle-seed", "42"},
+         {},
+         [](Options& o) { o.shuffle_seed = 42; }},
+        {{"-Z", "unstable-options", "--shuffle-seed", "18446744073709551615"},
+         {},
+         [](Options& o) { o.shuffle_seed = 18446744073709551615ULL; }},
+        // The shuffle variables count only where experimental options are allowed.
+        {{}, {{"SKRIM_TEST_SHUFFLE", "1"}, {"SKRIM_TEST_SHUFFLE_SEED", "bad"}}, [](Options&) {}},
+        {{"-Z", "unstable-options"},
+         {{"SKRIM_TEST_SHUFFLE", "1"}},
+         [](Options& o) { o.shuffle = true; }},
+        {{"-Z", "unstable-options"}, {{"SKRIM_TEST_SHUFFLE", "0"}}, [](Options&) {}},
+        {{"-Z", "unstable-options"},
+         {{"SKRIM_TEST_SHUFFLE_SEED", "7"}},
+         [](Options& o) { o.shuffle_seed = 7; }},
+        {{"-Z", "unstable-options", "--shuffle-seed", "3"},
+         {{"SKRIM_TEST_SHUFFLE_SEED", "bad"}},
+         [](Options& o) { o.shuffle_seed = 3; }},
+        {{"--", "--list", "-q"},
+         {},
+         [](Options& o) {
+             o.selection.filters = {"--list", "-q"};
+         }},
+        {{"-"}, {}, [](Options& o) { o.selection.filters = {"-"}; }},
+    };
+    for (const OptionsCase& row : cases) {
+        std::string line;
+        for (const auto& argument : row.arguments) {
+            line += argument + " ";
+        }
+        SCOPED_TRACE("arguments: " + line);
+        Options expected;
+        row.expect(expected);
+        const auto parsed = parse(row.arguments, row.variables);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+            << std::get<CommandLineError>(parsed).message;
+        EXPECT_EQ(std::get<Options>(parsed), expected);
+    }
+}
+
+struct ErrorCase {
+    std::vector<std::string> arguments;
+    Variables variables;
+    std::string message;
+};
+
+TEST(CommandLine, RefusesInvalidCommandLinesWithTheirMessage) {
+    const std::string needs_z = " is experimental and needs -Z unstable-options";
+    const std::vector<ErrorCase> cases{
+        {{"--test-threads", "0"}, {}, "argument for --test-threads must not be 0"},
+        {{"--test-threads", "many"},
+         {},
+         "argument for --test-threads must be a number > 0 (error: invalid digit found in "
+         "string)"},
+        {{"--test-threads", "-1"},
+         {},
+         "argument for --test-threads must be a number > 0 (error: invalid digit found in "
+         "string)"},
+        {{"--test-threads="},
+         {},
+         "argument for --test-threads must be a number > 0 (error: cannot parse integer from "
+         "empty string)"},
+        {{"--test-threads", "18446744073709551616"},
+         {},
+         "argument for --test-threads must be a number > 0 (error: number too large to fit in "
+         "target type)"},
+        {{"--color", "blue"}, {}, "argument for --color must be auto, always, or never (was blue)"},
+        {{"--color="}, {}, "argument for --color must be auto, always, or never (was )"},
+        {{"--format", "xml"},
+         {},
+         "argument for --format must be pretty, terse, json or junit (was xml)"},
+        {{"-Z", "unstable-options", "--shuffle-seed", "x1"},
+         {},
+         "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
+        {{"--ignored", "--include-ignored"},
+         {},
+         "the options --include-ignored and --ignored are mutually exclusive"},
+        {{"--fail-fast"}, {}, "the option --fail-fast" + needs_z},
+        {{"--force-run-in-process"}, {}, "the option --force-run-in-process" + needs_z},
+        {{"--exclude-should-panic"}, {}, "the option --exclude-should-panic" + needs_z},
+        {{"--report-time"}, {}, "the option --report-time" + needs_z},
+        {{"--ensure-time"}, {}, "the option --ensure-time" + needs_z},
+        {{"--shuffle"}, {}, "the option --shuffle" + needs_z},
+        {{"--shuffle-seed", "5"}, {}, "the option --shuffle-seed" + needs_z},
+        {{"--format", "json"}, {}, "the json format" + needs_z},
+        {{"--format=junit"}, {}, "the junit format" + needs_z},
+        {{"-Z", "nightly", "--shuffle"},
+         {},
+         "argument for -Z must be unstable-options (was nightly)"},
+        {{"--frobnicate"}, {}, "unrecognized option: '--frobnicate'"},
+        {{"--frobnicate=3"}, {}, "unrecognized option: '--frobnicate'"},
+        {{"-x"}, {}, "unrecognized option: '-x'"},
+        {{"-qx"}, {}, "unrecognized option: '-x'"},
+        {{"--skip"}, {}, "argument to option '--skip' missing"},
+        {{"--list", "--test-threads"}, {}, "argument to option '--test-threads' missing"},
+        {{"-Z"}, {}, "argument to option '-Z' missing"},
+        {{"--list=yes"}, {}, "option '--list' does not take an argument"},
+        {{"--color", "never", "--color", "always"}, {}, "option '--color' given more than once"},
+        {{"-q", "--quiet"}, {}, "option '--quiet' given more than once"},
+        {{"-Z", "unstable-options"},
+         {{"SKRIM_TEST_SHUFFLE_SEED", "soon"}},
+         "SKRIM_TEST_SHUFFLE_SEED is `soon`, should be a number."},
+        {{"-Z", "unstable-options", "--report-time"},
+         {{"SKRIM_TEST_TIME_UNIT", "100"}},
+         "SKRIM_TEST_TIME_UNIT is `100`, should be WARN_MS,CRITICAL_MS: two numbers of "
+         "milliseconds, the first not above the second"},
+        {{"-Z", "unstable-options", "--ensure-time"},
+         {{"SKRIM_TEST_TIME_INTEGRATION", "900,100"}},
+         "SKRIM_TEST_TIME_INTEGRATION is `900,100`, should be WARN_MS,CRITICAL_MS: two numbers "
+         "of milliseconds, the first not above the second"},
+        {{"-Z", "unstable-options", "--ensure-time"},
+         {{"SKRIM_TEST_TIME_DOCTEST", "1,x"}},
+         "SKRIM_TEST_TIME_DOCTEST is `1,x`, should be WARN_MS,CRITICAL_MS: two numbers of "
+         "milliseconds, the first not above the second"},
+    };
+    for (const ErrorCase& row : cases) {
+        std::string line;
+        for (const auto& argument : row.arguments) {
+            line += argument + " ";
+        }
+        SCOPED_TRACE("arguments: " + line);
+        const auto parsed = parse(row.arguments, row.variables);
+        ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
+        EXPECT_EQ(std::get<CommandLineError>(parsed).message, row.message);
+    }
+}
+
+TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
+    Options with_option;
+    with_option.test_threads = 3;
+    const auto bad_variable = testing::fake_environment({{"SKRIM_TEST_THREADS", "x"}});
+    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(with_option, bad_variable, 8)), 3u);
+
+    const Options plain;
+    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(
+                  plain, testing::fake_environment({{"SKRIM_TEST_THREADS", "5"}}), 8)),
+              5u);
+    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(plain, testing::fake_environment({}), 8)),
+              8u);
+    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(plain, testing::fake_environment({}), 0)),
+              1u);
+
+    for (const std::string value : {"0", "x", "", "-2"}) {
+        SCOPED_TRACE("SKRIM_TEST_THREADS=" + value);
+        const auto resolved = resolve_thread_count(
+            plain, testing::fake_environment({{"SKRIM_TEST_THREADS", value}}), 8);
+        ASSERT_TRUE(std::holds_alternative<CommandLineError>(resolved));
+        EXPECT_EQ(std::get<CommandLineError>(resolved).message,
+                  "SKRIM_TEST_THREADS is `" + value + "`, should be a positive integer.");
+    }
+}
+
+}  // namespace
+}  // namespace harness

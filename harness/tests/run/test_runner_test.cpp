@@ -1,0 +1,146 @@
+#include "run/test_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "harness/harness.hpp"
+
+namespace harness {
+namespace {
+
+TestEntry entry(const char* name, TestFunction function, TestAttributes attributes = {}) {
+    return TestEntry{name, function, attributes};
+}
+
+const std::string backtrace_note =
+    "note: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+
+std::string location_of_last_failure;
+
+void prints_and_fails() {
+    test_output() << "step one done\n";
+    try {
+        fail("the file was not written");
+    } catch (const TestFailure& failure) {
+        location_of_last_failure = std::string(failure.where().file_name()) + ":" +
+                                   std::to_string(failure.where().line()) + ":" +
+                                   std::to_string(failure.where().column());
+        throw;
+    }
+}
+
+TEST(TestRunner, CapturesOutputAndRendersTheFailureAfterIt) {
+    const CompletedTest result = run_test(entry("native_setup", prints_and_fails), {});
+    EXPECT_EQ(result.outcome, TestOutcome::failed);
+    EXPECT_EQ(result.output, "step one done\nthread 'native_setup' failed at " +
+                                 location_of_last_failure + ":\nthe file was not written\n" +
+                                 backtrace_note);
+}
+
+TEST(TestRunner, PassingTestKeepsItsOutput) {
+    const CompletedTest result =
+        run_test(entry("quiet", [] { test_output() << "all " << 3 << " fine\n"; }), {});
+    EXPECT_EQ(result.outcome, TestOutcome::passed);
+    EXPECT_EQ(result.output, "all 3 fine\n");
+    EXPECT_EQ(result.entry.name, "quiet");
+}
+
+TEST(TestRunner, ForeignExceptionsFailTheTestWithTheirText) {
+    const CompletedTest standard =
+        run_test(entry("throws", [] { throw std::out_of_range("index 9 of 3"); }), {});
+    EXPECT_EQ(standard.outcome, TestOutcome::failed);
+    EXPECT_EQ(standard.output, "thread 'throws' failed:\nindex 9 of 3\n");
+
+    const CompletedTest other = run_test(entry("throws_int", [] { throw 42; }), {});
+    EXPECT_EQ(other.outcome, TestOutcome::failed);
+    EXPECT_EQ(other.output,
+              "thread 'throws_int' failed:\nthe test threw an exception that is not a "
+              "std::exception\n");
+
+    const CompletedTest missing = run_test(entry("no_function", nullptr), {});
+    EXPECT_EQ(missing.outcome, TestOutcome::failed);
+}
+
+TEST(TestRunner, FailureIsWrittenEvenWhenTheTestBrokeItsStream) {
+    const CompletedTest result = run_test(entry("breaks_stream",
+                                                [] {
+                                                    test_output().setstate(std::ios::badbit);
+                                                    fail("late failure");
+                                                }),
+                                          {});
+    EXPECT_NE(result.output.find("late failure\n"), std::string::npos) << result.output;
+}
+
+TEST(TestRunner, ExpectedFailureInvertsTheOutcome) {
+    TestAttributes should_fail;
+    should_fail.should_fail = true;
+    EXPECT_EQ(run_test(entry(
+                           "fails", [] { fail("as planned"); }, should_fail),
+                       {})
+                  .outcome,
+              TestOutcome::passed);
+    const CompletedTest unmet = run_test(entry(
+                                             "passes", [] {}, should_fail),
+                                         {});
+    EXPECT_EQ(unmet.outcome, TestOutcome::failed_with_message);
+    EXPECT_EQ(unmet.message, "test did not fail as expected");
+}
+
+TEST(TestRunner, EnsureTimeFailsAPassingTestOverItsCriticalTime) {
+    RunnerSettings settings;
+    settings.ensure_time = TimeLimits{};
+    settings.ensure_time->integration = {std::chrono::milliseconds(1),
+                                         std::chrono::milliseconds(5)};
+    const auto slow = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    const CompletedTest judged = run_test(entry("slow", slow), settings);
+    EXPECT_EQ(judged.outcome, TestOutcome::failed_time_limit);
+    EXPECT_GE(judged.exec_time, std::chrono::milliseconds(20));
+
+    // Unit tests have their own limits; and without --ensure-time time never fails a test.
+    TestAttributes unit;
+    unit.kind = TestKind::unit;
+    EXPECT_EQ(run_test(entry("slow_unit", slow, unit), settings).outcome, TestOutcome::passed);
+    EXPECT_EQ(run_test(entry("slow", slow), {}).outcome, TestOutcome::passed);
+}
+
+TEST(TestRunner, TestOutputIsTheTestsOwnStreamOnlyWhileItRuns) {
+    static std::ostream* seen = nullptr;
+    EXPECT_EQ(&test_output(), &std::cout);
+    run_test(entry("looks", [] { seen = &test_output(); }), {});
+    EXPECT_NE(seen, &std::cout);
+    EXPECT_EQ(&test_output(), &std::cout);
+}
+
+std::atomic<int> benchmark_calls{0};
+
+TEST(TestRunner, BenchmarkCallsTheFunctionRepeatedly) {
+    benchmark_calls = 0;
+    TestAttributes benchmark;
+    benchmark.type = EntryType::benchmark;
+    const CompletedTest measured =
+        run_benchmark(entry(
+                          "spin",
+                          [] {
+                              ++benchmark_calls;
+                              std::this_thread::sleep_for(std::chrono::microseconds(200));
+                          },
+                          benchmark),
+                      {});
+    EXPECT_EQ(measured.outcome, TestOutcome::benchmarked);
+    EXPECT_GE(benchmark_calls.load(), 6);  // one probe and at least five batches
+    EXPECT_GE(measured.bench.median_ns, 200'000u);
+
+    const CompletedTest broken = run_benchmark(entry(
+                                                   "broken", [] { fail("no input"); }, benchmark),
+                                               {});
+    EXPECT_EQ(broken.outcome, TestOutcome::failed);
+    EXPECT_NE(broken.output.find("thread 'broken' failed at "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace harness
