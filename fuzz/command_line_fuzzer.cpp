@@ -85,14 +85,14 @@ void check_options(const harness::Options& options, const harness::Environment& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Input input = split_input(std::string_view(reinterpret_cast<const char*>(data), size));
-    const harness::Environment environment =
-        [&input](std::string_view name) -> std::optional<std::string> {
-        const auto found = input.environment.find(name);
-        if (found == input.environment.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
+    const harness::Environment environment(
+        "SKRIM_TEST_", [&input](std::string_view name) -> std::optional<std::string> {
+            const auto found = input.environment.find(name);
+            if (found == input.environment.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        });
 
     const auto parsed = harness::parse_command_line(input.arguments, environment);
     FUZZ_CHECK(parsed == harness::parse_command_line(input.arguments, environment));

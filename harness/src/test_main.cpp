@@ -48,7 +48,7 @@ int report_error(const std::string& message) {
 }
 
 std::size_t stack_size_from(const Environment& environment) {
-    if (const auto value = environment("SKRIM_TEST_MIN_STACK")) {
+    if (const auto value = environment.value(variable::min_stack)) {
         const auto parsed = parse_unsigned(*value);
         if (std::holds_alternative<std::uint64_t>(parsed)) {
             return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
@@ -76,20 +76,21 @@ void list_tests(const Selection& selection, ReportFormatter& formatter) {
 
 }  // namespace
 
-int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry) {
+int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry,
+              const ProgramSettings& settings) {
     ignore_broken_pipes();
     const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "test";
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const Environment environment = process_environment();
+    const Environment environment(std::string(settings.environment_prefix), process_variables());
 
     const auto parsed = parse_command_line(arguments, environment);
     if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
         return report_error(error->message);
     }
     const auto& options = std::get<Options>(parsed);
-    set_backtrace_capture(is_switched_on(environment, "SKRIM_TEST_BACKTRACE"));
+    set_backtrace_capture(environment.is_switched_on(variable::backtrace));
     if (options.help) {
-        write_to_console(help_text(program));
+        write_to_console(help_text(program, environment));
         return 0;
     }
     if (options.logfile) {
@@ -143,6 +144,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     scheduler_settings.stack_size = stack_size_from(environment);
     scheduler_settings.runner.capture = !options.no_capture;
     scheduler_settings.runner.backtrace = backtrace_capture_enabled();
+    scheduler_settings.runner.backtrace_variable = environment.name(variable::backtrace);
     if (options.ensure_time) {
         scheduler_settings.runner.ensure_time = options.time_limits;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "demo_run.hpp"
 #include "harness/harness.hpp"
 
 namespace {
@@ -48,5 +49,6 @@ constexpr std::array registry{
 }  // namespace
 
 int main(int argc, char** argv) {
-    return harness::test_main(argc, argv, registry);
+    return harness::test_main(argc, argv, registry,
+                              {.environment_prefix = harness::testing::demo_variable_prefix});
 }

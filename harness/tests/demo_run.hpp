@@ -23,7 +23,7 @@ struct DemoSettings {
 };
 
 // The prefix of the environment variables the demo program hands to the harness.
-inline constexpr const char* demo_variable_prefix = "SKRIM_TEST_";
+inline constexpr const char* demo_variable_prefix = "DEMO_TEST_";
 
 // Runs the demo to its end with both output streams captured and standard input empty.
 DemoRun run_demo(const std::vector<std::string>& arguments, const DemoSettings& settings = {});

@@ -47,7 +47,7 @@ const std::string failure_of_fails_with_output =
     "assertion `left == right` failed: sums differ\n"
     "  left: 2\n"
     " right: 3\n"
-    "note: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+    "note: run with `DEMO_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
 
 const std::string failure_of_foreign_exception =
     "thread 'throws_foreign_exception' failed:\n"
@@ -73,7 +73,7 @@ const std::string failures_and_summary =
     "\n";
 
 TEST(EndToEnd, DefaultRunReportsEveryTestFailuresAndSummary) {
-    const DemoRun run = run_demo({}, {{{"SKRIM_TEST_THREADS", "4"}}});
+    const DemoRun run = run_demo({}, {{{"DEMO_TEST_THREADS", "4"}}});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.err, "");
@@ -249,8 +249,8 @@ TEST(EndToEnd, InvalidCommandLinesPrintTheErrorAndExit101) {
          "error: the options --include-ignored and --ignored are mutually exclusive\n"},
         {{"--bogus"}, {}, "error: unrecognized option: '--bogus'\n"},
         {{},
-         {{"SKRIM_TEST_THREADS", "lots"}},
-         "error: SKRIM_TEST_THREADS is `lots`, should be a positive integer.\n"},
+         {{"DEMO_TEST_THREADS", "lots"}},
+         "error: DEMO_TEST_THREADS is `lots`, should be a positive integer.\n"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.err);
@@ -291,15 +291,15 @@ TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
                              "--ensure-time",
                              "--shuffle",
                              "--shuffle-seed",
-                             "SKRIM_TEST_THREADS",
-                             "SKRIM_TEST_NOCAPTURE",
-                             "SKRIM_TEST_SHUFFLE",
-                             "SKRIM_TEST_SHUFFLE_SEED",
-                             "SKRIM_TEST_TIME_UNIT",
-                             "SKRIM_TEST_TIME_INTEGRATION",
-                             "SKRIM_TEST_TIME_DOCTEST",
-                             "SKRIM_TEST_BACKTRACE",
-                             "SKRIM_TEST_MIN_STACK",
+                             "DEMO_TEST_THREADS",
+                             "DEMO_TEST_NOCAPTURE",
+                             "DEMO_TEST_SHUFFLE",
+                             "DEMO_TEST_SHUFFLE_SEED",
+                             "DEMO_TEST_TIME_UNIT",
+                             "DEMO_TEST_TIME_INTEGRATION",
+                             "DEMO_TEST_TIME_DOCTEST",
+                             "DEMO_TEST_BACKTRACE",
+                             "DEMO_TEST_MIN_STACK",
                              "Filters:",
                              "Parallelism:",
                              "Ordering:",
@@ -308,9 +308,35 @@ TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
     }
 }
 
+// The program names the harness's variables: the demo's prefix is read, another program's is not.
+TEST(EndToEnd, VariablesCarryThePrefixTheProgramGives) {
+    const DemoRun own = run_demo({"adds"}, {{{"DEMO_TEST_THREADS", "lots"}}});
+    EXPECT_EQ(own.status, 101);
+    EXPECT_EQ(own.err, "error: DEMO_TEST_THREADS is `lots`, should be a positive integer.\n");
+
+    const DemoRun foreign =
+        run_demo({"adds"}, {{{"SKRIM_TEST_THREADS", "lots"}, {"TEST_THREADS", "lots"}}});
+    EXPECT_EQ(foreign.status, 0);
+    EXPECT_EQ(foreign.err, "");
+
+    const DemoRun help = run_demo({"--help"});
+    EXPECT_EQ(help.out.find("SKRIM"), std::string::npos);
+    // The meanings stand in one column after the longest name.
+    EXPECT_NE(help.out.find("\n    DEMO_TEST_THREADS        Number of tests run at the same time "
+                            "(a positive\n                             integer);"),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(
+        help.out.find("\n    DEMO_TEST_SHUFFLE_SEED   Same as --shuffle-seed (experimental)\n"),
+        std::string::npos);
+    EXPECT_NE(help.out.find("\n    DEMO_TEST_TIME_UNIT, DEMO_TEST_TIME_INTEGRATION, "
+                            "DEMO_TEST_TIME_DOCTEST\n                             Warning"),
+              std::string::npos);
+}
+
 TEST(EndToEnd, WithoutCaptureTestsPrintStraightToTheConsole) {
     for (const DemoSettings& settings :
-         {DemoSettings{{}}, DemoSettings{{{"SKRIM_TEST_NOCAPTURE", "1"}}}}) {
+         {DemoSettings{{}}, DemoSettings{{{"DEMO_TEST_NOCAPTURE", "1"}}}}) {
         const std::vector<std::string> arguments =
             settings.environment.empty()
                 ? std::vector<std::string>{"--nocapture", "--test-threads", "1", "s_w"}
@@ -379,7 +405,7 @@ TEST(EndToEnd, ShuffleSeedGivesAReproducibleOrder) {
 
     const DemoRun from_variables =
         run_demo({"-Z", "unstable-options", "--test-threads", "1"},
-                 {{{"SKRIM_TEST_SHUFFLE", "1"}, {"SKRIM_TEST_SHUFFLE_SEED", "5"}}});
+                 {{{"DEMO_TEST_SHUFFLE", "1"}, {"DEMO_TEST_SHUFFLE_SEED", "5"}}});
     EXPECT_EQ(order_of(from_variables), order_of(first));
 
     const DemoRun clock_seed = run_demo({"-Z", "unstable-options", "--shuffle", "adds"});
@@ -420,14 +446,13 @@ TEST(EndToEnd, LogfileRecordsEachResultAndWarns) {
 }
 
 TEST(EndToEnd, BacktraceVariableReplacesTheNote) {
-    const DemoRun run = run_demo({"fails_with"}, {{{"SKRIM_TEST_BACKTRACE", "1"}}});
+    const DemoRun run = run_demo({"fails_with"}, {{{"DEMO_TEST_BACKTRACE", "1"}}});
     EXPECT_EQ(run.status, 101);
     EXPECT_NE(run.out.find(" right: 3\nstack backtrace:\n   0: "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("note: run with"), std::string::npos);
 
-    const DemoRun off = run_demo({"fails_with"}, {{{"SKRIM_TEST_BACKTRACE", "0"}}});
-    EXPECT_NE(off.out.find(" right: 3\nnote: run with `SKRIM_TEST_BACKTRACE=1`"),
-              std::string::npos);
+    const DemoRun off = run_demo({"fails_with"}, {{{"DEMO_TEST_BACKTRACE", "0"}}});
+    EXPECT_NE(off.out.find(" right: 3\nnote: run with `DEMO_TEST_BACKTRACE=1`"), std::string::npos);
 }
 
 TEST(EndToEnd, ClosedStdoutDoesNotKillTheRun) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "harness/failure.hpp"
 #include "harness/output.hpp"
@@ -8,8 +9,18 @@
 
 namespace harness {
 
+// What the test program tells the harness about itself.
+struct ProgramSettings {
+    // Prefix of the environment variables the harness honours: "TOOL_TEST_" gives
+    // TOOL_TEST_THREADS, TOOL_TEST_NOCAPTURE, TOOL_TEST_SHUFFLE, TOOL_TEST_SHUFFLE_SEED,
+    // TOOL_TEST_TIME_UNIT, TOOL_TEST_TIME_INTEGRATION, TOOL_TEST_TIME_DOCTEST,
+    // TOOL_TEST_BACKTRACE and TOOL_TEST_MIN_STACK.
+    std::string_view environment_prefix;
+};
+
 // Parses the command line, runs the selected tests of the registry and prints the report.
 // Returns the process exit status: 0 when every selected test passed, 101 otherwise.
-int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry);
+int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry,
+              const ProgramSettings& settings);
 
 }  // namespace harness

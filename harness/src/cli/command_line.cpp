@@ -294,13 +294,13 @@ std::optional<CommandLineError> read_shuffle(const GivenOptions& given, bool uns
         return std::nullopt;
     }
     if (!options.shuffle) {
-        options.shuffle = is_switched_on(environment, "SKRIM_TEST_SHUFFLE");
+        options.shuffle = environment.is_switched_on(variable::shuffle);
     }
     if (!options.shuffle_seed) {
-        if (const auto seed = environment("SKRIM_TEST_SHUFFLE_SEED")) {
+        if (const auto seed = environment.value(variable::shuffle_seed)) {
             const auto parsed = parse_unsigned(*seed);
             if (!std::holds_alternative<std::uint64_t>(parsed)) {
-                return CommandLineError{"SKRIM_TEST_SHUFFLE_SEED is `" + *seed +
+                return CommandLineError{environment.name(variable::shuffle_seed) + " is `" + *seed +
                                         "`, should be a number."};
             }
             options.shuffle_seed = std::get<std::uint64_t>(parsed);
@@ -429,7 +429,7 @@ std::variant<Options, CommandLineError> parse_command_line(std::span<const std::
 
     options.no_capture = given.present(OptionId::no_capture) ||
                          given.present(OptionId::nocapture) ||
-                         is_switched_on(environment, "SKRIM_TEST_NOCAPTURE");
+                         environment.is_switched_on(variable::no_capture);
 
     if (auto error = read_test_threads(given, options)) {
         return *error;
@@ -449,11 +449,11 @@ std::variant<std::size_t, CommandLineError> resolve_thread_count(const Options& 
     if (options.test_threads) {
         return *options.test_threads;
     }
-    if (const auto value = environment("SKRIM_TEST_THREADS")) {
+    if (const auto value = environment.value(variable::threads)) {
         const auto parsed = parse_unsigned(*value);
         if (!std::holds_alternative<std::uint64_t>(parsed) ||
             std::get<std::uint64_t>(parsed) == 0) {
-            return CommandLineError{"SKRIM_TEST_THREADS is `" + *value +
+            return CommandLineError{environment.name(variable::threads) + " is `" + *value +
                                     "`, should be a positive integer."};
         }
         return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));

@@ -23,7 +23,7 @@ struct CommandLineError {
 std::variant<Options, CommandLineError> parse_command_line(std::span<const std::string> arguments,
                                                            const Environment& environment);
 
-// The number of tests run at once: --test-threads, else SKRIM_TEST_THREADS, else the number of
+// The number of tests run at once: --test-threads, else the THREADS variable, else the number of
 // processors (`processors` 0 meaning unknown, then 1).
 std::variant<std::size_t, CommandLineError> resolve_thread_count(const Options& options,
                                                                  const Environment& environment,

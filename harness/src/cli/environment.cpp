@@ -4,7 +4,7 @@
 
 namespace harness {
 
-Environment process_environment() {
+VariableLookup process_variables() {
     return [](std::string_view name) -> std::optional<std::string> {
         // Nothing in a run changes the environment, so reading it from any thread is safe.
         const char* value = std::getenv(std::string(name).c_str());
@@ -15,9 +15,9 @@ Environment process_environment() {
     };
 }
 
-bool is_switched_on(const Environment& environment, std::string_view name) {
-    const std::optional<std::string> value = environment(name);
-    return value.has_value() && *value != "0";
+bool Environment::is_switched_on(std::string_view role) const {
+    const std::optional<std::string> found = value(role);
+    return found.has_value() && *found != "0";
 }
 
 }  // namespace harness

@@ -1,8 +1,68 @@
 #include "cli/help_text.hpp"
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 namespace harness {
 
-std::string help_text(std::string_view program_name) {
+namespace {
+
+struct VariableHelp {
+    std::vector<std::string_view> roles;  // several: named together on a line of their own
+    std::vector<std::string_view> lines;
+};
+
+// The variables with their meanings, the meanings in a column after the longest single name.
+std::string variables_text(const Environment& environment) {
+    const std::vector<VariableHelp> variables{
+        {{variable::threads},
+         {"Number of tests run at the same time (a positive",
+          "integer); --test-threads takes precedence"}},
+        {{variable::no_capture}, {R"(Set to anything but "0": same as --no-capture)"}},
+        {{variable::shuffle}, {R"(Set to anything but "0": same as --shuffle)", "(experimental)"}},
+        {{variable::shuffle_seed}, {"Same as --shuffle-seed (experimental)"}},
+        {{variable::time_unit, variable::time_integration, variable::time_doctest},
+         {"Warning and critical times of unit, integration",
+          "and documentation tests for --report-time and",
+          "--ensure-time, as WARN_MS,CRITICAL_MS in", "milliseconds (defaults 50,100; 500,1000;",
+          "500,1000)"}},
+        {{variable::backtrace},
+         {R"(Set to anything but "0": failure reports show a)", "backtrace of the failing step"}},
+        {{variable::min_stack}, {"Minimum stack size of test threads, in bytes"}},
+    };
+    std::size_t name_width = 0;
+    for (const VariableHelp& help : variables) {
+        if (help.roles.size() == 1) {
+            name_width = std::max(name_width, environment.name(help.roles.front()).size());
+        }
+    }
+    const std::string indent = "    ";
+    const std::string column(name_width + 3, ' ');
+    std::string text;
+    for (const VariableHelp& help : variables) {
+        std::string names;
+        for (const std::string_view role : help.roles) {
+            names += (names.empty() ? "" : ", ") + environment.name(role);
+        }
+        bool first_line = true;
+        if (help.roles.size() == 1) {
+            text += indent + names + std::string(column.size() - names.size(), ' ');
+        } else {
+            text += indent + names + "\n";
+            first_line = false;
+        }
+        for (const std::string_view line : help.lines) {
+            text += (first_line ? "" : indent + column) + std::string(line) + "\n";
+            first_line = false;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string help_text(std::string_view program_name, const Environment& environment) {
     std::string text = "Usage: " + std::string(program_name) + " [OPTIONS] [FILTERS...]\n";
     text += R"(
 Options:
@@ -33,22 +93,9 @@ Options:
         --shuffle-seed SEED         Run the tests in the random order given by SEED
 
 Environment variables:
-    SKRIM_TEST_THREADS        Number of tests run at the same time (a positive
-                              integer); --test-threads takes precedence
-    SKRIM_TEST_NOCAPTURE      Set to anything but "0": same as --no-capture
-    SKRIM_TEST_SHUFFLE        Set to anything but "0": same as --shuffle
-                              (experimental)
-    SKRIM_TEST_SHUFFLE_SEED   Same as --shuffle-seed (experimental)
-    SKRIM_TEST_TIME_UNIT, SKRIM_TEST_TIME_INTEGRATION, SKRIM_TEST_TIME_DOCTEST
-                              Warning and critical times of unit, integration
-                              and documentation tests for --report-time and
-                              --ensure-time, as WARN_MS,CRITICAL_MS in
-                              milliseconds (defaults 50,100; 500,1000;
-                              500,1000)
-    SKRIM_TEST_BACKTRACE      Set to anything but "0": failure reports show a
-                              backtrace of the failing step
-    SKRIM_TEST_MIN_STACK      Minimum stack size of test threads, in bytes
-
+)";
+    text += variables_text(environment);
+    text += R"(
 Filters: every argument that is not an option is a filter. Without filters
 every test is selected; with filters, a test is selected when its name
 contains any of them (or, with --exact, equals one of them). --skip then
@@ -56,17 +103,22 @@ leaves out every test whose name contains its FILTER.
 
 Parallelism: each test runs on a thread of its own. By default as many tests
 run at the same time as the machine has processors; --test-threads or
-SKRIM_TEST_THREADS sets the number. With 1 the tests run one after another.
+)";
+    text += environment.name(variable::threads) +
+            R"( sets the number. With 1 the tests run one after another.
 A test still running after 60 seconds is reported once; it is never stopped.
 
 Ordering: tests start in ascending byte order of their names. --shuffle runs
 them in random order and prints the seed it used; --shuffle-seed with that
-seed (or SKRIM_TEST_SHUFFLE_SEED) repeats the order exactly. Neither changes
+seed (or )";
+    text += environment.name(variable::shuffle_seed) +
+            R"() repeats the order exactly. Neither changes
 how many tests run at once.
 
 Capture: what a test prints, its failure report included, is collected and
 shown only for failed tests (and with --show-output for passed tests too).
---no-capture, --nocapture or SKRIM_TEST_NOCAPTURE turn this off: tests then
+--no-capture, --nocapture or )";
+    text += environment.name(variable::no_capture) + R"( turn this off: tests then
 print straight to the console.
 
 Exit status: 0 when every selected test passed (also when none was selected,

@@ -3,9 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/environment.hpp"
+
 namespace harness {
 
-// The --help text: usage line, options, variables and how tests are chosen, run and shown.
-std::string help_text(std::string_view program_name);
+// The --help text: usage line, options, the program's variables and how tests are chosen, run
+// and shown.
+std::string help_text(std::string_view program_name, const Environment& environment);
 
 }  // namespace harness

@@ -43,21 +43,21 @@ std::optional<TimeThreshold> parse_threshold(std::string_view text) {
 TimeLimitsOrError time_limits_from(const Environment& environment) {
     TimeLimitsOrError result;
     const struct {
-        const char* variable;
+        std::string_view variable;
         TimeThreshold* threshold;
     } sources[] = {
-        {"SKRIM_TEST_TIME_UNIT", &result.limits.unit},
-        {"SKRIM_TEST_TIME_INTEGRATION", &result.limits.integration},
-        {"SKRIM_TEST_TIME_DOCTEST", &result.limits.documentation},
+        {variable::time_unit, &result.limits.unit},
+        {variable::time_integration, &result.limits.integration},
+        {variable::time_doctest, &result.limits.documentation},
     };
     for (const auto& source : sources) {
-        const std::optional<std::string> value = environment(source.variable);
+        const std::optional<std::string> value = environment.value(source.variable);
         if (!value) {
             continue;
         }
         const std::optional<TimeThreshold> threshold = parse_threshold(*value);
         if (!threshold) {
-            result.error = std::string(source.variable) + " is `" + *value +
+            result.error = environment.name(source.variable) + " is `" + *value +
                            "`, should be WARN_MS,CRITICAL_MS: two numbers of milliseconds, the "
                            "first not above the second";
             return result;

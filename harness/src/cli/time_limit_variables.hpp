@@ -13,7 +13,8 @@ struct TimeLimitsOrError {
     std::optional<std::string> error;
 };
 
-// Defaults overridden by SKRIM_TEST_TIME_UNIT, _INTEGRATION and _DOCTEST ("WARN_MS,CRITICAL_MS").
+// Defaults overridden by the TIME_UNIT, TIME_INTEGRATION and TIME_DOCTEST variables
+// ("WARN_MS,CRITICAL_MS").
 TimeLimitsOrError time_limits_from(const Environment& environment);
 
 }  // namespace harness

@@ -3,7 +3,7 @@
 namespace harness {
 
 std::string render_failure(std::string_view test_name, const TestFailure& failure,
-                           bool backtrace_requested) {
+                           bool backtrace_requested, std::string_view backtrace_variable) {
     const SourceLocation& where = failure.where();
     std::string text = "thread '";
     text += test_name;
@@ -13,9 +13,9 @@ std::string render_failure(std::string_view test_name, const TestFailure& failur
     text += failure.report();
     text += '\n';
     if (!backtrace_requested) {
-        text +=
-            "note: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a "
-            "backtrace\n";
+        text += "note: run with `";
+        text += backtrace_variable;
+        text += "=1` environment variable to display a backtrace\n";
     } else if (failure.backtrace().empty()) {
         text += "note: no backtrace is available on this platform\n";
     } else {

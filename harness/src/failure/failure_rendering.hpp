@@ -8,9 +8,10 @@
 namespace harness {
 
 // What a failed test's output gets: "thread 'NAME' failed at FILE:LINE:COLUMN:", the report, then
-// the backtrace (when asked for) or the note on how to get one. Ends with a line feed.
+// the backtrace (when asked for) or the note on how to get one, naming the variable that asks
+// for it. Ends with a line feed.
 std::string render_failure(std::string_view test_name, const TestFailure& failure,
-                           bool backtrace_requested);
+                           bool backtrace_requested, std::string_view backtrace_variable);
 
 // For any other exception: "thread 'NAME' failed:" and the exception's text.
 std::string render_foreign_failure(std::string_view test_name, std::string_view what);

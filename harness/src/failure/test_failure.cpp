@@ -1,8 +1,7 @@
-#include "harness/failure.hpp"
-
 #include <utility>
 
 #include "failure/backtrace.hpp"
+#include "harness/failure.hpp"
 
 namespace harness {
 

@@ -52,7 +52,7 @@ std::optional<std::string> call_catching(const TestEntry& entry, const RunnerSet
         }
         body();
     } catch (const TestFailure& failure) {
-        return render_failure(entry.name, failure, settings.backtrace);
+        return render_failure(entry.name, failure, settings.backtrace, settings.backtrace_variable);
     } catch (const std::exception& exception) {
         return render_foreign_failure(entry.name, exception.what());
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "harness/test_entry.hpp"
 #include "run/completed_test.hpp"
@@ -11,6 +12,7 @@ namespace harness {
 struct RunnerSettings {
     bool capture = true;
     bool backtrace = false;                 // show the failure's frames instead of the note
+    std::string backtrace_variable;         // named in the note: the variable that asks for frames
     std::optional<TimeLimits> ensure_time;  // set: a passing test over its critical time fails
 };
 

@@ -72,9 +72,9 @@ TEST(CommandLine, GivesTheOptionsAsked) {
         {{"--test-threads=+7"}, {}, [](Options& o) { o.test_threads = 7; }},
         {{"--no-capture"}, {}, [](Options& o) { o.no_capture = true; }},
         {{"--nocapture"}, {}, [](Options& o) { o.no_capture = true; }},
-        {{}, {{"SKRIM_TEST_NOCAPTURE", "1"}}, [](Options& o) { o.no_capture = true; }},
-        {{}, {{"SKRIM_TEST_NOCAPTURE", ""}}, [](Options& o) { o.no_capture = true; }},
-        {{}, {{"SKRIM_TEST_NOCAPTURE", "0"}}, [](Options&) {}},
+        {{}, {{"TOOL_TEST_NOCAPTURE", "1"}}, [](Options& o) { o.no_capture = true; }},
+        {{}, {{"TOOL_TEST_NOCAPTURE", ""}}, [](Options& o) { o.no_capture = true; }},
+        {{}, {{"TOOL_TEST_NOCAPTURE", "0"}}, [](Options&) {}},
         {{"--show-output"}, {}, [](Options& o) { o.show_output = true; }},
         {{"-q"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
         {{"--quiet"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
@@ -110,7 +110,7 @@ TEST(CommandLine, GivesTheOptionsAsked) {
          {},
          [](Options& o) { o.report_time = true, o.time_limits = TimeLimits{}; }},
         {{"-Z", "unstable-options", "--ensure-time"},
-         {{"SKRIM_TEST_TIME_UNIT", "10,20"}, {"SKRIM_TEST_TIME_DOCTEST", "0,0"}},
+         {{"TOOL_TEST_TIME_UNIT", "10,20"}, {"TOOL_TEST_TIME_DOCTEST", "0,0"}},
          [](Options& o) {
              o.ensure_time = true, o.time_limits = TimeLimits{};
              o.time_limits->unit = {milliseconds(10), milliseconds(20)};
@@ -118,14 +118,14 @@ TEST(CommandLine, GivesTheOptionsAsked) {
          }},
         // Limits past the longest elapsed time that can be measured are held at it.
         {{"-Z", "unstable-options", "--report-time"},
-         {{"SKRIM_TEST_TIME_UNIT", "1,18446744073709551615"}},
+         {{"TOOL_TEST_TIME_UNIT", "1,18446744073709551615"}},
          [](Options& o) {
              o.report_time = true, o.time_limits = TimeLimits{};
              o.time_limits->unit = {milliseconds(1), std::chrono::duration_cast<milliseconds>(
                                                          std::chrono::nanoseconds::max())};
          }},
         // The time variables only count with the time options.
-        {{}, {{"SKRIM_TEST_TIME_UNIT", "garbage"}}, [](Options&) {}},
+        {{}, {{"TOOL_TEST_TIME_UNIT", "garbage"}}, [](Options&) {}},
         {{"-Z", "unstable-options", "--shuffle"}, {}, [](Options& o) { o.shuffle = true; }},
         {{"-Z", "unstable-options", "--shuffle-seed", "42"},
          {},
@@ -134,16 +134,16 @@ TEST(CommandLine, GivesTheOptionsAsked) {
          {},
          [](Options& o) { o.shuffle_seed = 18446744073709551615ULL; }},
         // The shuffle variables count only where experimental options are allowed.
-        {{}, {{"SKRIM_TEST_SHUFFLE", "1"}, {"SKRIM_TEST_SHUFFLE_SEED", "bad"}}, [](Options&) {}},
+        {{}, {{"TOOL_TEST_SHUFFLE", "1"}, {"TOOL_TEST_SHUFFLE_SEED", "bad"}}, [](Options&) {}},
         {{"-Z", "unstable-options"},
-         {{"SKRIM_TEST_SHUFFLE", "1"}},
+         {{"TOOL_TEST_SHUFFLE", "1"}},
          [](Options& o) { o.shuffle = true; }},
-        {{"-Z", "unstable-options"}, {{"SKRIM_TEST_SHUFFLE", "0"}}, [](Options&) {}},
+        {{"-Z", "unstable-options"}, {{"TOOL_TEST_SHUFFLE", "0"}}, [](Options&) {}},
         {{"-Z", "unstable-options"},
-         {{"SKRIM_TEST_SHUFFLE_SEED", "7"}},
+         {{"TOOL_TEST_SHUFFLE_SEED", "7"}},
          [](Options& o) { o.shuffle_seed = 7; }},
         {{"-Z", "unstable-options", "--shuffle-seed", "3"},
-         {{"SKRIM_TEST_SHUFFLE_SEED", "bad"}},
+         {{"TOOL_TEST_SHUFFLE_SEED", "bad"}},
          [](Options& o) { o.shuffle_seed = 3; }},
         {{"--", "--list", "-q"},
          {},
@@ -227,19 +227,19 @@ TEST(CommandLine, RefusesInvalidCommandLinesWithTheirMessage) {
         {{"--color", "never", "--color", "always"}, {}, "option '--color' given more than once"},
         {{"-q", "--quiet"}, {}, "option '--quiet' given more than once"},
         {{"-Z", "unstable-options"},
-         {{"SKRIM_TEST_SHUFFLE_SEED", "soon"}},
-         "SKRIM_TEST_SHUFFLE_SEED is `soon`, should be a number."},
+         {{"TOOL_TEST_SHUFFLE_SEED", "soon"}},
+         "TOOL_TEST_SHUFFLE_SEED is `soon`, should be a number."},
         {{"-Z", "unstable-options", "--report-time"},
-         {{"SKRIM_TEST_TIME_UNIT", "100"}},
-         "SKRIM_TEST_TIME_UNIT is `100`, should be WARN_MS,CRITICAL_MS: two numbers of "
+         {{"TOOL_TEST_TIME_UNIT", "100"}},
+         "TOOL_TEST_TIME_UNIT is `100`, should be WARN_MS,CRITICAL_MS: two numbers of "
          "milliseconds, the first not above the second"},
         {{"-Z", "unstable-options", "--ensure-time"},
-         {{"SKRIM_TEST_TIME_INTEGRATION", "900,100"}},
-         "SKRIM_TEST_TIME_INTEGRATION is `900,100`, should be WARN_MS,CRITICAL_MS: two numbers "
+         {{"TOOL_TEST_TIME_INTEGRATION", "900,100"}},
+         "TOOL_TEST_TIME_INTEGRATION is `900,100`, should be WARN_MS,CRITICAL_MS: two numbers "
          "of milliseconds, the first not above the second"},
         {{"-Z", "unstable-options", "--ensure-time"},
-         {{"SKRIM_TEST_TIME_DOCTEST", "1,x"}},
-         "SKRIM_TEST_TIME_DOCTEST is `1,x`, should be WARN_MS,CRITICAL_MS: two numbers of "
+         {{"TOOL_TEST_TIME_DOCTEST", "1,x"}},
+         "TOOL_TEST_TIME_DOCTEST is `1,x`, should be WARN_MS,CRITICAL_MS: two numbers of "
          "milliseconds, the first not above the second"},
     };
     for (const ErrorCase& row : cases) {
@@ -257,12 +257,12 @@ TEST(CommandLine, RefusesInvalidCommandLinesWithTheirMessage) {
 TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
     Options with_option;
     with_option.test_threads = 3;
-    const auto bad_variable = testing::fake_environment({{"SKRIM_TEST_THREADS", "x"}});
+    const auto bad_variable = testing::fake_environment({{"TOOL_TEST_THREADS", "x"}});
     EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(with_option, bad_variable, 8)), 3u);
 
     const Options plain;
     EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(
-                  plain, testing::fake_environment({{"SKRIM_TEST_THREADS", "5"}}), 8)),
+                  plain, testing::fake_environment({{"TOOL_TEST_THREADS", "5"}}), 8)),
               5u);
     EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(plain, testing::fake_environment({}), 8)),
               8u);
@@ -270,12 +270,12 @@ TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
               1u);
 
     for (const std::string value : {"0", "x", "", "-2"}) {
-        SCOPED_TRACE("SKRIM_TEST_THREADS=" + value);
+        SCOPED_TRACE("TOOL_TEST_THREADS=" + value);
         const auto resolved = resolve_thread_count(
-            plain, testing::fake_environment({{"SKRIM_TEST_THREADS", value}}), 8);
+            plain, testing::fake_environment({{"TOOL_TEST_THREADS", value}}), 8);
         ASSERT_TRUE(std::holds_alternative<CommandLineError>(resolved));
         EXPECT_EQ(std::get<CommandLineError>(resolved).message,
-                  "SKRIM_TEST_THREADS is `" + value + "`, should be a positive integer.");
+                  "TOOL_TEST_THREADS is `" + value + "`, should be a positive integer.");
     }
 }
 

@@ -29,7 +29,8 @@ TEST(AssertEq, PassesOnEqualAndFailsWithReportAndCallerLocation) {
                   "assertion `left == right` failed: exit code\n  left: 7\n right: 9");
         EXPECT_EQ(std::string(failure.what()), failure.report());
         EXPECT_EQ(failure.where().line(), line);
-        EXPECT_EQ(std::string(failure.where().file_name()), "harness/tests/failure/failure_test.cpp");
+        EXPECT_EQ(std::string(failure.where().file_name()),
+                  "harness/tests/failure/failure_test.cpp");
     }
 }
 
@@ -63,15 +64,15 @@ TEST(FailureRendering, HeaderReportAndBacktraceNote) {
         const std::string location = std::string(failure.where().file_name()) + ":" +
                                      std::to_string(failure.where().line()) + ":" +
                                      std::to_string(failure.where().column());
-        EXPECT_EQ(render_failure("native_setup", failure, false),
+        EXPECT_EQ(render_failure("native_setup", failure, false, "TOOL_TEST_BACKTRACE"),
                   "thread 'native_setup' failed at " + location +
                       ":\nhome was not created\n"
-                      "note: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a "
+                      "note: run with `TOOL_TEST_BACKTRACE=1` environment variable to display a "
                       "backtrace\n");
         // Asked for without frames (none were captured), a note says so.
         const std::string header =
             "thread 'native_setup' failed at " + location + ":\nhome was not created\n";
-        EXPECT_EQ(render_failure("native_setup", failure, true),
+        EXPECT_EQ(render_failure("native_setup", failure, true, "TOOL_TEST_BACKTRACE"),
                   header + "note: no backtrace is available on this platform\n");
     }
 }
@@ -87,7 +88,8 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
     }
     set_backtrace_capture(false);
     ASSERT_TRUE(caught.has_value());
-    const std::string rendered = render_failure("native_setup", *caught, true);
+    const std::string rendered =
+        render_failure("native_setup", *caught, true, "TOOL_TEST_BACKTRACE");
     const std::string report = "home was not created\n";
     const auto frames_at = rendered.find(report + "stack backtrace:\n   0: ");
 #if __has_include(<execinfo.h>)

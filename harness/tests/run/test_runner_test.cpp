@@ -17,8 +17,15 @@ TestEntry entry(const char* name, TestFunction function, TestAttributes attribut
     return TestEntry{name, function, attributes};
 }
 
+// The settings of a run with capture, whose program names its variables TOOL_TEST_...
+RunnerSettings captured() {
+    RunnerSettings settings;
+    settings.backtrace_variable = "TOOL_TEST_BACKTRACE";
+    return settings;
+}
+
 const std::string backtrace_note =
-    "note: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+    "note: run with `TOOL_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
 
 std::string location_of_last_failure;
 
@@ -35,7 +42,7 @@ void prints_and_fails() {
 }
 
 TEST(TestRunner, CapturesOutputAndRendersTheFailureAfterIt) {
-    const CompletedTest result = run_test(entry("native_setup", prints_and_fails), {});
+    const CompletedTest result = run_test(entry("native_setup", prints_and_fails), captured());
     EXPECT_EQ(result.outcome, TestOutcome::failed);
     EXPECT_EQ(result.output, "step one done\nthread 'native_setup' failed at " +
                                  location_of_last_failure + ":\nthe file was not written\n" +
