@@ -41,13 +41,17 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-const std::string failure_of_fails_with_output =
-    "about to compare\n"
+const std::string printed_by_fails_with_output = "about to compare\n";
+
+const std::string report_of_fails_with_output =
     "thread 'fails_with_output' failed at harness/tests/demo_program.cpp:L:C:\n"
     "assertion `left == right` failed: sums differ\n"
     "  left: 2\n"
     " right: 3\n"
     "note: run with `DEMO_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+
+const std::string failure_of_fails_with_output =
+    printed_by_fails_with_output + report_of_fails_with_output;
 
 const std::string failure_of_foreign_exception =
     "thread 'throws_foreign_exception' failed:\n"
@@ -343,10 +347,13 @@ TEST(EndToEnd, WithoutCaptureTestsPrintStraightToTheConsole) {
                 : std::vector<std::string>{"--test-threads", "1", "s_w"};
         const DemoRun run = run_demo(arguments, settings);
         EXPECT_EQ(run.status, 101);
+        // What the test prints stays on standard output; its failure report goes to standard
+        // error.
+        EXPECT_EQ(normalized(run.err), report_of_fails_with_output);
         EXPECT_EQ(normalized(run.out),
                   "\nrunning 2 tests\n"
                   "test fails_with_output ... " +
-                      failure_of_fails_with_output +
+                      printed_by_fails_with_output +
                       "FAILED\n"
                       "test joins_words ... joining words\n"
                       "ok\n"

@@ -25,12 +25,16 @@ class TestStream {
 
     std::ostream& stream() { return capture_ ? captured_ : console_; }
 
-    // Appends text whatever state the test left the stream in.
-    void append(const std::string& text) {
-        std::ostream& out = stream();
-        out.clear();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
+    // The failure report goes after what the test printed, whatever state the test left the
+    // stream in. Uncaptured it goes to standard error, where failure messages are looked for,
+    // while what the test printed stays on standard output.
+    void report_failure(const std::string& text) {
+        if (!capture_) {
+            write_to_error_console(text);
+            return;
+        }
+        captured_.clear();
+        captured_.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
     std::string captured() const { return capture_ ? captured_.str() : std::string(); }
@@ -75,7 +79,7 @@ CompletedTest run_test(const TestEntry& entry, const RunnerSettings& settings) {
     result.entry = entry;
     result.exec_time = Clock::now() - start;
     if (failure) {
-        out.append(*failure);
+        out.report_failure(*failure);
     }
     const bool should_fail = entry.attributes.should_fail;
     if (failure) {
@@ -142,7 +146,7 @@ CompletedTest run_benchmark(const TestEntry& entry, const RunnerSettings& settin
     result.entry = entry;
     result.exec_time = Clock::now() - start;
     if (failure) {
-        out.append(*failure);
+        out.report_failure(*failure);
         result.outcome = TestOutcome::failed;
     } else {
         result.outcome = TestOutcome::benchmarked;
