@@ -1,4 +1,5 @@
 // Prints the figures that matter for skrim's responsiveness:
+//   - send latency: from the start of a normal `send` to its exit (the message is on disk then);
 //   - wake latency: from the exit of a normal `send` to the exit of the `poll --once` it woke;
 //   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians.
 // Usage: skrim_bench [SKRIM_EXECUTABLE]
@@ -42,7 +43,8 @@ Summary summarize(std::vector<double> samples) {
     return summary;
 }
 
-bool measure_wake(const std::string& skrim, std::vector<double>& samples) {
+bool measure_wake(const std::string& skrim, std::vector<double>& samples,
+                  std::vector<double>& send_samples) {
     skrim_test::TempHome home(skrim);
     for (int run = 0; run < kWakeRuns; ++run) {
         skrim_test::ChildProcess poll(home.skrim({"poll", "bench", "--setup", "--once"}));
@@ -51,9 +53,11 @@ bool measure_wake(const std::string& skrim, std::vector<double>& samples) {
             std::fprintf(stderr, "poll did not get ready: %s\n", poll.err().c_str());
             return false;
         }
+        Clock::time_point send_started = Clock::now();
         skrim_test::Finished sent =
             skrim_test::run(home.skrim({"send", "bench", "bencher"}, "ping\n"));
         Clock::time_point send_exited = Clock::now();
+        send_samples.push_back(millis(send_exited - send_started));
         skrim_test::Finished woke = poll.finish(10s);
         Clock::time_point poll_exited = Clock::now();
         if (sent.exit_code != 0 || woke.exit_code != 0 || woke.timed_out ||
@@ -85,9 +89,13 @@ int main(int argc, char** argv) {
     std::printf("skrim: %s\n", skrim.c_str());
 
     std::vector<double> wake;
-    if (!measure_wake(skrim, wake)) {
+    std::vector<double> send;
+    if (!measure_wake(skrim, wake, send)) {
         return 1;
     }
+    Summary send_summary = summarize(send);
+    std::printf("send latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n", kWakeRuns,
+                send_summary.median, send_summary.mean, send_summary.max);
     Summary wake_summary = summarize(wake);
     std::printf(
         "wake latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms (aim: median < 5 "

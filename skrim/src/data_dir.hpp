@@ -30,15 +30,6 @@ class DataDir {
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path skrimery() const { return root_ / "skrimery"; }
     std::filesystem::path perch(const std::string& id) const { return skrimery() / id; }
-    // Lock files live apart from the perches, so removing a perch never removes a held lock.
-    // Its name starts with a dot, which no perch id may.
-    std::filesystem::path lock_dir() const { return skrimery() / ".locks"; }
-    std::filesystem::path perch_lock(const std::string& id) const {
-        return lock_dir() / (id + ".lock");
-    }
-    std::filesystem::path handover_lock(const std::string& id) const {
-        return lock_dir() / (id + ".handover");
-    }
 
   private:
     std::filesystem::path root_;

@@ -7,16 +7,26 @@
 namespace skrim {
 
 Delivery deliver_message(const DataDir& data, const std::string& target, const Message& message) {
-    PerchPaths perch(data, target);
-    if (!is_registered(perch) || !ensure_lock_dir(data)) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    if (!skrimery) {
         return Delivery::kNoPerch;
     }
-    FileLock lock(data.perch_lock(target), FileLock::Mode::kShared);
-    if (!is_registered(perch)) {
+    std::optional<Perch> perch = open_perch(*skrimery, target);
+    if (!perch || !perch->registered()) {
         return Delivery::kNoPerch;
     }
-    spool_message(perch.dir, message);
+    FileLock lock(skrimery->locks(), perch_lock_name(target), FileLock::Mode::kShared);
+    if (!perch->registered()) {
+        return Delivery::kNoPerch;
+    }
+    spool_message(perch->dir, *perch->inbox, message);
     return Delivery::kSent;
+}
+
+bool is_registered(const DataDir& data, const std::string& id) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    std::optional<Perch> perch = skrimery ? open_perch(*skrimery, id) : std::nullopt;
+    return perch && perch->registered();
 }
 
 }  // namespace skrim

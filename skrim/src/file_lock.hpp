@@ -1,19 +1,21 @@
 #pragma once
 
-#include <filesystem>
+#include <string>
 
 #include "posix_file.hpp"
+#include "trusted_dir.hpp"
 
 namespace skrim {
 
-// flock(2) on a lock file that is never removed, so every process locks the same inode.
-// Held until destruction.
+// flock(2) on a lock file that is never removed while in use, so every process locks the same
+// inode. Held until destruction.
 class FileLock {
   public:
     enum class Mode { kShared, kExclusive };
 
-    // Creates the lock file when missing and blocks until the lock is granted. Throws SkrimError.
-    FileLock(const std::filesystem::path& lock_file, Mode mode);
+    // Creates the lock file `name` in `dir` when missing and blocks until the lock is granted.
+    // Throws SkrimError.
+    FileLock(const TrustedDir& dir, const std::string& name, Mode mode);
 
   private:
     UniqueFd fd_;

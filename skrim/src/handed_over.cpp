@@ -1,16 +1,56 @@
 #include "handed_over.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <vector>
 
 #include "console.hpp"
 #include "errors.hpp"
 #include "file_lock.hpp"
-#include "handled_senders.hpp"
-#include "perch.hpp"
+#include "foundation/error_text.hpp"
+#include "posix_file.hpp"
 #include "spool.hpp"
 
 namespace skrim {
+
+namespace {
+
+void warn(const std::string& what, int error) {
+    report("skrim: " + what + ": " + foundation::error_text(error));
+}
+
+// Messages left in handing-* by a hand-over that was cut short (killed, or stdout failed and the
+// move back failed) go back into the inbox, to be handed over again.
+void return_unfinished(const Perch& perch) {
+    for (const std::string& entry : directory_entries(perch.dir.fd())) {
+        if (!entry.starts_with(kHandingPrefix)) {
+            continue;
+        }
+        std::string name = entry.substr(kHandingPrefix.size());
+        if (is_message_name(name) &&
+            ::renameat2(perch.dir.fd(), entry.c_str(), perch.inbox->fd(), name.c_str(),
+                        RENAME_NOREPLACE) != 0 &&
+            errno != ENOENT) {
+            warn("cannot return " + (perch.dir.path() / entry).string() + " to the inbox", errno);
+        }
+    }
+}
+
+bool any_waking(const Perch& perch, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        SpooledHeader spooled = read_spooled_header(perch.inbox->fd(), name);
+        if ((spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
+            spooled.status == SpoolRead::kFailed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string handover_text(const std::string& sender, const std::string& body) {
     std::string text = "__REPLY_TO__:" + sender + "\n";
@@ -22,45 +62,66 @@ std::string handover_text(const std::string& sender, const std::string& body) {
     return text;
 }
 
-std::size_t hand_over_waiting(const DataDir& data, const std::string& id, int inbox_fd) {
-    if (!ensure_lock_dir(data)) {
-        return 0;
+HandOver hand_over_waiting(Skrimery& skrimery, const Perch& perch, HandledSenders& senders) {
+    HandOver result;
+    if (!perch.inbox) {
+        return result;
     }
-    FileLock lock(data.handover_lock(id), FileLock::Mode::kExclusive);
+    FileLock lock(skrimery.locks(), handover_lock_name(perch.id), FileLock::Mode::kExclusive);
+    return_unfinished(perch);
 
-    std::vector<std::string> names = message_names(inbox_fd);
-    bool wakes = false;
-    for (const std::string& name : names) {
-        SpooledHeader spooled = read_spooled_header(inbox_fd, name);
-        if (spooled.status == SpoolRead::kOk && !spooled.header.deferred) {
-            wakes = true;
-            break;
-        }
+    std::vector<std::string> names = message_names(perch.inbox->fd());
+    if (!any_waking(perch, names)) {
+        return result;
     }
-    if (!wakes) {
-        return 0;
-    }
-
-    std::size_t handed = 0;
+    const int inbox_fd = perch.inbox->fd();
     for (const std::string& name : names) {
+        std::filesystem::path shown = perch.inbox->path() / name;
         SpooledMessage spooled = read_spooled_message(inbox_fd, name);
-        if (spooled.status == SpoolRead::kGone) {
+        switch (spooled.status) {
+            case SpoolRead::kGone:
+                continue;
+            case SpoolRead::kFailed:
+                warn("cannot read " + shown.string() + " (it stays in the inbox)", spooled.error);
+                ++result.failed;
+                continue;
+            case SpoolRead::kCorrupt:
+            case SpoolRead::kForeign:
+                report("skrim: set aside " + shown.string() +
+                       (spooled.status == SpoolRead::kCorrupt ? ": it is no message"
+                                                              : ": it is not your own file"));
+                set_aside(perch.dir, *perch.inbox, name);
+                continue;
+            case SpoolRead::kOk:
+                break;
+        }
+        std::string handing = std::string(kHandingPrefix) + name;
+        if (::renameat(inbox_fd, name.c_str(), perch.dir.fd(), handing.c_str()) != 0) {
+            if (errno != ENOENT) {
+                warn("cannot take " + shown.string() + " (it stays in the inbox)", errno);
+                ++result.failed;
+            }
             continue;
         }
-        if (spooled.status == SpoolRead::kCorrupt) {
-            report("skrim: set aside the unreadable spool file " + name);
-            set_aside_corrupt(inbox_fd, name);
-            continue;
+        try {
+            senders.note(spooled.message.sender);
+        } catch (const SkrimError& error) {
+            // The message matters more than the record: hand it over all the same.
+            report(std::string("skrim: ") + error.what() + " (reply may not find this sender)");
         }
         if (!emit(handover_text(spooled.message.sender, spooled.message.body))) {
-            // The message stays in the spool for the next poll.
-            throw_system_error("cannot write to stdout", errno);
+            int error = errno;
+            ::renameat(perch.dir.fd(), handing.c_str(), inbox_fd, name.c_str());
+            throw_system_error("cannot write to stdout", error);
         }
-        note_handled_sender(inbox_fd, spooled.message.sender);
-        remove_spooled(inbox_fd, name);
-        ++handed;
+        if (::unlinkat(perch.dir.fd(), handing.c_str(), 0) != 0 && errno != ENOENT) {
+            warn("cannot remove the handed-over " + (perch.dir.path() / handing).string() +
+                     " (it may be handed over once more)",
+                 errno);
+        }
+        ++result.handed;
     }
-    return handed;
+    return result;
 }
 
 }  // namespace skrim

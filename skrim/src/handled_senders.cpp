@@ -1,6 +1,8 @@
 #include "handled_senders.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -12,48 +14,155 @@ namespace skrim {
 
 namespace {
 
-constexpr std::size_t kMaxLogSize = std::size_t{1024} * 1024;
-
-bool lists(std::string_view log, std::string_view sender) {
-    while (!log.empty()) {
-        std::size_t end = log.find('\n');
-        if (log.substr(0, end) == sender) {
-            return true;
+// Calls `line` for every line of the record, streaming: its size is not bounded here.
+template <typename Visit>
+bool each_line(int fd, Visit&& line) {
+    std::string pending;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-        if (end == std::string_view::npos) {
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
             break;
         }
-        log.remove_prefix(end + 1);
+        std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
+            pending.append(chunk.substr(0, end));
+            line(pending);
+            pending.clear();
+            chunk.remove_prefix(end + 1);
+        }
+        // No id is longer than 64 bytes: a longer line is noise and need not be kept whole.
+        if (pending.size() + chunk.size() <= 256) {
+            pending.append(chunk);
+        }
     }
-    return false;
+    if (!pending.empty()) {
+        line(pending);
+    }
+    return true;
 }
 
 }  // namespace
 
-bool has_handled_sender(const std::filesystem::path& perch_dir, const std::string& sender) {
-    auto log = read_small_file(perch_dir / kHandledSendersFile, kMaxLogSize);
-    return log && lists(*log, sender);
+bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
+    UniqueFd fd = open_cloexec_at(perch_dir.fd(), kHandledSendersFile, O_RDONLY | O_NOFOLLOW);
+    bool found = false;
+    return fd.valid() &&
+           each_line(fd.get(), [&](const std::string& line) { found = found || line == sender; }) &&
+           found;
 }
 
-void note_handled_sender(int inbox_fd, const std::string& sender) {
-    // Only the poll that holds the hand-over lock writes here, so reading first is enough.
-    std::string path = std::string("../") + kHandledSendersFile;
-    UniqueFd fd = open_cloexec_at(inbox_fd, path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
-    if (!fd.valid()) {
-        if (errno == ENOENT) {
-            return;
+void HandledSenders::load_if_changed() {
+    struct stat info {};
+    if (::fstatat(perch_dir_.fd(), kHandledSendersFile, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            throw_system_error(
+                "cannot examine " + (perch_dir_.path() / kHandledSendersFile).string(), errno);
         }
-        throw_system_error("cannot open the handled-senders log", errno);
+        info = {};
     }
-    std::string log;
-    if (!read_to_end(fd.get(), log, kMaxLogSize)) {
-        return;  // An oversized log is left as it is; replies to its senders still work.
-    }
-    if (lists(log, sender)) {
+    if (known_ && info.st_ino == inode_ && info.st_size == size_) {
         return;
     }
-    if (!write_all(fd.get(), sender + "\n")) {
-        throw_system_error("cannot write the handled-senders log", errno);
+    order_.clear();
+    listed_.clear();
+    torn_ = false;
+    compact_due_ = false;
+    if (info.st_ino != 0) {
+        UniqueFd fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (!fd.valid() || !S_ISREG(info.st_mode)) {
+            throw_system_error("cannot read " + (perch_dir_.path() / kHandledSendersFile).string(),
+                               fd.valid() ? EISDIR : errno);
+        }
+        std::size_t lines = 0;
+        each_line(fd.get(), [&](const std::string& line) {
+            ++lines;
+            if (listed_.insert(line).second) {
+                order_.push_back(line);
+                if (order_.size() > kMaxHandledSenders) {
+                    listed_.erase(order_.front());
+                    order_.pop_front();
+                }
+            }
+        });
+        char last = '\n';
+        torn_ =
+            info.st_size > 0 && ::pread(fd.get(), &last, 1, info.st_size - 1) == 1 && last != '\n';
+        // An overlong record (from an older writer) is compacted at the next hand-over.
+        compact_due_ = lines > kMaxHandledSenders;
+    }
+    known_ = true;
+    inode_ = info.st_ino;
+    size_ = info.st_size;
+}
+
+void HandledSenders::note(const std::string& sender) {
+    load_if_changed();
+    if (listed_.count(sender) > 0 && !compact_due_) {
+        return;
+    }
+    if (compact_due_ || order_.size() >= kMaxHandledSenders) {
+        compact(sender);
+    } else {
+        append(sender);
+    }
+}
+
+void HandledSenders::append(const std::string& sender) {
+    std::filesystem::path shown = perch_dir_.path() / kHandledSendersFile;
+    UniqueFd fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
+                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+    if (!fd.valid()) {
+        throw_system_error("cannot open " + shown.string(), errno);
+    }
+    std::string line = (torn_ ? "\n" : "") + sender + "\n";
+    if (!write_all(fd.get(), line)) {
+        known_ = false;
+        throw_system_error("cannot write " + shown.string(), errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        known_ = false;
+        return;
+    }
+    listed_.insert(sender);
+    order_.push_back(sender);
+    torn_ = false;
+    inode_ = info.st_ino;
+    size_ = info.st_size;
+}
+
+void HandledSenders::compact(const std::string& sender) {
+    // Keep the newer half, so a rewrite happens once per kMaxHandledSenders / 2 new senders.
+    if (listed_.count(sender) == 0) {
+        order_.push_back(sender);
+        listed_.insert(sender);
+    }
+    while (order_.size() > kMaxHandledSenders / 2) {
+        listed_.erase(order_.front());
+        order_.pop_front();
+    }
+    std::string content;
+    for (const std::string& id : order_) {
+        content.append(id).push_back('\n');
+    }
+    known_ = false;
+    compact_due_ = false;
+    replace_file_at(perch_dir_.fd(), kHandledSendersFile, content,
+                    perch_dir_.path() / kHandledSendersFile);
+    struct stat info {};
+    if (::fstatat(perch_dir_.fd(), kHandledSendersFile, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        known_ = true;
+        torn_ = false;
+        inode_ = info.st_ino;
+        size_ = info.st_size;
     }
 }
 

@@ -1,18 +1,49 @@
 #pragma once
 
-#include <filesystem>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <deque>
+#include <set>
 #include <string>
+
+#include "trusted_dir.hpp"
 
 namespace skrim {
 
 // A perch remembers who sent the messages its polls handed over, one id per line in
-// <perch>/handled-senders, so `reply` can still answer them after they left the spool.
+// <perch>/handled-senders, so `reply` can still answer them after they left the spool. The record
+// is bounded: past kMaxHandledSenders lines it is rewritten with the newer half.
 inline constexpr char kHandledSendersFile[] = "handled-senders";
+inline constexpr std::size_t kMaxHandledSenders = 1024;
 
-bool has_handled_sender(const std::filesystem::path& perch_dir, const std::string& sender);
+// Whether `sender` is listed. Reads records of any size, a torn last line included.
+bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender);
 
-// Adds `sender` unless it is listed already. `inbox_fd` is the perch's open inbox; the log lies
-// next to it. A perch that vanished meanwhile is fine. Throws SkrimError on other failures.
-void note_handled_sender(int inbox_fd, const std::string& sender);
+// The writing side, kept by a poll across its hand-overs: it reads the record again only when
+// another process changed it, so recording a sender costs no re-read of the whole record.
+class HandledSenders {
+  public:
+    explicit HandledSenders(const TrustedDir& perch_dir) : perch_dir_(perch_dir) {}
+
+    // Adds `sender` unless listed. Only the holder of the perch's hand-over lock calls it.
+    // Throws SkrimError.
+    void note(const std::string& sender);
+
+  private:
+    void load_if_changed();
+    void append(const std::string& sender);
+    void compact(const std::string& sender);
+
+    const TrustedDir& perch_dir_;
+    std::deque<std::string> order_;  // the newest kMaxHandledSenders, oldest first
+    std::set<std::string> listed_;
+    bool torn_ = false;         // the file does not end in a line feed
+    bool compact_due_ = false;  // the file holds more lines than the bound
+    // What the file was when last read or written, to notice changes by other processes.
+    bool known_ = false;
+    ino_t inode_ = 0;
+    off_t size_ = 0;
+};
 
 }  // namespace skrim

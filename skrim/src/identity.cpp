@@ -33,14 +33,16 @@ bool is_listed(const std::vector<RegisteredPerch>& registered, const std::string
 
 std::vector<RegisteredPerch> registered_perches(const DataDir& data) {
     std::vector<RegisteredPerch> registered;
-    for (const std::string& id : perch_ids(data)) {
-        PerchPaths perch(data, id);
-        if (!is_registered(perch)) {
-            continue;
-        }
-        auto record = read_record(perch);
-        registered.push_back({id, record ? record->session_id : std::string()});
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    if (!skrimery) {
+        return registered;
     }
+    for_each_perch(*skrimery, [&](const Perch& perch) {
+        if (perch.registered()) {
+            auto record = read_record(perch);
+            registered.push_back({perch.id, record ? record->session_id : std::string()});
+        }
+    });
     return registered;
 }
 

@@ -1,6 +1,7 @@
 #include "inbox_watch.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -14,34 +15,51 @@ namespace skrim {
 namespace {
 
 constexpr uint32_t kInboxEvents =
-    IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+    IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kPerchEvents =
-    IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+    IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// inotify takes a path: this one names exactly the directory already opened and checked.
+int watch_opened(int inotify_fd, const TrustedDir& dir, uint32_t events) {
+    std::string through = "/proc/self/fd/" + std::to_string(dir.fd());
+    int watch = ::inotify_add_watch(inotify_fd, through.c_str(), events);
+    if (watch < 0) {
+        throw_system_error("cannot watch " + dir.path().string(), errno);
+    }
+    return watch;
+}
 
 }  // namespace
 
-InboxWatch::InboxWatch(const PerchPaths& perch) : inotify_(::inotify_init1(IN_CLOEXEC)) {
+InboxWatch::InboxWatch(const Perch& perch) : inotify_(::inotify_init1(IN_CLOEXEC)) {
     if (!inotify_.valid()) {
         throw_system_error("cannot start inotify", errno);
     }
-    perch_watch_ = ::inotify_add_watch(inotify_.get(), perch.dir.c_str(), kPerchEvents);
-    if (perch_watch_ < 0) {
-        throw_system_error("cannot watch " + perch.dir.string(), errno);
+    if (!perch.inbox) {
+        throw_system_error("cannot watch " + (perch.dir.path() / "inbox").string(), ENOENT);
     }
-    inbox_watch_ = ::inotify_add_watch(inotify_.get(), perch.inbox.c_str(), kInboxEvents);
-    if (inbox_watch_ < 0) {
-        throw_system_error("cannot watch " + perch.inbox.string(), errno);
-    }
-    inbox_ = open_cloexec(perch.inbox, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (!inbox_.valid()) {
-        throw_system_error("cannot open " + perch.inbox.string(), errno);
-    }
+    perch_watch_ = watch_opened(inotify_.get(), perch.dir, kPerchEvents);
+    inbox_watch_ = watch_opened(inotify_.get(), *perch.inbox, kInboxEvents);
 }
 
-InboxWatch::Events InboxWatch::wait() {
+InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
     alignas(inotify_event) char buffer[64 * 1024];
     Events events;
     while (!events.perch_gone && !events.overflowed && events.arrived.empty()) {
+        if (timeout.count() >= 0) {
+            pollfd waiter{inotify_.get(), POLLIN, 0};
+            int ready = ::poll(&waiter, 1, static_cast<int>(timeout.count()));
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready < 0) {
+                throw_system_error("cannot wait for inotify events", errno);
+            }
+            if (ready == 0) {
+                events.timed_out = true;
+                return events;
+            }
+        }
         ssize_t got = ::read(inotify_.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) {

@@ -1,12 +1,12 @@
 #include "perch.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
-#include "data_dir.hpp"
+#include "console.hpp"
 #include "errors.hpp"
 #include "file_lock.hpp"
 #include "ids.hpp"
@@ -18,33 +18,75 @@ namespace skrim {
 namespace {
 
 constexpr std::size_t kMaxRecordSize = std::size_t{64} * 1024;
+constexpr char kReady[] = "ready";
+constexpr char kRecord[] = "info.json";
+constexpr char kInbox[] = "inbox";
 
 }  // namespace
 
-PerchPaths::PerchPaths(const DataDir& data, const std::string& perch_id)
-    : id(perch_id),
-      dir(data.perch(perch_id)),
-      inbox(dir / "inbox"),
-      ready(dir / "ready"),
-      record(dir / "info.json") {}
-
-bool is_registered(const PerchPaths& perch) {
-    return entry_exists(perch.ready) && is_real_directory(perch.inbox);
+std::optional<Skrimery> Skrimery::open(const DataDir& data, bool create) {
+    auto root = TrustedDir::open(data.root(), create);
+    if (!root) {
+        return std::nullopt;
+    }
+    auto dir = root->open_child("skrimery", create);
+    if (!dir) {
+        return std::nullopt;
+    }
+    return Skrimery(data, std::move(*root), std::move(*dir));
 }
 
-std::vector<std::string> perch_ids(const DataDir& data) {
-    std::vector<std::string> ids = directory_entries(data.skrimery());
-    std::erase_if(ids, [&](const std::string& id) {
-        return !is_valid_id(id) || !is_real_directory(data.perch(id));
+const TrustedDir& Skrimery::locks() {
+    if (!locks_) {
+        locks_ = dir_.open_child(".locks", true);
+    }
+    return *locks_;
+}
+
+std::vector<std::string> Skrimery::perch_ids() const {
+    std::vector<std::string> ids = directory_entries(dir_.fd());
+    std::erase_if(ids, [this](const std::string& id) {
+        struct stat info {};
+        return !is_valid_id(id) ||
+               ::fstatat(dir_.fd(), id.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISDIR(info.st_mode);
     });
     return ids;
 }
 
-std::optional<std::string> read_record_bytes(const PerchPaths& perch) {
-    return read_small_file(perch.record, kMaxRecordSize);
+bool Perch::registered() const {
+    return inbox.has_value() && entry_exists_at(dir.fd(), kReady);
 }
 
-std::optional<PerchRecord> read_record(const PerchPaths& perch) {
+std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id) {
+    auto dir = skrimery.dir().open_child(id, false);
+    if (!dir) {
+        return std::nullopt;
+    }
+    auto inbox = dir->open_child(kInbox, false);
+    return Perch{id, std::move(*dir), std::move(inbox)};
+}
+
+void for_each_perch(const Skrimery& skrimery, const std::function<void(const Perch&)>& visit) {
+    for (const std::string& id : skrimery.perch_ids()) {
+        std::optional<Perch> perch;
+        try {
+            perch = open_perch(skrimery, id);
+        } catch (const SkrimError& error) {
+            report(std::string("skrim: ") + error.what());
+            continue;
+        }
+        if (perch) {
+            visit(*perch);
+        }
+    }
+}
+
+std::optional<std::string> read_record_bytes(const Perch& perch) {
+    return read_small_file_at(perch.dir.fd(), kRecord, kMaxRecordSize);
+}
+
+std::optional<PerchRecord> read_record(const Perch& perch) {
     auto bytes = read_record_bytes(perch);
     if (!bytes) {
         return std::nullopt;
@@ -52,17 +94,16 @@ std::optional<PerchRecord> read_record(const PerchPaths& perch) {
     return parse_record(*bytes);
 }
 
-bool is_online(const PerchPaths& perch) {
-    if (!is_registered(perch)) {
+bool is_online(const Perch& perch) {
+    if (!perch.registered()) {
         return false;
     }
     auto record = read_record(perch);
     return record && owner_alive(*record);
 }
 
-std::size_t pending_count(const PerchPaths& perch) {
-    UniqueFd inbox = open_cloexec(perch.inbox, O_RDONLY | O_DIRECTORY);
-    return inbox.valid() ? message_names(inbox.get()).size() : 0;
+std::size_t pending_count(const Perch& perch) {
+    return perch.inbox ? message_names(perch.inbox->fd()).size() : 0;
 }
 
 PerchRecord new_registration(const std::string& id) {
@@ -76,59 +117,53 @@ PerchRecord new_registration(const std::string& id) {
     return record;
 }
 
-bool ensure_lock_dir(const DataDir& data) {
-    if (!is_real_directory(data.skrimery())) {
-        return false;
-    }
-    make_private_dir(data.lock_dir());
-    return true;
-}
-
 void register_perch(const DataDir& data, const PerchRecord& record) {
-    make_private_dirs(data.skrimery());
-    make_private_dir(data.lock_dir());
-    FileLock lock(data.perch_lock(record.skrim_id), FileLock::Mode::kExclusive);
-    PerchPaths perch(data, record.skrim_id);
-    make_private_dir(perch.dir);
-    make_private_dir(perch.inbox);
-    replace_file(perch.record, serialize_record(record));
-    create_file_if_missing(perch.ready);
+    std::optional<Skrimery> skrimery = Skrimery::open(data, true);
+    FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::kExclusive);
+    auto dir = skrimery->dir().open_child(record.skrim_id, true);
+    dir->open_child(kInbox, true);
+    replace_file_at(dir->fd(), kRecord, serialize_record(record), dir->path() / kRecord);
+    create_file_if_missing_at(dir->fd(), kReady, dir->path() / kReady);
 }
 
-bool remove_perch(const DataDir& data, const std::string& id,
-                  const std::function<bool(const PerchPaths&)>& only_if) {
-    PerchPaths perch(data, id);
-    if (!entry_exists(perch.dir) || !ensure_lock_dir(data)) {
+bool remove_perch(Skrimery& skrimery, const std::string& id,
+                  const std::function<bool(const Perch&)>& only_if) {
+    if (!entry_exists_at(skrimery.dir().fd(), id)) {
         return false;
     }
-    FileLock lock(data.perch_lock(id), FileLock::Mode::kExclusive);
-    if (!entry_exists(perch.dir) || (only_if && !only_if(perch))) {
+    FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::kExclusive);
+    std::optional<Perch> perch = open_perch(skrimery, id);
+    if (!perch || (only_if && !only_if(*perch))) {
         return false;
     }
-    if (::unlink(perch.ready.c_str()) != 0 && errno != ENOENT) {
-        throw_system_error("cannot remove " + perch.ready.string(), errno);
+    if (::unlinkat(perch->dir.fd(), kReady, 0) != 0 && errno != ENOENT) {
+        throw_system_error("cannot remove " + (perch->dir.path() / kReady).string(), errno);
     }
-    remove_tree(perch.dir);
+    remove_tree_at(skrimery.dir().fd(), id, perch->dir.path());
     return true;
 }
 
 bool set_perch_state(const DataDir& data, const std::string& id, std::string_view state) {
-    PerchPaths perch(data, id);
-    if (!is_registered(perch) || !ensure_lock_dir(data)) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    if (!skrimery) {
         return false;
     }
-    FileLock lock(data.perch_lock(id), FileLock::Mode::kExclusive);
-    if (!is_registered(perch)) {
+    std::optional<Perch> perch = open_perch(*skrimery, id);
+    if (!perch || !perch->registered()) {
         return false;
     }
-    auto bytes = read_record_bytes(perch);
+    FileLock lock(skrimery->locks(), perch_lock_name(id), FileLock::Mode::kExclusive);
+    if (!perch->registered()) {
+        return false;
+    }
+    auto bytes = read_record_bytes(*perch);
     auto updated = bytes ? with_state(*bytes, state) : std::nullopt;
     if (!updated) {
         throw SkrimError(kExitFailure, "the record of perch " + id +
                                            " is missing or broken; run `skrim setup " + id +
                                            "` to renew it");
     }
-    replace_file(perch.record, *updated);
+    replace_file_at(perch->dir.fd(), kRecord, *updated, perch->dir.path() / kRecord);
     return true;
 }
 

@@ -10,36 +10,66 @@
 
 #include "data_dir.hpp"
 #include "perch_record.hpp"
+#include "trusted_dir.hpp"
 
 namespace skrim {
 
-// The files of one perch: <data>/skrimery/<id>/{info.json, ready, inbox/}.
-struct PerchPaths {
-    PerchPaths(const DataDir& data, const std::string& perch_id);
+// The opened tree of one data directory: <data> and <data>/skrimery, both trusted (see
+// TrustedDir). Perches, their files and the lock files are reached through it.
+class Skrimery {
+  public:
+    // Nothing when the data directory or skrimery does not exist and `create` is false.
+    // Throws SkrimError when one of them is not the caller's own.
+    static std::optional<Skrimery> open(const DataDir& data, bool create);
 
-    std::string id;
-    std::filesystem::path dir;
-    std::filesystem::path inbox;
-    std::filesystem::path ready;
-    std::filesystem::path record;
+    const DataDir& data() const { return data_; }
+    const TrustedDir& dir() const { return dir_; }
+    // <skrimery>/.locks, made on first use. Lock files live apart from the perches, so removing a
+    // perch never removes a held lock. Its name starts with a dot, which no perch id may.
+    const TrustedDir& locks();
+
+    // Ids of the perch directories: valid ids naming real directories (symbolic links are left
+    // out), sorted. Throws SkrimError when skrimery cannot be listed.
+    std::vector<std::string> perch_ids() const;
+
+  private:
+    Skrimery(DataDir data, TrustedDir root, TrustedDir dir)
+        : data_(std::move(data)), root_(std::move(root)), dir_(std::move(dir)) {}
+
+    DataDir data_;
+    TrustedDir root_;
+    TrustedDir dir_;
+    std::optional<TrustedDir> locks_;
 };
 
-// Registered: `ready` (written last by setup) and the inbox exist.
-bool is_registered(const PerchPaths& perch);
+// One perch, opened through the walk: <skrimery>/<id>/{info.json, ready, inbox/}.
+struct Perch {
+    std::string id;
+    TrustedDir dir;
+    std::optional<TrustedDir> inbox;  // nothing while it does not exist
 
-// Ids of all perch directories (entries that are valid ids), sorted; empty without a data dir.
-std::vector<std::string> perch_ids(const DataDir& data);
+    // Registered: `ready` (written last by setup) and the inbox exist.
+    bool registered() const;
+};
+
+// Nothing when there is no perch directory `id`. Throws SkrimError when the perch directory or its
+// inbox is not the caller's own (a symbolic link included).
+std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id);
+
+// Calls `visit` for each perch that can be opened; a perch that is not the caller's own is reported
+// on stderr and left out.
+void for_each_perch(const Skrimery& skrimery, const std::function<void(const Perch&)>& visit);
 
 // The stored info.json; nothing when it is missing or unreadable.
-std::optional<std::string> read_record_bytes(const PerchPaths& perch);
+std::optional<std::string> read_record_bytes(const Perch& perch);
 // The parsed record; nothing when missing, unreadable or not a JSON object (the perch is offline).
-std::optional<PerchRecord> read_record(const PerchPaths& perch);
+std::optional<PerchRecord> read_record(const Perch& perch);
 
 // Registered, with a readable record whose owner process is alive.
-bool is_online(const PerchPaths& perch);
+bool is_online(const Perch& perch);
 
 // Messages waiting in the inbox.
-std::size_t pending_count(const PerchPaths& perch);
+std::size_t pending_count(const Perch& perch);
 
 // A fresh record for `id`: owned by the calling process (our parent), mode "listen", started now,
 // session id from SKRIM_SESSION_ID, state "listener".
@@ -51,15 +81,21 @@ void register_perch(const DataDir& data, const PerchRecord& record);
 
 // Removes the perch and its spool; `ready` goes first so nobody takes it as registered meanwhile.
 // With `only_if`, the perch goes only when the predicate, asked under the perch lock, agrees.
-// True when something was removed; a perch that does not exist is fine. Throws SkrimError.
-bool remove_perch(const DataDir& data, const std::string& id,
-                  const std::function<bool(const PerchPaths&)>& only_if = {});
+// True when something was removed; a perch that does not exist is fine. Throws SkrimError, also
+// for a perch directory that is not the caller's own: nothing behind it is touched.
+bool remove_perch(Skrimery& skrimery, const std::string& id,
+                  const std::function<bool(const Perch&)>& only_if = {});
 
 // Rewrites the `state` of a registered perch's record under the perch lock, keeping its other
 // members. False when the perch is not registered; throws SkrimError when the record is broken.
 bool set_perch_state(const DataDir& data, const std::string& id, std::string_view state);
 
-// Creates the lock directory when the data directory exists; false when there is none.
-bool ensure_lock_dir(const DataDir& data);
+// Names of the lock files in Skrimery::locks().
+inline std::string perch_lock_name(const std::string& id) {
+    return id + ".lock";
+}
+inline std::string handover_lock_name(const std::string& id) {
+    return id + ".handover";
+}
 
 }  // namespace skrim

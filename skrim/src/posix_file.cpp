@@ -117,106 +117,90 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path,
     return content;
 }
 
-void replace_file(const std::filesystem::path& file, std::string_view data) {
-    std::string temp_name(".");
-    temp_name.append(file.filename().string()).append(".").append(unique_suffix()).append(".tmp");
-    std::filesystem::path temp = file;
-    temp.replace_filename(temp_name);
-    UniqueFd fd = open_cloexec(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (!fd.valid()) {
-        throw_system_error("cannot create " + temp.string(), errno);
-    }
-    if (!write_all(fd.get(), data)) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        throw_system_error("cannot write " + temp.string(), error);
-    }
-    fd = UniqueFd();
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        throw_system_error("cannot replace " + file.string(), error);
-    }
-}
-
-void create_file_if_missing(const std::filesystem::path& file) {
-    UniqueFd fd = open_cloexec(file, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
-    if (!fd.valid()) {
-        throw_system_error("cannot create " + file.string(), errno);
-    }
-}
-
-void make_private_dir(const std::filesystem::path& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0) {
-        return;
-    }
-    int error = errno;
-    if (error == EEXIST) {
-        // The data directory itself may be reached through a symbolic link; accept any directory.
-        struct stat info {};
-        if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return;
-        }
-        throw SkrimError(kExitFailure, dir.string() + " exists and is not a directory");
-    }
-    throw_system_error("cannot create directory " + dir.string(), error);
-}
-
-void make_private_dirs(const std::filesystem::path& dir) {
-    std::filesystem::path partial;
-    for (const auto& part : dir) {
-        partial /= part;
-        if (part == "/" || part.empty()) {
-            continue;
-        }
-        struct stat info {};
-        if (::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            continue;
-        }
-        make_private_dir(partial);
-    }
-}
-
-bool entry_exists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool is_real_directory(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::vector<std::string> directory_entries(int dir_fd) {
     std::vector<std::string> names;
     // fdopendir takes the descriptor over, so give it its own copy.
     int copy = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        return names;
+        throw_system_error("cannot list a directory", errno);
     }
     DIR* dir = ::fdopendir(copy);
     if (dir == nullptr) {
+        int error = errno;
         ::close(copy);
-        return names;
+        throw_system_error("cannot list a directory", error);
     }
     ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            int error = errno;
+            ::closedir(dir);
+            if (error != 0) {
+                throw_system_error("cannot list a directory", error);
+            }
+            break;
+        }
         std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
             names.emplace_back(name);
         }
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::vector<std::string> directory_entries(const std::filesystem::path& dir) {
-    UniqueFd fd = open_cloexec(dir, O_RDONLY | O_DIRECTORY);
+std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
+                                              std::size_t max_size) {
+    UniqueFd fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (!fd.valid()) {
-        return {};
+        return std::nullopt;
     }
-    return directory_entries(fd.get());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > max_size) {
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    if (!read_to_end(fd.get(), content, max_size)) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
+                     const std::filesystem::path& shown) {
+    std::string temp = "." + name + "." + unique_suffix() + ".tmp";
+    UniqueFd fd = open_cloexec_at(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!fd.valid()) {
+        throw_system_error("cannot create a temporary file for " + shown.string(), errno);
+    }
+    if (!write_all(fd.get(), data)) {
+        int error = errno;
+        ::unlinkat(dir_fd, temp.c_str(), 0);
+        throw_system_error("cannot write " + shown.string(), error);
+    }
+    fd = UniqueFd();
+    if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
+        int error = errno;
+        ::unlinkat(dir_fd, temp.c_str(), 0);
+        throw_system_error("cannot replace " + shown.string(), error);
+    }
+}
+
+void create_file_if_missing_at(int dir_fd, const std::string& name,
+                               const std::filesystem::path& shown) {
+    UniqueFd fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (!fd.valid()) {
+        throw_system_error("cannot create " + shown.string(), errno);
+    }
+}
+
+bool entry_exists_at(int dir_fd, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 namespace {
@@ -248,34 +232,40 @@ bool empty_directory(int dir_fd, int depth) {
     if (depth > 32) {
         return false;
     }
-    return std::ranges::all_of(directory_entries(dir_fd), [dir_fd, depth](const std::string& name) {
+    std::vector<std::string> names;
+    try {
+        names = directory_entries(dir_fd);
+    } catch (const SkrimError&) {
+        return false;
+    }
+    return std::ranges::all_of(names, [dir_fd, depth](const std::string& name) {
         return remove_entry(dir_fd, name, depth);
     });
 }
 
 }  // namespace
 
-void remove_tree(const std::filesystem::path& dir) {
+void remove_tree_at(int parent_fd, const std::string& name, const std::filesystem::path& shown) {
     // A poll that is handing over may still add a file while the tree goes; a few passes settle.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        UniqueFd fd = open_cloexec(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        UniqueFd fd = open_cloexec_at(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (!fd.valid()) {
             if (errno == ENOENT) {
                 return;
             }
-            throw_system_error("cannot open " + dir.string(), errno);
+            throw_system_error("cannot open " + shown.string(), errno);
         }
         if (!empty_directory(fd.get(), 0)) {
-            throw_system_error("cannot empty " + dir.string(), errno);
+            throw_system_error("cannot empty " + shown.string(), errno);
         }
-        if (::rmdir(dir.c_str()) == 0 || errno == ENOENT) {
+        if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
             return;
         }
         if (errno != ENOTEMPTY && errno != EEXIST) {
-            throw_system_error("cannot remove " + dir.string(), errno);
+            throw_system_error("cannot remove " + shown.string(), errno);
         }
     }
-    throw SkrimError(kExitFailure, "cannot remove " + dir.string() + ": it keeps filling up");
+    throw SkrimError(kExitFailure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
 std::string unique_suffix() {

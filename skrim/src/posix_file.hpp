@@ -45,28 +45,24 @@ bool read_to_end(int fd, std::string& out, std::size_t max_size);
 // than `max_size`.
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_size);
 
-// Replaces `file` atomically: the data goes to a temporary sibling that is renamed over it, so a
-// reader sees the old or the new content, never a part. Mode 0600. Throws SkrimError.
-void replace_file(const std::filesystem::path& file, std::string_view data);
-
-// Creates `file` empty (0600) unless it exists. Throws SkrimError.
-void create_file_if_missing(const std::filesystem::path& file);
-
-// mkdir with mode 0700; an existing real directory is fine. Throws SkrimError otherwise.
-void make_private_dir(const std::filesystem::path& dir);
-void make_private_dirs(const std::filesystem::path& dir);
-
-bool entry_exists(const std::filesystem::path& path);
-// True only for a directory that is not a symbolic link.
-bool is_real_directory(const std::filesystem::path& path);
-
-// Names in a directory (without "." and ".."), sorted; empty when it cannot be read.
-std::vector<std::string> directory_entries(const std::filesystem::path& dir);
+// Names in a directory (without "." and ".."), sorted. Throws SkrimError when it cannot be read:
+// a listing that failed is never taken for an empty directory.
 std::vector<std::string> directory_entries(int dir_fd);
 
-// Removes a directory tree without following symbolic links. Entries that vanish meanwhile, or
-// appear while it runs, are handled; a tree that is already gone is fine. Throws SkrimError.
-void remove_tree(const std::filesystem::path& dir);
+// The same operations relative to an open directory, never following a symbolic link in `name`.
+// `shown` names the file in error messages.
+std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
+                                              std::size_t max_size);
+// Replaces the file atomically (a temporary sibling renamed over it), so a reader sees the old or
+// the new content, never a part.
+void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
+                     const std::filesystem::path& shown);
+void create_file_if_missing_at(int dir_fd, const std::string& name,
+                               const std::filesystem::path& shown);
+bool entry_exists_at(int dir_fd, const std::string& name);
+// Removes the directory `name` inside `parent_fd` with everything in it; a symbolic link there is
+// refused, not followed. Gone already is fine. Throws SkrimError.
+void remove_tree_at(int parent_fd, const std::string& name, const std::filesystem::path& shown);
 
 // A name part unique among all processes on this machine: pid and a per-process counter.
 std::string unique_suffix();

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "errors.hpp"
 #include "posix_file.hpp"
@@ -19,50 +17,59 @@ namespace skrim {
 namespace {
 
 constexpr std::string_view kSuffix = ".msg";
-constexpr std::size_t kNameLength = 20 + 1 + 10 + 1 + 10 + 4;
+constexpr std::size_t kSequenceLength = 20;
+constexpr std::size_t kNameLength = kSequenceLength + 1 + 10 + 1 + 10 + 4;
 
 bool all_digits(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Places `temp` at `target` unless something is there already.
-int move_without_replacing(const std::filesystem::path& temp, const std::filesystem::path& target) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+int move_without_replacing(int from_fd, const std::string& temp, int to_fd,
+                           const std::string& target) {
+    if (::renameat2(from_fd, temp.c_str(), to_fd, target.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return errno;
     }
     // File systems without RENAME_NOREPLACE: link refuses to replace as well.
-    if (::link(temp.c_str(), target.c_str()) != 0) {
+    if (::linkat(from_fd, temp.c_str(), to_fd, target.c_str(), 0) != 0) {
         return errno;
     }
-    ::unlink(temp.c_str());
+    ::unlinkat(from_fd, temp.c_str(), 0);
     return 0;
+}
+
+int flush(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// The sequences of the messages a poll is handing over count as waiting.
+std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
+    std::vector<std::string> names = directory_entries(inbox_fd);
+    for (const std::string& name : directory_entries(perch_fd)) {
+        if (name.starts_with(kHandingPrefix)) {
+            names.push_back(name.substr(kHandingPrefix.size()));
+        }
+    }
+    return names;
 }
 
 }  // namespace
 
-std::string new_message_name() {
-    static std::atomic<unsigned long long> counter{0};
-    static std::atomic<unsigned long long> last_nanos{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    auto nanos = static_cast<unsigned long long>(now.tv_sec) * 1000000000ull +
-                 static_cast<unsigned long long>(now.tv_nsec);
-    // Never go back within one process, even if the clock does.
-    unsigned long long previous = last_nanos.load();
-    unsigned long long chosen;
-    do {
-        chosen = nanos > previous ? nanos : previous + 1;
-    } while (!last_nanos.compare_exchange_weak(previous, chosen));
-    nanos = chosen;
-    // Every field fits its width: 2^64 has 20 digits, pids stay below 2^22.
-    char name[96];
-    int length =
-        std::snprintf(name, sizeof name, "%020llu-%010lld-%010llu.msg", nanos,
-                      static_cast<long long>(::getpid()), counter.fetch_add(1) % 10000000000ull);
-    return {name, static_cast<std::size_t>(length)};
+std::string message_name(std::string_view sequence) {
+    static unsigned long long counter = 0;
+    // Every field fits its width: pids stay below 2^22.
+    char rest[48];
+    int length = std::snprintf(rest, sizeof rest, "-%010lld-%010llu.msg",
+                               static_cast<long long>(::getpid()), counter++ % 10000000000ull);
+    return std::string(sequence) + std::string(rest, static_cast<std::size_t>(length));
 }
 
 bool is_message_name(std::string_view name) {
@@ -71,31 +78,63 @@ bool is_message_name(std::string_view name) {
            all_digits(name.substr(21, 10)) && all_digits(name.substr(32, 10));
 }
 
-void spool_message(const std::filesystem::path& perch_dir, const Message& message) {
+std::string next_sequence(const std::vector<std::string>& names) {
+    std::string highest(kSequenceLength, '0');
+    for (const std::string& name : names) {
+        if (is_message_name(name) && name.compare(0, kSequenceLength, highest) > 0) {
+            highest = name.substr(0, kSequenceLength);
+        }
+    }
+    // Decimal increment; at the very top the sequence stays and pid and counter decide.
+    std::string next = highest;
+    for (std::size_t i = next.size(); i-- > 0;) {
+        if (next[i] != '9') {
+            ++next[i];
+            return next;
+        }
+        next[i] = '0';
+    }
+    return highest;
+}
+
+void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const Message& message) {
     std::string bytes = encode_message(message);
-    std::string name = new_message_name();
-    std::filesystem::path temp = perch_dir / (".incoming-" + name);
-    UniqueFd fd = open_cloexec(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    std::string temp = ".incoming-" + unique_suffix();
+    std::filesystem::path shown = perch_dir.path() / temp;
+    UniqueFd fd =
+        open_cloexec_at(perch_dir.fd(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
-        throw_system_error("cannot create " + temp.string(), errno);
+        throw_system_error("cannot create " + shown.string(), errno);
     }
-    if (!write_all(fd.get(), bytes)) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        throw_system_error("cannot write " + temp.string(), error);
-    }
+    int error = write_all(fd.get(), bytes) ? flush(fd.get()) : errno;
     fd = UniqueFd();
+    if (error != 0) {
+        ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
+        throw_system_error("cannot write " + shown.string(), error);
+    }
     for (int attempt = 0;; ++attempt) {
-        int error = move_without_replacing(temp, perch_dir / "inbox" / name);
+        std::string name;
+        try {
+            name = message_name(next_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
+        } catch (const SkrimError&) {
+            ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
+            throw;
+        }
+        error = move_without_replacing(perch_dir.fd(), temp, inbox.fd(), name);
         if (error == 0) {
-            return;
+            break;
         }
         if (error != EEXIST || attempt == 100) {
-            ::unlink(temp.c_str());
-            throw_system_error("cannot put a message into " + (perch_dir / "inbox").string(),
-                               error);
+            ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
+            throw_system_error("cannot put a message into " + inbox.path().string(), error);
         }
-        name = new_message_name();
+    }
+    // Only a flushed directory entry makes the message findable after a crash.
+    error = flush(inbox.fd());
+    if (error != 0) {
+        throw_system_error("cannot flush " + inbox.path().string() +
+                               " to disk; the message may be lost in a crash",
+                           error);
     }
 }
 
@@ -105,63 +144,86 @@ std::vector<std::string> message_names(int inbox_fd) {
     return names;
 }
 
-SpooledMessage read_spooled_message(int inbox_fd, const std::string& name) {
-    UniqueFd fd = open_cloexec_at(inbox_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (!fd.valid()) {
-        return {errno == ENOENT ? SpoolRead::kGone : SpoolRead::kCorrupt, {}};
-    }
+namespace {
+
+// Opens a spool file for reading; on failure the status to report.
+struct Opened {
+    UniqueFd fd;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > kMaxHeaderSize + kMaxBodySize) {
-        return {SpoolRead::kCorrupt, {}};
+    SpoolRead status = SpoolRead::kOk;
+    int error = 0;
+};
+
+Opened open_spooled(int inbox_fd, const std::string& name) {
+    Opened opened;
+    opened.fd = open_cloexec_at(inbox_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!opened.fd.valid()) {
+        opened.error = errno;
+        // A symbolic link (ELOOP) is no message of ours; everything else may pass.
+        opened.status = opened.error == ENOENT  ? SpoolRead::kGone
+                        : opened.error == ELOOP ? SpoolRead::kForeign
+                                                : SpoolRead::kFailed;
+        return opened;
+    }
+    if (::fstat(opened.fd.get(), &opened.info) != 0) {
+        opened.error = errno;
+        opened.status = SpoolRead::kFailed;
+    } else if (!S_ISREG(opened.info.st_mode) || opened.info.st_uid != ::geteuid()) {
+        opened.status = SpoolRead::kForeign;
+    }
+    return opened;
+}
+
+}  // namespace
+
+SpooledMessage read_spooled_message(int inbox_fd, const std::string& name) {
+    Opened opened = open_spooled(inbox_fd, name);
+    if (opened.status != SpoolRead::kOk) {
+        return {opened.status, opened.error, {}};
+    }
+    if (static_cast<std::size_t>(opened.info.st_size) > kMaxHeaderSize + kMaxBodySize) {
+        return {SpoolRead::kCorrupt, 0, {}};
     }
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    if (!read_to_end(fd.get(), bytes, kMaxHeaderSize + kMaxBodySize)) {
-        return {SpoolRead::kCorrupt, {}};
+    bytes.reserve(static_cast<std::size_t>(opened.info.st_size));
+    if (!read_to_end(opened.fd.get(), bytes, kMaxHeaderSize + kMaxBodySize)) {
+        return errno == EFBIG ? SpooledMessage{SpoolRead::kCorrupt, 0, {}}
+                              : SpooledMessage{SpoolRead::kFailed, errno, {}};
     }
     auto message = decode_message(bytes);
     if (!message) {
-        return {SpoolRead::kCorrupt, {}};
+        return {SpoolRead::kCorrupt, 0, {}};
     }
-    return {SpoolRead::kOk, std::move(*message)};
+    return {SpoolRead::kOk, 0, std::move(*message)};
 }
 
 SpooledHeader read_spooled_header(int inbox_fd, const std::string& name) {
-    UniqueFd fd = open_cloexec_at(inbox_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (!fd.valid()) {
-        return {errno == ENOENT ? SpoolRead::kGone : SpoolRead::kCorrupt, {}};
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return {SpoolRead::kCorrupt, {}};
+    Opened opened = open_spooled(inbox_fd, name);
+    if (opened.status != SpoolRead::kOk) {
+        return {opened.status, opened.error, {}};
     }
     char prefix[kMaxHeaderSize];
     ssize_t got;
     do {
-        got = ::pread(fd.get(), prefix, sizeof prefix, 0);
+        got = ::pread(opened.fd.get(), prefix, sizeof prefix, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        return {SpoolRead::kCorrupt, {}};
+        return {SpoolRead::kFailed, errno, {}};
     }
     auto header = decode_header(std::string_view(prefix, static_cast<std::size_t>(got)));
     if (!header ||
-        static_cast<std::size_t>(info.st_size) != header->header_size + header->body_size) {
-        return {SpoolRead::kCorrupt, {}};
+        static_cast<std::size_t>(opened.info.st_size) != header->header_size + header->body_size) {
+        return {SpoolRead::kCorrupt, 0, {}};
     }
-    return {SpoolRead::kOk, std::move(*header)};
+    return {SpoolRead::kOk, 0, std::move(*header)};
 }
 
-void set_aside_corrupt(int inbox_fd, const std::string& name) {
-    std::string target = "../rejected-" + name;
-    if (::renameat(inbox_fd, name.c_str(), inbox_fd, target.c_str()) != 0 && errno != ENOENT) {
-        throw_system_error("cannot move the broken message " + name + " out of the inbox", errno);
-    }
-}
-
-void remove_spooled(int inbox_fd, const std::string& name) {
-    if (::unlinkat(inbox_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-        throw_system_error("cannot remove the handed-over message " + name, errno);
+void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name) {
+    std::string target = std::string(kRejectedPrefix) + name;
+    if (::renameat(inbox.fd(), name.c_str(), perch_dir.fd(), target.c_str()) != 0 &&
+        errno != ENOENT) {
+        throw_system_error("cannot move " + (inbox.path() / name).string() + " out of the inbox",
+                           errno);
     }
 }
 

@@ -1,36 +1,53 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "message_file.hpp"
+#include "trusted_dir.hpp"
 
 namespace skrim {
 
-// Spool file names sort by send order: "<ns since epoch, 20 digits>-<pid, 10>-<counter, 10>.msg".
-// The pid and counter make names unique among concurrent senders.
-std::string new_message_name();
+// Spool file names sort in spool order: "<sequence, 20 digits>-<pid, 10>-<counter, 10>.msg".
+// The sequence is one more than the highest one waiting in the perch when the message arrives,
+// so the order never depends on the wall clock; pid and counter keep names of concurrent senders
+// apart.
+std::string message_name(std::string_view sequence);
 bool is_message_name(std::string_view name);
+// The sequence after the highest of `names` (spool file names; others are ignored).
+std::string next_sequence(const std::vector<std::string>& names);
 
-// Writes the message to a temporary file in `perch_dir` and renames it into `perch_dir/inbox`,
-// so no reader ever sees part of it. Never replaces another message. Throws SkrimError.
-void spool_message(const std::filesystem::path& perch_dir, const Message& message);
+// A message being handed over lies in the perch directory under this prefix and its spool name.
+inline constexpr std::string_view kHandingPrefix = "handing-";
+// A file set aside from the inbox lies in the perch directory under this prefix and its name.
+inline constexpr std::string_view kRejectedPrefix = "rejected-";
 
-// The reading side works on an open inbox directory, so a poll keeps the inbox it started with
-// even when its perch is replaced meanwhile.
+// Writes the message to a temporary file in the perch directory, flushes it to disk, renames it
+// into the inbox (never replacing another file, so no reader sees part of it) and flushes the
+// inbox, so the message survives a crash once this returns. Throws SkrimError.
+void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const Message& message);
+
+// Spool file names in an open inbox, sorted. Throws SkrimError when it cannot be listed.
 std::vector<std::string> message_names(int inbox_fd);
 
-enum class SpoolRead { kOk, kGone, kCorrupt };
+enum class SpoolRead {
+    kOk,
+    kGone,     // removed meanwhile
+    kCorrupt,  // read whole, and no message
+    kForeign,  // not a regular file of the caller: never taken as a message
+    kFailed,   // could not be read for now (`error`); it may well be fine later
+};
 
 struct SpooledMessage {
     SpoolRead status = SpoolRead::kGone;
+    int error = 0;
     Message message;
 };
 
 struct SpooledHeader {
     SpoolRead status = SpoolRead::kGone;
+    int error = 0;
     MessageHeader header;
 };
 
@@ -39,9 +56,6 @@ SpooledMessage read_spooled_message(int inbox_fd, const std::string& name);
 SpooledHeader read_spooled_header(int inbox_fd, const std::string& name);
 
 // Moves a file that is no message out of the inbox, next to it in the perch directory.
-void set_aside_corrupt(int inbox_fd, const std::string& name);
-
-// Removes a handed-over message; one that is already gone is fine.
-void remove_spooled(int inbox_fd, const std::string& name);
+void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name);
 
 }  // namespace skrim

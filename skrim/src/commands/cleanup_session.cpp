@@ -9,10 +9,16 @@ namespace skrim {
 int run_cleanup_session() {
     DataDir data = DataDir::from_environment();
     std::size_t removed = 0;
-    for (const std::string& id : perch_ids(data)) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    for (const std::string& id : skrimery ? skrimery->perch_ids() : std::vector<std::string>{}) {
         // Asked again under the lock: a setup that refreshed the perch meanwhile keeps it.
-        bool gone =
-            remove_perch(data, id, [](const PerchPaths& perch) { return !is_online(perch); });
+        bool gone = false;
+        try {
+            gone =
+                remove_perch(*skrimery, id, [](const Perch& perch) { return !is_online(perch); });
+        } catch (const SkrimError& error) {
+            report(std::string("skrim: ") + error.what());
+        }
         if (gone) {
             report("REMOVED:" + id);
             ++removed;

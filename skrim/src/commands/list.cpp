@@ -8,7 +8,7 @@ namespace skrim {
 
 namespace {
 
-void describe(std::string& out, const PerchPaths& perch, const std::optional<std::string>& bytes) {
+void describe(std::string& out, const Perch& perch, const std::optional<std::string>& bytes) {
     out += " pending=" + std::to_string(pending_count(perch)) + "\n  ";
     out += bytes ? *bytes : std::string("(no readable info.json)");
     out += "\n";
@@ -21,23 +21,24 @@ int run_list(bool verbose, bool all) {
     std::string out;
     bool any_online = false;
     bool any = false;
-    for (const std::string& id : perch_ids(data)) {
-        PerchPaths perch(data, id);
-        bool registered = is_registered(perch);
-        auto bytes = registered ? read_record_bytes(perch) : std::nullopt;
-        auto record = bytes ? parse_record(*bytes) : std::nullopt;
-        bool online = record && owner_alive(*record);
-        if (!online && !all) {
-            continue;
-        }
-        any = true;
-        any_online = any_online || online;
-        out += (online ? "ACTIVE:" : "OFFLINE:") + id;
-        if (verbose) {
-            describe(out, perch, bytes);
-        } else {
-            out += "\n";
-        }
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    if (skrimery) {
+        for_each_perch(*skrimery, [&](const Perch& perch) {
+            auto bytes = perch.registered() ? read_record_bytes(perch) : std::nullopt;
+            auto record = bytes ? parse_record(*bytes) : std::nullopt;
+            bool online = record && owner_alive(*record);
+            if (!online && !all) {
+                return;
+            }
+            any = true;
+            any_online = any_online || online;
+            out += (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
+            if (verbose) {
+                describe(out, perch, bytes);
+            } else {
+                out += "\n";
+            }
+        });
     }
     if (!any_online && !all) {
         out += "No online listeners. Pass --all to include offline.\n";

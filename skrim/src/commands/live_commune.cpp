@@ -15,22 +15,26 @@ int run_live_commune(const std::optional<std::string>& self_id) {
     }
     DataDir data = DataDir::from_environment();
     std::string me = resolve_caller(data, self_id, "skrim live commune SELF_ID");
-    if (!is_registered(PerchPaths(data, me))) {
+    if (!is_registered(data, me)) {
         report("NO_PERCH:" + me);
         return kExitFailure;
     }
     Message message{me, false, read_body_from_stdin()};
+    std::vector<std::string> targets;
+    if (std::optional<Skrimery> skrimery = Skrimery::open(data, false)) {
+        for_each_perch(*skrimery, [&](const Perch& perch) {
+            if (perch.id == me || !is_online(perch)) {
+                return;
+            }
+            // A signed-off perch has left the live group.
+            auto record = read_record(perch);
+            if (!record || record->state != kStateSignedOff) {
+                targets.push_back(perch.id);
+            }
+        });
+    }
     std::size_t reached = 0;
-    for (const std::string& id : perch_ids(data)) {
-        PerchPaths perch(data, id);
-        if (id == me || !is_online(perch)) {
-            continue;
-        }
-        // A signed-off perch has left the live group.
-        auto record = read_record(perch);
-        if (record && record->state == kStateSignedOff) {
-            continue;
-        }
+    for (const std::string& id : targets) {
         if (deliver_message(data, id, message) == Delivery::kSent) {
             report("SENT:" + id);
             ++reached;

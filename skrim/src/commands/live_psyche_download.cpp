@@ -21,18 +21,19 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
     }
     DataDir data = DataDir::from_environment();
     std::string me = resolve_caller(data, self_id, "skrim live psyche-download SELF_ID");
-    PerchPaths perch(data, me);
-    if (!is_registered(perch)) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    std::optional<Perch> perch = skrimery ? open_perch(*skrimery, me) : std::nullopt;
+    if (!perch || !perch->registered()) {
         report("NO_PERCH:" + me);
         return kExitFailure;
     }
     // The record, then every waiting message as a poll would hand it over; nothing is consumed.
-    std::string out = read_record_bytes(perch).value_or("{}") + "\n";
+    std::string out = read_record_bytes(*perch).value_or("{}") + "\n";
     std::size_t waiting = 0;
-    UniqueFd inbox = open_cloexec(perch.inbox, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (inbox.valid()) {
-        for (const std::string& name : message_names(inbox.get())) {
-            SpooledMessage spooled = read_spooled_message(inbox.get(), name);
+    {
+        const int inbox_fd = perch->inbox->fd();
+        for (const std::string& name : message_names(inbox_fd)) {
+            SpooledMessage spooled = read_spooled_message(inbox_fd, name);
             if (spooled.status == SpoolRead::kOk) {
                 out += handover_text(spooled.message.sender, spooled.message.body);
                 ++waiting;

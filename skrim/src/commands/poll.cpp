@@ -1,13 +1,14 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 #include "commands/commands.hpp"
 #include "console.hpp"
 #include "data_dir.hpp"
 #include "errors.hpp"
-#include "file_lock.hpp"
 #include "handed_over.hpp"
+#include "handled_senders.hpp"
 #include "ids.hpp"
 #include "inbox_watch.hpp"
 #include "perch.hpp"
@@ -17,15 +18,29 @@ namespace skrim {
 
 namespace {
 
-// Whether any of `names` is a message that wakes a poll (one that is not deferred).
+// How long a waiting poll pauses before it tries again after an error that may pass.
+constexpr std::chrono::milliseconds kRetryPause{500};
+
+// Whether any of `names` may be a message that wakes a poll: one that is not deferred, or one
+// whose header cannot be read for now (the hand-over finds out and reports it).
 bool any_waking(int inbox_fd, const std::vector<std::string>& names) {
     return std::ranges::any_of(names, [inbox_fd](const std::string& name) {
         if (!is_message_name(name)) {
             return false;
         }
         SpooledHeader spooled = read_spooled_header(inbox_fd, name);
-        return spooled.status == SpoolRead::kOk && !spooled.header.deferred;
+        return (spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
+               spooled.status == SpoolRead::kFailed;
     });
+}
+
+std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
+                                      const std::string& id) {
+    std::optional<Perch> perch = skrimery ? open_perch(*skrimery, id) : std::nullopt;
+    if (perch && !perch->registered()) {
+        perch.reset();
+    }
+    return perch;
 }
 
 }  // namespace
@@ -36,46 +51,67 @@ int run_poll(const std::string& id, bool setup, bool once) {
     if (setup) {
         register_perch(data, new_registration(id));
     }
-    PerchPaths perch(data, id);
-    if (!is_registered(perch)) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    std::optional<Perch> perch = registered_perch(skrimery, id);
+    if (!perch) {
         report("NO_PERCH:" + id);
         return kExitFailure;
     }
     // The watch comes before the first look into the inbox, so no arrival falls in between.
     std::optional<InboxWatch> watch_holder;
     try {
-        watch_holder.emplace(perch);
+        watch_holder.emplace(*perch);
     } catch (const SkrimError&) {
-        if (!is_registered(perch)) {  // stopped in the meantime
+        if (!perch->registered()) {  // stopped in the meantime
             report("NO_PERCH:" + id);
             return kExitFailure;
         }
         throw;
     }
     InboxWatch& watch = *watch_holder;
-    if (!is_registered(perch)) {
+    if (!perch->registered()) {
         report("STOPPED:" + id);
         return kExitOk;
     }
     if (setup) {
         report("READY:" + id);
     }
-    const int inbox_fd = watch.inbox_fd();
-    bool wake = any_waking(inbox_fd, message_names(inbox_fd));
+    const int inbox_fd = perch->inbox->fd();
+    HandledSenders senders(perch->dir);
+    // A look at the whole inbox: at the start, after dropped events and after a failure.
+    bool look_at_all = true;
+    std::vector<std::string> arrived;
     for (;;) {
-        if (wake) {
-            std::size_t handed = hand_over_waiting(data, id, inbox_fd);
-            if (handed > 0 && once) {
-                return kExitOk;
+        bool failed = false;
+        try {
+            bool wake = look_at_all ? any_waking(inbox_fd, message_names(inbox_fd))
+                                    : any_waking(inbox_fd, arrived);
+            if (wake) {
+                HandOver done = hand_over_waiting(*skrimery, *perch, senders);
+                failed = done.failed > 0;
+                if (once && (done.handed > 0 || failed)) {
+                    return failed ? kExitFailure : kExitOk;
+                }
             }
+        } catch (const SkrimError& error) {
+            // A failure that may pass: never taken for an empty inbox.
+            if (once || !perch->registered()) {
+                throw;
+            }
+            report(std::string("skrim: ") + error.what() + " (trying again)");
+            failed = true;
         }
-        InboxWatch::Events events = watch.wait();
+        InboxWatch::Events events =
+            watch.wait(failed ? kRetryPause : std::chrono::milliseconds(-1));
         if (events.perch_gone) {
             report("STOPPED:" + id);
             return kExitOk;
         }
-        wake = events.overflowed ? any_waking(inbox_fd, message_names(inbox_fd))
-                                 : any_waking(inbox_fd, events.arrived);
+        look_at_all = events.overflowed || events.timed_out;
+        arrived = std::move(events.arrived);
+        if (failed && !look_at_all) {
+            look_at_all = true;
+        }
     }
 }
 

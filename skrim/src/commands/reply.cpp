@@ -18,15 +18,22 @@ namespace skrim {
 
 namespace {
 
-bool has_waiting_message_from(const PerchPaths& perch, const std::string& sender) {
-    UniqueFd inbox = open_cloexec(perch.inbox, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (!inbox.valid()) {
+bool has_waiting_message_from(const Perch& perch, const std::string& sender) {
+    if (!perch.inbox) {
         return false;
     }
-    return std::ranges::any_of(message_names(inbox.get()), [&](const std::string& name) {
-        SpooledHeader spooled = read_spooled_header(inbox.get(), name);
+    const int inbox_fd = perch.inbox->fd();
+    return std::ranges::any_of(message_names(inbox_fd), [&](const std::string& name) {
+        SpooledHeader spooled = read_spooled_header(inbox_fd, name);
         return spooled.status == SpoolRead::kOk && spooled.header.sender == sender;
     });
+}
+
+bool has_had_message_from(const DataDir& data, const std::string& me, const std::string& sender) {
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    std::optional<Perch> mine = skrimery ? open_perch(*skrimery, me) : std::nullopt;
+    return mine &&
+           (has_waiting_message_from(*mine, sender) || has_handled_sender(mine->dir, sender));
 }
 
 }  // namespace
@@ -39,8 +46,7 @@ int run_reply(const std::string& target, const std::optional<std::string>& my_id
     DataDir data = DataDir::from_environment();
     std::string me = resolve_caller(data, my_id, "skrim reply " + target + " MY_ID");
 
-    PerchPaths mine(data, me);
-    if (!has_waiting_message_from(mine, target) && !has_handled_sender(mine.dir, target)) {
+    if (!has_had_message_from(data, me, target)) {
         report("NO_MESSAGES:" + target);
         return kExitFailure;
     }

@@ -23,7 +23,7 @@ int run_send(SendCommand command, const std::string& target, const std::optional
         std::string("skrim send TARGET FROM (or skrim ") + name + " " + target + " YOUR_ID)");
 
     // Fail before reading stdin when the target is plainly missing.
-    if (!is_registered(PerchPaths(data, target))) {
+    if (!is_registered(data, target)) {
         report("NO_PERCH:" + target);
         return kExitFailure;
     }

@@ -9,11 +9,12 @@ namespace skrim {
 int run_session_resume() {
     DataDir data = DataDir::from_environment();
     std::string out;
-    for (const std::string& id : perch_ids(data)) {
-        PerchPaths perch(data, id);
-        if (is_registered(perch) && !is_worker_perch(id, read_record(perch))) {
-            out += id + "\n";
-        }
+    if (std::optional<Skrimery> skrimery = Skrimery::open(data, false)) {
+        for_each_perch(*skrimery, [&](const Perch& perch) {
+            if (perch.registered() && !is_worker_perch(perch.id, read_record(perch))) {
+                out += perch.id + "\n";
+            }
+        });
     }
     if (!emit(out)) {
         throw_system_error("cannot write to stdout", errno);

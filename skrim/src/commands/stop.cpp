@@ -10,8 +10,10 @@ namespace skrim {
 int run_stop(const std::optional<std::string>& id, bool all) {
     if (all) {
         DataDir data = DataDir::from_environment();
-        for (const std::string& perch_id : perch_ids(data)) {
-            remove_perch(data, perch_id);
+        std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+        for (const std::string& perch_id :
+             skrimery ? skrimery->perch_ids() : std::vector<std::string>{}) {
+            remove_perch(*skrimery, perch_id);
             report("STOPPED:" + perch_id);
         }
         report("STOPPED:all");
@@ -20,7 +22,9 @@ int run_stop(const std::optional<std::string>& id, bool all) {
     require_valid_id(*id, "perch id");
     DataDir data = DataDir::from_environment();
     // Stopping what is not there leaves the same state as stopping it: no perch.
-    remove_perch(data, *id);
+    if (std::optional<Skrimery> skrimery = Skrimery::open(data, false)) {
+        remove_perch(*skrimery, *id);
+    }
     report("STOPPED:" + *id);
     return kExitOk;
 }

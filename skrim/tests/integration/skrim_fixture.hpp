@@ -1,8 +1,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,52 @@ inline bool contains(const std::string& text, const std::string& part) {
 inline std::string handed_over(const std::string& sender, const std::string& body) {
     return "__REPLY_TO__:" + sender + "\n" + body +
            (body.empty() || body.back() != '\n' ? "\n" : "");
+}
+
+// A user id no account on the machine has; tests that act as another user need root.
+inline constexpr unsigned kOtherUser = 4242;
+
+// The invocation run as user and group `uid`, without supplementary groups.
+inline Invocation as_user(Invocation invocation, unsigned uid) {
+    std::string id = std::to_string(uid);
+    invocation.args.insert(invocation.args.begin(), {"--reuid=" + id, "--regid=" + id,
+                                                     "--clear-groups", "--", invocation.program});
+    invocation.program = "/usr/bin/setpriv";
+    return invocation;
+}
+
+// The invocation run under the file-creation mask `mask` (octal text).
+inline Invocation with_umask(Invocation invocation, const std::string& mask) {
+    invocation.args.insert(invocation.args.begin(),
+                           {"-c", "umask " + mask + " && exec \"$0\" \"$@\"", invocation.program});
+    invocation.program = "/bin/sh";
+    return invocation;
+}
+
+// Hands `path` and everything below it to `uid` (symbolic links themselves, not their targets).
+inline void chown_tree(const std::filesystem::path& path, unsigned uid) {
+    ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), uid, uid), 0) << entry.path();
+        }
+    }
+}
+
+inline unsigned mode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFFFFFu;
+}
+
+// The name a spool file of sequence number `sequence` gets.
+inline std::string message_file_name(unsigned long long sequence) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%020llu-%010d-%010d.msg", sequence, 1, 0);
+    return name;
+}
+
+inline std::string message_file(const std::string& sender, const std::string& body) {
+    return "skrim-message 1 " + sender + " n " + std::to_string(body.size()) + "\n" + body;
 }
 
 }  // namespace skrim_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "perch.hpp"
+
 namespace skrim {
 namespace {
 
@@ -24,11 +26,11 @@ TEST(DataDir, KivHomeThenHomeThenUserprofile) {
     }
 }
 
-TEST(DataDir, LocksLieOutsideEveryPerch) {
+TEST(DataDir, EachPerchHasItsOwnTwoLocks) {
     DataDir data("/d");
     EXPECT_EQ(data.perch("abc"), "/d/skrimery/abc");
-    EXPECT_EQ(data.perch_lock("abc").parent_path(), "/d/skrimery/.locks");
-    EXPECT_NE(data.perch_lock("abc"), data.handover_lock("abc"));
+    EXPECT_NE(perch_lock_name("abc"), handover_lock_name("abc"));
+    EXPECT_NE(perch_lock_name("abc"), perch_lock_name("abd"));
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
+#include "errors.hpp"
 #include "handed_over.hpp"
 #include "posix_file.hpp"
 
@@ -22,10 +25,14 @@ class SpoolTest : public ::testing::Test {
         std::string pattern = (std::filesystem::temp_directory_path() / "spool-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         perch_ = pattern;
-        std::filesystem::create_directory(perch_ / "inbox");
-        inbox_ = open_cloexec(perch_ / "inbox", O_RDONLY | O_DIRECTORY);
+        perch_dir_ = TrustedDir::open(perch_, false);
+        ASSERT_TRUE(perch_dir_.has_value());
+        inbox_dir_ = perch_dir_->open_child("inbox", true);
+        inbox_ = UniqueFd(::dup(inbox_dir_->fd()));
         ASSERT_TRUE(inbox_.valid());
     }
+
+    void spool(const Message& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
     void TearDown() override { std::filesystem::remove_all(perch_); }
 
     void put_raw(const std::string& name, const std::string& bytes) {
@@ -34,23 +41,40 @@ class SpoolTest : public ::testing::Test {
     }
 
     std::filesystem::path perch_;
+    std::optional<TrustedDir> perch_dir_;
+    std::optional<TrustedDir> inbox_dir_;
     UniqueFd inbox_;
 };
 
-TEST(SpoolNames, SortInCreationOrderAndNeverRepeat) {
-    std::string previous;
+std::string sequence(const char* digits) {
+    return std::string(20 - std::string_view(digits).size(), '0') + digits;
+}
+
+TEST(SpoolNames, TheNextSequenceFollowsTheHighestWaitingOne) {
+    struct Case {
+        std::vector<std::string> names;
+        std::string next;
+    };
+    const Case cases[] = {
+        {{}, sequence("1")},
+        {{message_name(sequence("7")), message_name(sequence("41")), "notes.txt"}, sequence("42")},
+        {{message_name(sequence("99"))}, sequence("100")},
+        // At the very top the sequence stays; pid and counter keep the names apart.
+        {{message_name("99999999999999999999")}, "99999999999999999999"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(next_sequence(c.names), c.next);
+    }
     std::set<std::string> seen;
-    for (int i = 0; i < 2000; ++i) {
-        std::string name = new_message_name();
+    for (int i = 0; i < 100; ++i) {
+        std::string name = message_name(sequence("5"));
         ASSERT_TRUE(is_message_name(name)) << name;
-        ASSERT_LT(previous, name);
-        ASSERT_TRUE(seen.insert(name).second);
-        previous = name;
+        ASSERT_TRUE(seen.insert(name).second) << name;
     }
 }
 
 TEST(SpoolNames, OnlyTheSpoolPatternCounts) {
-    std::string good = new_message_name();
+    std::string good = message_name(sequence("1"));
     for (const std::string& name :
          {std::string("x.msg"), ".incoming-" + good, good + ".tmp", good.substr(1),
           "a" + good.substr(1), good.substr(0, good.size() - 3) + "txt"}) {
@@ -59,8 +83,8 @@ TEST(SpoolNames, OnlyTheSpoolPatternCounts) {
 }
 
 TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
-    spool_message(perch_, {"first", false, std::string("a\0b", 3)});
-    spool_message(perch_, {"second", true, "two\n"});
+    spool({"first", false, std::string("a\0b", 3)});
+    spool({"second", true, "two\n"});
 
     std::vector<std::string> names = message_names(inbox_.get());
     ASSERT_EQ(names.size(), 2u);
@@ -72,37 +96,89 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
     EXPECT_TRUE(second.header.deferred);
     EXPECT_EQ(second.header.sender, "second");
 
-    EXPECT_EQ(directory_entries(perch_), (std::vector<std::string>{"inbox"}));
+    EXPECT_EQ(directory_entries(perch_dir_->fd()), (std::vector<std::string>{"inbox"}));
     struct stat info {};
     ASSERT_EQ(::stat((perch_ / "inbox" / names[0]).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
-    std::string name = new_message_name();
+    std::string name = message_name(sequence("1"));
     put_raw(name, "skrim-message 1 a n 10\nshort");
     EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kCorrupt);
     EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kCorrupt);
-    EXPECT_EQ(read_spooled_message(inbox_.get(), new_message_name()).status, SpoolRead::kGone);
+    EXPECT_EQ(read_spooled_message(inbox_.get(), message_name(sequence("2"))).status,
+              SpoolRead::kGone);
 
-    set_aside_corrupt(inbox_.get(), name);
+    set_aside(*perch_dir_, *inbox_dir_, name);
     EXPECT_TRUE(message_names(inbox_.get()).empty());
     EXPECT_TRUE(std::filesystem::exists(perch_ / ("rejected-" + name)));
 }
 
-TEST_F(SpoolTest, ADirectoryWithAMessageNameIsNoMessage) {
-    std::string name = new_message_name();
-    std::filesystem::create_directory(perch_ / "inbox" / name);
-    EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kCorrupt);
-    EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kCorrupt);
+TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
+    std::string directory = message_name(sequence("1"));
+    std::filesystem::create_directory(perch_ / "inbox" / directory);
+    std::string link = message_name(sequence("2"));
+    spool({"a", false, "x"});
+    std::filesystem::create_symlink(perch_ / "inbox" / message_names(inbox_.get()).back(),
+                                    perch_ / "inbox" / link);
+    for (const std::string& name : {directory, link}) {
+        EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kForeign) << name;
+        EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kForeign) << name;
+    }
 }
 
-TEST_F(SpoolTest, RemovingAMessageTwiceIsFine) {
-    spool_message(perch_, {"a", false, "x"});
+TEST_F(SpoolTest, AMessageArrivingWhileOneIsHandedOverStillComesAfterIt) {
+    spool({"a", false, "x"});
+    std::string first = message_names(inbox_.get()).at(0);
+    std::filesystem::rename(perch_ / "inbox" / first, perch_ / ("handing-" + first));
+    spool({"b", false, "y"});
+    std::string second = message_names(inbox_.get()).at(0);
+    EXPECT_LT(first, second);
+}
+
+// Holds the descriptor limit at the descriptors open now, so the next open fails with EMFILE.
+class DescriptorsExhausted {
+  public:
+    DescriptorsExhausted() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = ::fcntl(0, F_DUPFD, 0);  // the lowest free descriptor
+        ::close(highest);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(highest);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~DescriptorsExhausted() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
+    spool({"a", false, "x"});
     std::string name = message_names(inbox_.get()).at(0);
-    remove_spooled(inbox_.get(), name);
-    EXPECT_NO_THROW(remove_spooled(inbox_.get(), name));
-    EXPECT_TRUE(message_names(inbox_.get()).empty());
+    SpooledMessage message;
+    SpooledHeader header;
+    bool listing_failed = false;
+    {
+        DescriptorsExhausted exhausted;
+        message = read_spooled_message(inbox_.get(), name);
+        header = read_spooled_header(inbox_.get(), name);
+        try {
+            message_names(inbox_.get());
+        } catch (const SkrimError& error) {
+            listing_failed =
+                std::string(error.what()).find("Too many open files") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(message.status, SpoolRead::kFailed);
+    EXPECT_EQ(message.error, EMFILE);
+    EXPECT_EQ(header.status, SpoolRead::kFailed);
+    EXPECT_EQ(header.error, EMFILE);
+    EXPECT_TRUE(listing_failed);
+    EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kOk);
 }
 
 TEST(HandoverText, MarkerLineThenBodyEndingInALineFeed) {

@@ -1,0 +1,147 @@
+#include "trusted_dir.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "errors.hpp"
+
+namespace skrim {
+
+namespace {
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
+    throw SkrimError(kExitFailure, "refusing to use " + path.string() + ": " + why);
+}
+
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+int open_dir_at(int parent_fd, const std::string& name) {
+    int fd;
+    do {
+        fd = ::openat(parent_fd, name.c_str(), kDirFlags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A directory of ours that we may not even search (mode 0000 after umask 0777): give the owner
+// back its permissions through a descriptor that names exactly that directory.
+bool repair_unsearchable(int parent_fd, const std::string& name) {
+    foundation::FileDescriptor path_fd(
+        ::openat(parent_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!path_fd.valid() || ::fstat(path_fd.get(), &info) != 0 || info.st_uid != ::geteuid() ||
+        (info.st_mode & 0022) != 0) {
+        return false;
+    }
+    std::string through = "/proc/self/fd/" + std::to_string(path_fd.get());
+    return ::chmod(through.c_str(), (info.st_mode & 07777) | 0700) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> distrust_reason(const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) {
+        return "it is a symbolic link";
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return "it is not a directory";
+    }
+    if (info.st_uid != ::geteuid()) {
+        return "it is owned by user " + std::to_string(info.st_uid) + ", not by you (user " +
+               std::to_string(::geteuid()) + ")";
+    }
+    if ((info.st_mode & 0022) != 0) {
+        return "it is writable by group or others (mode " + octal_mode(info.st_mode) + ")";
+    }
+    return std::nullopt;
+}
+
+std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& path, bool create) {
+    std::filesystem::path parent = path.parent_path();
+    std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        // A path such as "/data/" or "/data/.." has no last component to check: resolve it.
+        std::error_code error;
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+        if (error || resolved.filename().empty()) {
+            refuse(path, "it names no directory of its own");
+        }
+        return open(resolved, create);
+    }
+    if (parent.empty()) {
+        parent = ".";
+    }
+    if (create) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) {
+            throw_system_error("cannot create directory " + parent.string(), error.value());
+        }
+    }
+    foundation::FileDescriptor parent_fd(
+        ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent_fd.valid()) {
+        if (errno == ENOENT && !create) {
+            return std::nullopt;
+        }
+        throw_system_error("cannot open " + parent.string(), errno);
+    }
+    return open_at(parent_fd.get(), name, path, create);
+}
+
+std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool create) const {
+    return open_at(fd(), name, path_ / name, create);
+}
+
+std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& name,
+                                              std::filesystem::path path, bool create) {
+    int fd = open_dir_at(parent_fd, name);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (::mkdirat(parent_fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw_system_error("cannot create directory " + path.string(), errno);
+        }
+        fd = open_dir_at(parent_fd, name);
+    }
+    if (fd < 0 && errno == EACCES && repair_unsearchable(parent_fd, name)) {
+        fd = open_dir_at(parent_fd, name);
+    }
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT) {
+            return std::nullopt;
+        }
+        struct stat info {};
+        if ((error == ELOOP || error == ENOTDIR) &&
+            ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (auto why = distrust_reason(info)) {
+                refuse(path, *why);
+            }
+        }
+        throw_system_error("cannot open " + path.string(), error);
+    }
+    foundation::FileDescriptor opened(fd);
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) {
+        throw_system_error("cannot examine " + path.string(), errno);
+    }
+    if (auto why = distrust_reason(info)) {
+        refuse(path, *why);
+    }
+    if ((info.st_mode & 0700) != 0700 &&
+        ::fchmod(opened.get(), (info.st_mode & 07777) | 0700) != 0) {
+        throw_system_error("cannot repair the permissions of " + path.string(), errno);
+    }
+    return TrustedDir(std::move(opened), std::move(path));
+}
+
+}  // namespace skrim

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "foundation/file_descriptor.hpp"
+
+namespace skrim {
+
+// A directory skrim may write into and read from: opened without following a symbolic link, owned
+// by the caller (the effective user) and writable by nobody else. Everything below it is reached
+// through its descriptor (openat, renameat, unlinkat, fstatat, mkdirat), so nothing can be swapped
+// in between the check and the use. A directory of the caller that lacks owner permissions (left
+// so by a restrictive umask) is given them back.
+class TrustedDir {
+  public:
+    // The directory at `path`: its parents are the user's own affair, its last component is not
+    // followed. Missing parents are made when `create`. Nothing when it is missing and not
+    // `create`. Throws SkrimError naming the path when it is not trustworthy or cannot be opened.
+    static std::optional<TrustedDir> open(const std::filesystem::path& path, bool create);
+
+    // The directory `name` inside this one, under the same rules; a new one is made 0700.
+    std::optional<TrustedDir> open_child(const std::string& name, bool create) const;
+
+    int fd() const noexcept { return fd_.get(); }
+    // For messages only: every access goes through fd().
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+  private:
+    TrustedDir(foundation::FileDescriptor fd, std::filesystem::path path)
+        : fd_(std::move(fd)), path_(std::move(path)) {}
+
+    static std::optional<TrustedDir> open_at(int parent_fd, const std::string& name,
+                                             std::filesystem::path path, bool create);
+
+    foundation::FileDescriptor fd_;
+    std::filesystem::path path_;
+};
+
+// Why a directory described by `info` may not be trusted, or nothing when it may.
+std::optional<std::string> distrust_reason(const struct stat& info);
+
+}  // namespace skrim

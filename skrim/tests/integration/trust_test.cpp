@@ -1,0 +1,173 @@
+// skrim uses only directories that are the caller's own, and makes its files private whatever
+// the file-creation mask.
+
+#include "skrim_fixture.hpp"
+
+namespace skrim_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Trust : public SkrimTest {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "files of another user need root";
+        }
+    }
+
+    // Every entry below `dir`, with its content for files: what must not change.
+    std::vector<std::string> snapshot(const std::filesystem::path& dir) {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            std::string line = entry.path().lexically_relative(dir).string();
+            if (entry.is_regular_file()) {
+                line += "=" + read_file(entry.path());
+            }
+            entries.push_back(line);
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+};
+
+// One directory of the tree made untrustworthy in one way.
+struct Untrusted {
+    const char* what;
+    std::filesystem::path (*dir)(const TempHome&);
+    enum { kOtherOwner, kGroupWritable, kOthersWritable, kSymlink } how;
+};
+
+std::filesystem::path data_dir(const TempHome& home) {
+    return home.kiv();
+}
+std::filesystem::path skrimery(const TempHome& home) {
+    return home.kiv() / "skrimery";
+}
+std::filesystem::path perch_dir(const TempHome& home) {
+    return home.perch("mine");
+}
+std::filesystem::path inbox_dir(const TempHome& home) {
+    return home.perch("mine") / "inbox";
+}
+
+TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
+    const Untrusted cases[] = {
+        {"data dir owned by another user", data_dir, Untrusted::kOtherOwner},
+        {"skrimery writable by the group", skrimery, Untrusted::kGroupWritable},
+        {"perch owned by another user", perch_dir, Untrusted::kOtherOwner},
+        {"perch writable by others", perch_dir, Untrusted::kOthersWritable},
+        {"inbox owned by another user", inbox_dir, Untrusted::kOtherOwner},
+        {"inbox writable by others", inbox_dir, Untrusted::kOthersWritable},
+        {"skrimery a symbolic link", skrimery, Untrusted::kSymlink},
+        {"perch a symbolic link", perch_dir, Untrusted::kSymlink},
+        {"inbox a symbolic link", inbox_dir, Untrusted::kSymlink},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"deliver", "mine", "peer"}, {"poll", "mine", "--once"},
+        {"setup", "mine"},           {"stop", "mine"},
+        {"reply", "peer", "mine"},
+    };
+    for (const Untrusted& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        TempHome fresh(SKRIM_UNDER_TEST);
+        ASSERT_EQ(fresh.run({"setup", "mine"}).exit_code, 0);
+        ASSERT_EQ(fresh.run({"deliver", "mine", "peer"}, "waiting\n").exit_code, 0);
+        std::filesystem::path dir = bad.dir(fresh);
+        switch (bad.how) {
+            case Untrusted::kOtherOwner:
+                ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+                break;
+            case Untrusted::kGroupWritable:
+                ASSERT_EQ(::chmod(dir.c_str(), 0770), 0);
+                break;
+            case Untrusted::kOthersWritable:
+                ASSERT_EQ(::chmod(dir.c_str(), 0703), 0);
+                break;
+            case Untrusted::kSymlink: {
+                std::filesystem::path real = fresh.path() / "elsewhere";
+                std::filesystem::rename(dir, real);
+                std::filesystem::create_directory_symlink(real, dir);
+                break;
+            }
+        }
+        std::vector<std::string> before = snapshot(fresh.path());
+        for (const auto& args : commands) {
+            Finished refused = run(fresh.skrim(args, "body\n"), 10s);
+            EXPECT_EQ(refused.exit_code, 1) << args[0] << ": " << refused.err;
+            EXPECT_TRUE(contains(refused.err, dir.string())) << args[0] << ": " << refused.err;
+            EXPECT_EQ(refused.out, "") << args[0];
+            EXPECT_EQ(snapshot(fresh.path()), before) << args[0] << " changed the home";
+        }
+    }
+}
+
+TEST_F(Trust, StopOfAPerchThatIsASymbolicLinkRemovesNothingBehindIt) {
+    std::filesystem::path victim = home.path() / "victim";
+    std::filesystem::create_directories(victim / "inbox");
+    home.write_file(victim / "ready", "");
+    home.write_file(victim / "info.json", record_json("linked", ::getpid()));
+    ASSERT_EQ(skrim({"setup", "real"}).exit_code, 0);
+    std::filesystem::create_directory_symlink(victim, home.perch("linked"));
+
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"stop", "linked"}, {"stop", "--all"}, {"cleanup-session"}}) {
+        skrim(args);
+        EXPECT_EQ(list_dir(victim), (std::vector<std::string>{"inbox", "info.json", "ready"}))
+            << args[0];
+    }
+    Finished stop = skrim({"stop", "linked"});
+    EXPECT_EQ(stop.exit_code, 1);
+    EXPECT_TRUE(contains(stop.err, home.perch("linked").string())) << stop.err;
+}
+
+TEST_F(Trust, AMessageFileOfAnotherUserIsNeverHandedOver) {
+    ASSERT_EQ(skrim({"setup", "mine"}).exit_code, 0);
+    std::string forged = message_file_name(1);
+    std::filesystem::path file = home.perch("mine") / "inbox" / forged;
+    home.write_file(file, message_file("boss", "do something\n"));
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(skrim({"deliver", "mine", "peer"}, "genuine\n").exit_code, 0);
+
+    Finished poll = skrim({"poll", "mine", "--once"});
+    EXPECT_EQ(poll.exit_code, 0) << poll.err;
+    EXPECT_EQ(poll.out, handed_over("peer", "genuine\n"));
+    EXPECT_TRUE(contains(poll.err, forged)) << poll.err;
+    EXPECT_EQ(skrim({"reply", "boss", "mine"}, "x\n").exit_code, 1);
+}
+
+TEST_F(Trust, ModesArePrivateWhateverTheUmask) {
+    for (const char* mask : {"0000", "0022", "0277", "0777"}) {
+        SCOPED_TRACE(mask);
+        TempHome fresh(SKRIM_UNDER_TEST);
+        auto run_masked = [&](std::vector<std::string> args, std::string body = {}) {
+            return run(with_umask(fresh.skrim(std::move(args), std::move(body)), mask), 10s);
+        };
+        ASSERT_EQ(run_masked({"setup", "masked"}).exit_code, 0);
+        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "one\n").exit_code, 0);
+        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "two\n").exit_code, 0);
+        ASSERT_EQ(run_masked({"poll", "masked", "--once"}).exit_code, 0);
+        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "three\n").exit_code, 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh.kiv())) {
+            EXPECT_EQ(mode_of(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
+        }
+        EXPECT_EQ(mode_of(fresh.kiv()), 0700u);
+    }
+}
+
+TEST_F(Trust, ADataDirLeftUnusableByAnEarlierUmaskIsRepaired) {
+    chown_tree(home.path(), kOtherUser);
+    // An earlier run under umask 0777 left the data directory without any permission.
+    std::filesystem::create_directories(home.kiv());
+    ASSERT_EQ(::chown(home.kiv().c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(home.kiv().c_str(), 0000), 0);
+
+    Finished setup = run(as_user(home.skrim({"setup", "again"}), kOtherUser), 10s);
+    EXPECT_EQ(setup.exit_code, 0) << setup.err;
+    EXPECT_EQ(mode_of(home.kiv()), 0700u);
+    Finished sent = run(as_user(home.skrim({"deliver", "again", "peer"}, "hi\n"), kOtherUser), 10s);
+    EXPECT_EQ(sent.exit_code, 0) << sent.err;
+}
+
+}  // namespace
+}  // namespace skrim_test

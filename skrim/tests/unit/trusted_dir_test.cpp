@@ -1,0 +1,111 @@
+#include "trusted_dir.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "errors.hpp"
+
+namespace skrim {
+namespace {
+
+class TrustedDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "trust-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    static unsigned mode_of(const std::filesystem::path& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
+    }
+
+    // The error text of opening `name` below the root, or "" when it was accepted.
+    std::string refusal(const std::string& name) {
+        try {
+            std::optional<TrustedDir> root = TrustedDir::open(root_, false);
+            root->open_child(name, false);
+            return "";
+        } catch (const SkrimError& error) {
+            return error.what();
+        }
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(TrustedDirTest, RefusesWhatIsNotTheCallersOwnNamingThePath) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"plain", [](const auto& p) { std::filesystem::create_directory(p); }, ""},
+        {"link",
+         [this](const auto& p) {
+             std::filesystem::create_directory(root_ / "target");
+             std::filesystem::create_directory_symlink(root_ / "target", p);
+         },
+         "it is a symbolic link"},
+        {"file",
+         [](const auto& p) {
+             std::filesystem::create_directories(p.parent_path());
+             ::close(::creat(p.c_str(), 0600));
+         },
+         "it is not a directory"},
+        {"group",
+         [](const auto& p) {
+             std::filesystem::create_directory(p);
+             ::chmod(p.c_str(), 0770);
+         },
+         "it is writable by group or others (mode 0770)"},
+        {"others",
+         [](const auto& p) {
+             std::filesystem::create_directory(p);
+             ::chmod(p.c_str(), 0702);
+         },
+         "it is writable by group or others (mode 0702)"},
+    };
+    for (const Case& c : cases) {
+        c.make(root_ / c.name);
+        std::string text = refusal(c.name);
+        if (*c.reason == '\0') {
+            EXPECT_EQ(text, "") << c.name;
+        } else {
+            EXPECT_EQ(text, "refusing to use " + (root_ / c.name).string() + ": " + c.reason)
+                << c.name;
+        }
+    }
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(root_ / "foreign");
+        ASSERT_EQ(::chown((root_ / "foreign").c_str(), 4242, 4242), 0);
+        EXPECT_NE(refusal("foreign").find("owned by user 4242"), std::string::npos);
+    }
+}
+
+TEST_F(TrustedDirTest, MakesMissingDirectoriesPrivateAndRepairsOwnerPermissions) {
+    std::optional<TrustedDir> root = TrustedDir::open(root_ / "new" / "data", true);
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(mode_of(root_ / "new" / "data"), 0700u);
+    EXPECT_FALSE(root->open_child("absent", false).has_value());
+    ASSERT_TRUE(root->open_child("made", true).has_value());
+    EXPECT_EQ(mode_of(root_ / "new" / "data" / "made"), 0700u);
+
+    ASSERT_EQ(::chmod((root_ / "new" / "data" / "made").c_str(), 0000), 0);
+    EXPECT_TRUE(root->open_child("made", false).has_value());
+    EXPECT_EQ(mode_of(root_ / "new" / "data" / "made"), 0700u);
+    EXPECT_FALSE(TrustedDir::open(root_ / "nowhere" / "data", false).has_value());
+}
+
+}  // namespace
+}  // namespace skrim
