@@ -12,12 +12,12 @@ void ResultQueue::push(FinishedTest finished) {
     ready_.notify_one();
 }
 
-std::optional<FinishedTest> ResultQueue::pop(
-    std::optional<std::chrono::steady_clock::time_point> deadline) {
+std::optional<FinishedTest> ResultQueue::pop(std::optional<Clock::time_point> deadline,
+                                             const Clock& clock) {
     std::unique_lock lock(mutex_);
     const auto has_result = [this] { return !results_.empty(); };
     if (deadline) {
-        if (!ready_.wait_until(lock, *deadline, has_result)) {
+        if (!clock.wait_until(lock, ready_, *deadline, has_result)) {
             return std::nullopt;
         }
     } else {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "run/clock.hpp"
 #include "run/completed_test.hpp"
 
 namespace harness {
@@ -22,8 +23,9 @@ class ResultQueue {
   public:
     void push(FinishedTest finished);
 
-    // Waits for the next result; without a deadline as long as it takes.
-    std::optional<FinishedTest> pop(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Waits for the next result; without a deadline as long as it takes, with one until it has
+    // come by `clock`.
+    std::optional<FinishedTest> pop(std::optional<Clock::time_point> deadline, const Clock& clock);
 
   private:
     std::mutex mutex_;

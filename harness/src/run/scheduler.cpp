@@ -12,8 +12,6 @@ namespace harness {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 enum class Work { test, benchmark };
 
 class Scheduler {
@@ -64,7 +62,7 @@ class Scheduler {
             running_.emplace(id, std::move(running));
             return;
         }
-        running.long_running_at = Clock::now() + settings_.long_running_after;
+        running.long_running_at = settings_.clock->now() + settings_.long_running_after;
         auto body = [this, &entry, work, id] {
             queue_.push(FinishedTest{id, work == Work::test
                                              ? run_test(entry, settings_.runner)
@@ -84,7 +82,7 @@ class Scheduler {
         while (!finished) {
             const std::optional<Clock::time_point> deadline =
                 watch_long_running ? next_long_running_deadline() : std::nullopt;
-            finished = queue_.pop(deadline);
+            finished = queue_.pop(deadline, *settings_.clock);
             if (watch_long_running) {
                 report_long_running();
             }
@@ -108,7 +106,7 @@ class Scheduler {
     }
 
     void report_long_running() {
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = settings_.clock->now();
         for (auto& [id, running] : running_) {
             if (running.long_running_at && *running.long_running_at <= now) {
                 running.long_running_at.reset();

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "harness/test_entry.hpp"
+#include "run/clock.hpp"
 #include "run/completed_test.hpp"
 #include "run/test_runner.hpp"
 
@@ -17,6 +18,7 @@ struct SchedulerSettings {
     bool run_benchmarks = false;  // measure benchmark entries after the tests (else run them once)
     std::size_t stack_size = 0;   // of test threads; 0: the system's default
     std::chrono::milliseconds long_running_after = std::chrono::seconds(60);
+    const Clock* clock = &Clock::steady();  // what long_running_after is measured by
     RunnerSettings runner;
 };
 

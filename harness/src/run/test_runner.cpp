@@ -16,8 +16,6 @@ namespace harness {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The stream a test writes to: its own buffer, or the console.
 class TestStream {
   public:
@@ -70,14 +68,14 @@ std::optional<std::string> call_catching(const TestEntry& entry, const RunnerSet
 CompletedTest run_test(const TestEntry& entry, const RunnerSettings& settings) {
     TestStream out(settings.capture);
     std::optional<std::string> failure;
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = settings.clock->now();
     {
         const TestOutputScope scope(out.stream());
         failure = call_catching(entry, settings, [&] { entry.function(); });
     }
     CompletedTest result;
     result.entry = entry;
-    result.exec_time = Clock::now() - start;
+    result.exec_time = settings.clock->now() - start;
     if (failure) {
         out.report_failure(*failure);
     }
@@ -101,11 +99,12 @@ namespace {
 
 // Runs the function `iterations` times and returns the time per iteration.
 std::chrono::nanoseconds time_batch(TestFunction function, std::uint64_t iterations) {
-    const Clock::time_point start = Clock::now();
+    // Measured on the steady clock always: a benchmark's figures are real time.
+    const auto start = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < iterations; ++i) {
         function();
     }
-    return (Clock::now() - start) / iterations;
+    return (std::chrono::steady_clock::now() - start) / iterations;
 }
 
 BenchSamples measure(TestFunction function) {
@@ -137,14 +136,14 @@ CompletedTest run_benchmark(const TestEntry& entry, const RunnerSettings& settin
     TestStream out(settings.capture);
     BenchSamples samples;
     std::optional<std::string> failure;
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = settings.clock->now();
     {
         const TestOutputScope scope(out.stream());
         failure = call_catching(entry, settings, [&] { samples = measure(entry.function); });
     }
     CompletedTest result;
     result.entry = entry;
-    result.exec_time = Clock::now() - start;
+    result.exec_time = settings.clock->now() - start;
     if (failure) {
         out.report_failure(*failure);
         result.outcome = TestOutcome::failed;

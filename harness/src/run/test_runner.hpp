@@ -4,6 +4,7 @@
 #include <string>
 
 #include "harness/test_entry.hpp"
+#include "run/clock.hpp"
 #include "run/completed_test.hpp"
 #include "run/time_limits.hpp"
 
@@ -14,6 +15,7 @@ struct RunnerSettings {
     bool backtrace = false;                 // show the failure's frames instead of the note
     std::string backtrace_variable;         // named in the note: the variable that asks for frames
     std::optional<TimeLimits> ensure_time;  // set: a passing test over its critical time fails
+    const Clock* clock = &Clock::steady();  // what a test's time is measured by
 };
 
 // Runs one test on the calling thread: its output goes to its own buffer (or to the console

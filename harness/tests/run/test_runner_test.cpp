@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "harness/harness.hpp"
+#include "manual_clock.hpp"
 
 namespace harness {
 namespace {
@@ -98,21 +99,40 @@ TEST(TestRunner, ExpectedFailureInvertsTheOutcome) {
     EXPECT_EQ(unmet.message, "test did not fail as expected");
 }
 
+testing::ManualClock* test_clock = nullptr;  // the clock the running test moves
+
+// Takes 20 ms by the test's clock.
+void takes_twenty_milliseconds() {
+    test_clock->advance(std::chrono::milliseconds(20));
+}
+
 TEST(TestRunner, EnsureTimeFailsAPassingTestOverItsCriticalTime) {
+    testing::ManualClock clock;
+    test_clock = &clock;
     RunnerSettings settings;
+    settings.clock = &clock;
     settings.ensure_time = TimeLimits{};
     settings.ensure_time->integration = {std::chrono::milliseconds(1),
-                                         std::chrono::milliseconds(5)};
-    const auto slow = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-    const CompletedTest judged = run_test(entry("slow", slow), settings);
+                                         std::chrono::milliseconds(20)};
+    const CompletedTest judged = run_test(entry("slow", takes_twenty_milliseconds), settings);
     EXPECT_EQ(judged.outcome, TestOutcome::failed_time_limit);
-    EXPECT_GE(judged.exec_time, std::chrono::milliseconds(20));
+    EXPECT_EQ(judged.exec_time, std::chrono::milliseconds(20));
+
+    // Under the critical time it passes.
+    settings.ensure_time->integration.critical = std::chrono::milliseconds(21);
+    EXPECT_EQ(run_test(entry("slow", takes_twenty_milliseconds), settings).outcome,
+              TestOutcome::passed);
 
     // Unit tests have their own limits; and without --ensure-time time never fails a test.
+    settings.ensure_time->integration.critical = std::chrono::milliseconds(5);
     TestAttributes unit;
     unit.kind = TestKind::unit;
-    EXPECT_EQ(run_test(entry("slow_unit", slow, unit), settings).outcome, TestOutcome::passed);
-    EXPECT_EQ(run_test(entry("slow", slow), {}).outcome, TestOutcome::passed);
+    EXPECT_EQ(run_test(entry("slow_unit", takes_twenty_milliseconds, unit), settings).outcome,
+              TestOutcome::passed);
+    settings.ensure_time.reset();
+    EXPECT_EQ(run_test(entry("slow", takes_twenty_milliseconds), settings).outcome,
+              TestOutcome::passed);
+    test_clock = nullptr;
 }
 
 TEST(TestRunner, TestOutputIsTheTestsOwnStreamOnlyWhileItRuns) {
