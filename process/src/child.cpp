@@ -52,6 +52,9 @@ Child& Child::operator=(Child&& other) noexcept {
 Output Child::wait_with_output() {
     stdin_.close();  // a child waiting for more input would never end
     DrainedBytes drained = drain_pipes(std::move(stdout_), std::move(stderr_));
+    if (drained.read_error != 0) {
+        throw foundation::SystemError(drained.read_error);
+    }
     ExitStatus status = wait();
     return Output{status, std::move(drained.stdout_bytes), std::move(drained.stderr_bytes)};
 }

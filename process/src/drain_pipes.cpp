@@ -11,9 +11,12 @@ namespace process {
 namespace {
 
 template <typename Stream>
-void fail(Stream& stream) {
+void fail(Stream& stream, int error) {
     stream.bytes->clear();
     stream.fd.close();
+    if (*stream.error == 0) {
+        *stream.error = error;
+    }
 }
 
 // Reads what is available; closes the stream at its end or on an error.
@@ -26,15 +29,15 @@ void read_available(Stream& stream) {
     } else if (count == 0) {
         stream.fd.close();
     } else if (errno != EINTR && errno != EAGAIN) {
-        fail(stream);
+        fail(stream, errno);
     }
 }
 
 }  // namespace
 
 PipeDrain::PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe)
-    : streams_{Stream{std::move(stdout_pipe), &drained_.stdout_bytes},
-               Stream{std::move(stderr_pipe), &drained_.stderr_bytes}} {}
+    : streams_{Stream{std::move(stdout_pipe), &drained_.stdout_bytes, &drained_.read_error},
+               Stream{std::move(stderr_pipe), &drained_.stderr_bytes, &drained_.read_error}} {}
 
 bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> deadline) {
     for (bool first_round = true;; first_round = false) {
@@ -63,14 +66,15 @@ bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> 
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
+            const int error = errno;
             for (nfds_t i = 0; i < count; ++i) {
-                fail(*polled[i]);
+                fail(*polled[i], error);
             }
             continue;
         }
         for (nfds_t i = 0; i < count; ++i) {
             if ((fds[i].revents & POLLNVAL) != 0) {
-                fail(*polled[i]);
+                fail(*polled[i], EBADF);
             } else if (fds[i].revents != 0) {
                 read_available(*polled[i]);
             }

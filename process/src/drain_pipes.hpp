@@ -12,11 +12,12 @@ namespace process {
 struct DrainedBytes {
     std::string stdout_bytes;
     std::string stderr_bytes;
+    int read_error = 0;  // errno of the first failed read or poll, 0 when none failed
 };
 
 // A child's two output pipes, read at the same time so a child filling one pipe never stalls
 // while the other is read. An invalid descriptor counts as an ended stream; a read error gives
-// empty bytes for that stream.
+// empty bytes for that stream and is kept in read_error.
 class PipeDrain {
   public:
     PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe);
@@ -32,6 +33,7 @@ class PipeDrain {
     struct Stream {
         foundation::FileDescriptor fd;
         std::string* bytes;
+        int* error;  // the first error of either stream
     };
 
     DrainedBytes drained_;

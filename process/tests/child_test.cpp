@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -144,6 +146,30 @@ TEST(Child, CollectClosesAnUntakenStdin) {
     process::Output output = child.wait_with_output();
     EXPECT_EQ(output.stdout_bytes, "0");
     EXPECT_EQ(output.status.code, 0);
+}
+
+foundation::FileDescriptor unreadable_descriptor() {
+    // A directory: poll calls it readable, and every read fails with EISDIR.
+    return foundation::FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// A read error on either pipe fails the collect instead of passing off empty bytes as output.
+TEST(Child, CollectReportsAReadErrorOnEitherPipe) {
+    for (const bool on_stdout : {true, false}) {
+        Child real = test_child("write").arg("out").arg("err").spawn();
+        std::optional<foundation::FileDescriptor> good =
+            on_stdout ? real.take_stderr() : real.take_stdout();
+        ASSERT_TRUE(good.has_value());
+        Child collected(real.pid(), {}, on_stdout ? unreadable_descriptor() : std::move(*good),
+                        on_stdout ? std::move(*good) : unreadable_descriptor());
+        try {
+            static_cast<void>(collected.wait_with_output());
+            ADD_FAILURE() << "the collect should fail, stdout: " << on_stdout;
+        } catch (const foundation::SystemError& error) {
+            EXPECT_EQ(error.code(), EISDIR) << "stdout: " << on_stdout;
+        }
+        EXPECT_EQ(real.wait().code, 0);
+    }
 }
 
 TEST(Child, ReleaseNeitherKillsNorReaps) {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -24,54 +24,40 @@
 namespace fault_injection {
 namespace {
 
-// Registry of the test program, with the source file that names a failing step's location.
-struct RegisteredTest {
-    std::string_view name;
-    std::string_view source;
-};
+// The tests of the program, from its own list (`--list`), in registry order.
+const std::vector<std::string>& registry() {
+    static const std::vector<std::string> names = [] {
+        const process::Output listed = process::Command(NATIVE_SKRIM_FAULTY).arg("--list").run();
+        std::vector<std::string> found;
+        std::istringstream lines(listed.stdout_bytes);
+        constexpr std::string_view test_suffix = ": test";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.ends_with(test_suffix)) {
+                found.push_back(line.substr(0, line.size() - test_suffix.size()));
+            }
+        }
+        return found;
+    }();
+    return names;
+}
 
-constexpr std::string_view lifecycle = "tests/native_skrim/scenarios/lifecycle.cpp";
-constexpr std::string_view delivery = "tests/native_skrim/scenarios/delivery.cpp";
-constexpr std::string_view identity = "tests/native_skrim/scenarios/identity_resolution.cpp";
-constexpr std::string_view polling = "tests/native_skrim/scenarios/poll_delivery.cpp";
-constexpr std::string_view listing = "tests/native_skrim/scenarios/listing.cpp";
-constexpr std::string_view live = "tests/native_skrim/scenarios/live_commands.cpp";
-constexpr std::string_view deferred = "tests/native_skrim/scenarios/deferred_send.cpp";
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
-constexpr std::array<RegisteredTest, 24> registry{{
-    {"deferred_send_does_not_wake_idle_poll", deferred},
-    {"native_cleanup_session_empty", listing},
-    {"native_deliver", delivery},
-    {"native_deliver_no_target", delivery},
-    {"native_deliver_with_both_args_backward_compat", delivery},
-    {"native_deliver_without_from_arg_resolution_error", identity},
-    {"native_list_empty", listing},
-    {"native_list_one_default_terse", listing},
-    {"native_list_one_verbose_full", listing},
-    {"native_live_commune_with_explicit_id", live},
-    {"native_live_commune_without_self_id_resolution_error", live},
-    {"native_live_psyche_download_without_self_id_resolution_error", live},
-    {"native_live_signoff_with_true_as_first_arg", live},
-    {"native_poll_and_deliver", polling},
-    {"native_reboot_without_id_resolution_error", identity},
-    {"native_reply", delivery},
-    {"native_reply_without_my_id_resolution_error", identity},
-    {"native_send_without_from_resolution_error", identity},
-    {"native_session_resume_empty", listing},
-    {"native_session_resume_skip_worker", listing},
-    {"native_setup", lifecycle},
-    {"native_spool_fallback", polling},
-    {"native_stop_all", lifecycle},
-    {"native_stop_nonexistent", lifecycle},
-}};
-
-std::string_view source_of(std::string_view test) {
-    for (const RegisteredTest& entry : registry) {
-        if (entry.name == test) {
-            return entry.source;
+// The scenario file that defines the test's function, as a failure header names it: the
+// location of a failing step must lie in the test's own scenario.
+std::string source_of(std::string_view test) {
+    const std::filesystem::path root = NATIVE_SKRIM_SOURCE_DIR;
+    const std::string definition = "\nvoid " + std::string(test) + "() {\n";
+    for (const auto& entry :
+         std::filesystem::directory_iterator(root / "tests/native_skrim/scenarios")) {
+        if (read_file(entry.path()).find(definition) != std::string::npos) {
+            return std::filesystem::relative(entry.path(), root).string();
         }
     }
-    return "(not in the registry)";
+    return "(no scenario defines it)";
 }
 
 // Report texts, as the suite must print them.
@@ -115,9 +101,9 @@ std::vector<std::string> exact(std::initializer_list<std::string_view> names) {
 
 std::vector<std::string_view> all_tests_but(std::initializer_list<std::string_view> left_out) {
     std::vector<std::string_view> names;
-    for (const RegisteredTest& entry : registry) {
-        if (std::find(left_out.begin(), left_out.end(), entry.name) == left_out.end()) {
-            names.push_back(entry.name);
+    for (const std::string& name : registry()) {
+        if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) {
+            names.push_back(name);
         }
     }
     return names;
@@ -603,8 +589,8 @@ std::string report_of(const ConsoleReport& report, std::string_view test) {
         return "(no output in the failures section)";
     }
     const std::string& captured = found->second;
-    const std::regex header("thread '" + std::string(test) + "' failed at " +
-                            std::string(source_of(test)) + ":[0-9]+:[0-9]+:\n");
+    const std::regex header("thread '" + std::string(test) + "' failed at " + source_of(test) +
+                            ":[0-9]+:[0-9]+:\n");
     std::smatch match;
     if (!std::regex_search(captured, match, header, std::regex_constants::match_continuous)) {
         return "(unexpected header) " + captured;
@@ -649,7 +635,7 @@ TEST_P(FaultCatalogue, SuiteReportsExactly) {
     std::ostringstream summary;
     summary << "test result: " << (failed_names.empty() ? "ok" : "FAILED") << ". "
             << row.passed.size() << " passed; " << failed_names.size()
-            << " failed; 0 ignored; 0 measured; " << registry.size() - selected
+            << " failed; 0 ignored; 0 measured; " << registry().size() - selected
             << " filtered out; finished in ";
     EXPECT_TRUE(report.summary_line.starts_with(summary.str())) << report.summary_line;
     EXPECT_TRUE(std::regex_match(

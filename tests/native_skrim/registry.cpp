@@ -1,16 +1,21 @@
+// The one list of the tests and their names; anything else that needs the names asks the
+// program for them (`native_skrim --list`).
 #include "registry.hpp"
 
 #include <array>
+#include <string_view>
 
 #include "scenarios/scenarios.hpp"
 
 namespace native_skrim {
 namespace {
 
-#define NATIVE_SKRIM_TEST(name) \
-    harness::TestEntry {        \
-#name, &(name), {}      \
-    }
+// The name is the function's own, spelled once through the macro.
+constexpr harness::TestEntry entry(std::string_view name, harness::TestFunction function) {
+    return {name, function, {}};
+}
+
+#define NATIVE_SKRIM_TEST(function) entry(#function, &(function))
 
 constexpr std::array entries{
     NATIVE_SKRIM_TEST(deferred_send_does_not_wake_idle_poll),

@@ -38,8 +38,8 @@ class Child {
     pid_t pid() const noexcept { return pid_; }
 
     // Closes a piped stdin, reads stdout and stderr to their ends at the same time, then waits
-    // for the exit.
-    // Throws SystemError when waiting fails.
+    // for the exit. Throws SystemError when reading a pipe fails (before waiting; the child is
+    // then left running) or when waiting fails.
     Output wait_with_output();
     // Closes a piped stdin, then blocks until the child has exited. Throws SystemError.
     ExitStatus wait();

@@ -13,23 +13,16 @@
 #include <utility>
 
 #include "foundation/files.hpp"
+#include "foundation/write_all.hpp"
 #include "process/command.hpp"
 #include "reference_skrim.hpp"
 
 namespace fake_skrim {
 namespace {
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // the reader is gone; nobody is left to tell
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+// A write error means the reader is gone; nobody is left to tell.
+void write_out(int fd, std::string_view bytes) {
+    static_cast<void>(foundation::write_all(fd, bytes));
 }
 
 void drain(int fd) {
@@ -88,8 +81,8 @@ Ending pass_on_reference(std::span<const std::string_view> args, const std::vect
                 break;
         }
     }
-    write_all(STDOUT_FILENO, output.stdout_bytes);
-    write_all(STDERR_FILENO, output.stderr_bytes);
+    write_out(STDOUT_FILENO, output.stdout_bytes);
+    write_out(STDERR_FILENO, output.stderr_bytes);
     return ending;
 }
 
@@ -108,16 +101,16 @@ void perform(const Script& script, std::span<const std::string_view> args) {
     for (const Action& action : script) {
         switch (action.kind) {
             case Action::Kind::write_stdout:
-                write_all(STDOUT_FILENO, action.text);
+                write_out(STDOUT_FILENO, action.text);
                 break;
             case Action::Kind::write_stderr:
-                write_all(STDERR_FILENO, action.text);
+                write_out(STDERR_FILENO, action.text);
                 break;
             case Action::Kind::flood: {
                 // Sequential on purpose: a runner that drains one stream after the other stalls.
                 const std::string bytes(static_cast<std::size_t>(action.number), 'x');
-                write_all(STDOUT_FILENO, bytes);
-                write_all(STDERR_FILENO, bytes);
+                write_out(STDOUT_FILENO, bytes);
+                write_out(STDERR_FILENO, bytes);
                 break;
             }
             case Action::Kind::pause:

@@ -1,10 +1,13 @@
 // Each step of the vocabulary fails with its report in the exact form.
 #include "fixtures/checks.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "fixtures/poll_child.hpp"
 #include "harness/failure.hpp"
 
 namespace native_skrim {
@@ -75,6 +78,24 @@ TEST(Run, StartFailureCarriesTheMessageAndTheSystemError) {
               "operation returned an error: Os { code: 2, kind: NotFound, message: \"No such "
               "file or directory\" }");
     EXPECT_NO_THROW(cleanup_run(missing));
+}
+
+// A pipe that cannot be read fails the collect with its wait-failure message, not with empty
+// output that a stdout check would later misreport.
+TEST(Collect, ReadFailureFailsWithTheWaitFailureMessage) {
+    process::Child real = process::Command("/bin/echo").arg("hello via tcp").spawn();
+    std::optional<foundation::FileDescriptor> stderr_pipe = real.take_stderr();
+    ASSERT_TRUE(stderr_pipe.has_value());
+    process::Child poll(real.pid(), {},
+                        foundation::FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                        std::move(*stderr_pipe));
+    EXPECT_EQ(report_of([&] { collect(poll, "failed to wait for poll"); }),
+              "failed to wait for poll: Os { code: 21, kind: IsADirectory, message: \"Is a "
+              "directory\" }");
+    EXPECT_TRUE(real.wait().success());
+
+    process::Child healthy = process::Command("/bin/echo").arg("hello via tcp").spawn();
+    EXPECT_EQ(collect(healthy, "unused").stdout_bytes, "hello via tcp\n");
 }
 
 TEST(FileCheck, SeesAnyKindOfEntry) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "foundation/file_descriptor.hpp"
+#include "foundation/write_all.hpp"
 #include "process/pipe.hpp"
 
 namespace native_skrim {
@@ -18,15 +19,7 @@ namespace {
 std::string transcript_of(const std::string& printed) {
     process::Pipe pipe = process::make_pipe();
     std::thread writer([&printed, write_end = std::move(pipe.write_end)] {
-        std::size_t done = 0;
-        while (done < printed.size()) {
-            const ssize_t n =
-                ::write(write_end.get(), printed.data() + done, printed.size() - done);
-            if (n <= 0) {
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        static_cast<void>(foundation::write_all(write_end.get(), printed));
     });
     StdoutTranscript transcript;
     read_lines_into(std::move(pipe.read_end), transcript);
