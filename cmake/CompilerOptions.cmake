@@ -1,18 +1,43 @@
-# Warnings, source-relative file names and optional sanitizers for every target.
-add_compile_options(-Wall -Wextra -Wpedantic)
+# Compiler warnings as an interface target every target links, source-relative file names and
+# optional sanitizers for the whole build.
 
+add_library(native_skrim_warnings INTERFACE)
+target_compile_options(native_skrim_warnings INTERFACE -Wall -Wextra -Wpedantic)
 # GCC 12 reports -Wrestrict falsely inside std::string concatenation at -O2 (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    add_compile_options(-Wno-restrict)
+    target_compile_options(native_skrim_warnings INTERFACE -Wno-restrict)
 endif()
+if(NATIVE_SKRIM_WERROR)
+    target_compile_options(native_skrim_warnings INTERFACE -Werror)
+endif()
+
+# Links the warnings into every target the project defines, so a target added later cannot
+# miss them. Called once, after the last add_subdirectory.
+function(native_skrim_link_warnings_to_every_target)
+    set(directories ${CMAKE_SOURCE_DIR})
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+                target_link_libraries(${target} PRIVATE native_skrim_warnings)
+            endif()
+        endforeach()
+        get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+    endwhile()
+endfunction()
 
 # Failure reports name source files relative to the project root.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
-if(SKRIM_SANITIZE)
-    if(NOT SKRIM_SANITIZE MATCHES "^(address,undefined|undefined,address|address|undefined|thread)$")
-        message(FATAL_ERROR "SKRIM_SANITIZE must be 'address,undefined' or 'thread', got '${SKRIM_SANITIZE}'")
+if(NATIVE_SKRIM_SANITIZE)
+    if(NOT NATIVE_SKRIM_SANITIZE MATCHES "^(address,undefined|undefined,address|address|undefined|thread)$")
+        message(FATAL_ERROR "NATIVE_SKRIM_SANITIZE must be 'address,undefined' or 'thread', "
+                            "got '${NATIVE_SKRIM_SANITIZE}'")
     endif()
-    add_compile_options(-fsanitize=${SKRIM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-    add_link_options(-fsanitize=${SKRIM_SANITIZE})
+    add_compile_options(-fsanitize=${NATIVE_SKRIM_SANITIZE} -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${NATIVE_SKRIM_SANITIZE})
 endif()

@@ -1,0 +1,46 @@
+# Finds the libraries the chosen parts need and says plainly what is missing and how to do
+# without it. The native_skrim suite itself needs only the C++ standard library and threads.
+find_package(Threads REQUIRED)
+
+set(missing "")
+if(NOT NATIVE_SKRIM_SUITE_ONLY)
+    find_package(nlohmann_json 3 QUIET)
+    find_package(CLI11 QUIET)
+    if(NOT nlohmann_json_FOUND)
+        list(APPEND missing "nlohmann-json (Debian: nlohmann-json3-dev), for the reference skrim")
+    endif()
+    if(NOT CLI11_FOUND)
+        list(APPEND missing "CLI11 (Debian: libcli11-dev), for the reference skrim")
+    endif()
+endif()
+if(BUILD_TESTING)
+    find_package(GTest QUIET)
+    if(NOT GTest_FOUND)
+        list(APPEND missing "GoogleTest (Debian: libgtest-dev), for the project's own tests")
+    endif()
+endif()
+if(NATIVE_SKRIM_BUILD_BENCHMARKS)
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+        list(APPEND missing "Google Benchmark (Debian: libbenchmark-dev), for the benchmarks")
+    endif()
+endif()
+
+if(missing)
+    list(JOIN missing "\n  " missing_lines)
+    message(FATAL_ERROR
+        "Missing packages:\n  ${missing_lines}\n"
+        "Install them (scripts/install-deps.sh does, on Debian 12), or leave out what needs them: "
+        "-DBUILD_TESTING=OFF builds no project tests; -DNATIVE_SKRIM_SUITE_ONLY=ON "
+        "-DSKRIM_EXE=/path/to/skrim builds only the native_skrim suite, bound to a skrim of your "
+        "own, and needs none of them.")
+endif()
+
+if(NATIVE_SKRIM_SUITE_ONLY AND SKRIM_EXE STREQUAL NATIVE_SKRIM_REFERENCE_SKRIM)
+    message(FATAL_ERROR
+        "NATIVE_SKRIM_SUITE_ONLY builds no reference skrim: set -DSKRIM_EXE to the absolute path "
+        "of the skrim the suite should run, for example -DSKRIM_EXE=/usr/bin/skrim")
+endif()
+if(NOT IS_ABSOLUTE "${SKRIM_EXE}")
+    message(FATAL_ERROR "SKRIM_EXE must be an absolute path, got '${SKRIM_EXE}'")
+endif()

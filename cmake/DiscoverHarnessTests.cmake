@@ -1,0 +1,41 @@
+# Run after each build of a harness test program: writes one add_test per test it lists.
+# Inputs: PROGRAM, TEST_PREFIX, LABELS (comma-separated), SLOW_TESTS_REGEX, OUTPUT.
+execute_process(
+    COMMAND ${PROGRAM} --list
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} --list failed (${status}):\n${errors}")
+endif()
+
+string(REPLACE "," ";" labels "${LABELS}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "# Generated from `${PROGRAM} --list`; rewritten after every build.\n")
+set(count 0)
+foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^ ]+): test$")
+        continue()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(test_labels ${labels})
+    if(SLOW_TESTS_REGEX AND name MATCHES "${SLOW_TESTS_REGEX}")
+        list(APPEND test_labels slow)
+    endif()
+    string(APPEND script
+        "add_test([==[${TEST_PREFIX}${name}]==] [==[${PROGRAM}]==] --exact [==[${name}]==])\n"
+        "set_tests_properties([==[${TEST_PREFIX}${name}]==] PROPERTIES LABELS \"${test_labels}\")\n")
+    math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} --list named no test:\n${listing}")
+endif()
+
+# Written only when it changes, so CTest's view of the tests follows the program exactly.
+set(previous "")
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" previous)
+endif()
+if(NOT previous STREQUAL script)
+    file(WRITE "${OUTPUT}" "${script}")
+endif()
