@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 
-set(description "${PROJECT_DESCRIPTION}\n"
+set(description
     "native_skrim ${PROJECT_VERSION} starts skrim as a child process in a fresh, isolated home\n"
     "for each of its 24 tests and judges it by its exit status, its output and the files\n"
     "it leaves. It runs the skrim at ${NATIVE_SKRIM_INSTALLED_SKRIM}.")

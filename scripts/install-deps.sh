@@ -2,9 +2,10 @@
 # Installs the Debian packages the build needs, only those that are missing, without prompts.
 set -euo pipefail
 
+# dpkg-dev and file: cpack finds the Debian package's dependencies with dpkg-shlibdeps.
 packages=(
-    cmake ninja-build g++ clang clang-tidy clang-format libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+    cmake ninja-build g++ clang clang-tidy clang-format libclang-rt-14-dev ccache python3
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev dpkg-dev file
 )
 
 missing=()
