@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "perch_record.hpp"
+#include "skrim/perch_record.hpp"
 
 namespace {
 

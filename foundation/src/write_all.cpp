@@ -1,5 +1,6 @@
 #include "foundation/write_all.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,15 @@ bool write_all(int fd, std::string_view bytes) noexcept {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A non-blocking descriptor, such as an output inherited from a caller that set
+                // O_NONBLOCK: wait until it takes more.
+                pollfd waiter{fd, POLLOUT, 0};
+                if (::poll(&waiter, 1, -1) < 0 && errno != EINTR) {
+                    return false;
+                }
                 continue;
             }
             return false;

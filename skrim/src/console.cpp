@@ -1,23 +1,24 @@
-#include "console.hpp"
+#include "skrim/console.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "errors.hpp"
-#include "message_file.hpp"
-#include "posix_file.hpp"
+#include "foundation/write_all.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/message_file.hpp"
+#include "skrim/posix_file.hpp"
 
 namespace skrim {
 
 void report(std::string_view line) {
     std::string text(line);
     text.push_back('\n');
-    write_all(STDERR_FILENO, text);
+    foundation::write_all(STDERR_FILENO, text);
 }
 
 bool emit(std::string_view bytes) {
-    return write_all(STDOUT_FILENO, bytes);
+    return foundation::write_all(STDOUT_FILENO, bytes);
 }
 
 std::string read_body_from_stdin() {

@@ -1,8 +1,8 @@
-#include "data_dir.hpp"
+#include "skrim/data_dir.hpp"
 
 #include <cstdlib>
 
-#include "errors.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 

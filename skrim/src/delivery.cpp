@@ -1,8 +1,8 @@
-#include "delivery.hpp"
+#include "skrim/delivery.hpp"
 
-#include "file_lock.hpp"
-#include "perch.hpp"
-#include "spool.hpp"
+#include "skrim/file_lock.hpp"
+#include "skrim/perch.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
 

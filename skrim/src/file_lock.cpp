@@ -1,11 +1,11 @@
-#include "file_lock.hpp"
+#include "skrim/file_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
 
-#include "errors.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 

@@ -1,4 +1,4 @@
-#include "handed_over.hpp"
+#include "skrim/handed_over.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "console.hpp"
-#include "errors.hpp"
-#include "file_lock.hpp"
 #include "foundation/error_text.hpp"
-#include "posix_file.hpp"
-#include "spool.hpp"
+#include "skrim/console.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/file_lock.hpp"
+#include "skrim/posix_file.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
 

@@ -1,4 +1,4 @@
-#include "handled_senders.hpp"
+#include "skrim/handled_senders.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <string_view>
 
-#include "errors.hpp"
-#include "posix_file.hpp"
+#include "foundation/write_all.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/posix_file.hpp"
 
 namespace skrim {
 
@@ -51,7 +52,8 @@ bool each_line(int fd, Visit&& line) {
 }  // namespace
 
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
-    UniqueFd fd = open_cloexec_at(perch_dir.fd(), kHandledSendersFile, O_RDONLY | O_NOFOLLOW);
+    foundation::FileDescriptor fd =
+        open_cloexec_at(perch_dir.fd(), kHandledSendersFile, O_RDONLY | O_NOFOLLOW);
     bool found = false;
     return fd.valid() &&
            each_line(fd.get(), [&](const std::string& line) { found = found || line == sender; }) &&
@@ -75,8 +77,8 @@ void HandledSenders::load_if_changed() {
     torn_ = false;
     compact_due_ = false;
     if (info.st_ino != 0) {
-        UniqueFd fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
-                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        foundation::FileDescriptor fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
+                                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (!fd.valid() || !S_ISREG(info.st_mode)) {
             throw_system_error("cannot read " + (perch_dir_.path() / kHandledSendersFile).string(),
                                fd.valid() ? EISDIR : errno);
@@ -117,13 +119,13 @@ void HandledSenders::note(const std::string& sender) {
 
 void HandledSenders::append(const std::string& sender) {
     std::filesystem::path shown = perch_dir_.path() / kHandledSendersFile;
-    UniqueFd fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
-                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+    foundation::FileDescriptor fd = open_cloexec_at(
+        perch_dir_.fd(), kHandledSendersFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot open " + shown.string(), errno);
     }
     std::string line = (torn_ ? "\n" : "") + sender + "\n";
-    if (!write_all(fd.get(), line)) {
+    if (!foundation::write_all(fd.get(), line)) {
         known_ = false;
         throw_system_error("cannot write " + shown.string(), errno);
     }

@@ -1,12 +1,12 @@
-#include "identity.hpp"
+#include "skrim/identity.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "errors.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
-#include "posix_file.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
+#include "skrim/posix_file.hpp"
 
 namespace skrim {
 

@@ -1,9 +1,9 @@
-#include "ids.hpp"
+#include "skrim/ids.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "errors.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 

@@ -1,4 +1,4 @@
-#include "inbox_watch.hpp"
+#include "skrim/inbox_watch.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 

@@ -1,7 +1,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "cli.hpp"
+#include "skrim/cli.hpp"
 
 int main(int argc, char** argv) {
     // A reader that went away must give a write error, not kill a poll before it has decided

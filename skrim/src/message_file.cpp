@@ -1,9 +1,9 @@
-#include "message_file.hpp"
+#include "skrim/message_file.hpp"
 
 #include <array>
 #include <stdexcept>
 
-#include "ids.hpp"
+#include "skrim/ids.hpp"
 
 namespace skrim {
 

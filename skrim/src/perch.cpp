@@ -1,4 +1,4 @@
-#include "perch.hpp"
+#include "skrim/perch.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,12 +6,12 @@
 
 #include <ctime>
 
-#include "console.hpp"
-#include "errors.hpp"
-#include "file_lock.hpp"
-#include "ids.hpp"
-#include "posix_file.hpp"
-#include "spool.hpp"
+#include "skrim/console.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/file_lock.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/posix_file.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
 

@@ -1,4 +1,4 @@
-#include "perch_record.hpp"
+#include "skrim/perch_record.hpp"
 
 #include <signal.h>
 #include <sys/types.h>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "ids.hpp"
+#include "skrim/ids.hpp"
 
 namespace skrim {
 

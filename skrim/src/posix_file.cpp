@@ -1,4 +1,4 @@
-#include "posix_file.hpp"
+#include "skrim/posix_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,66 +10,26 @@
 #include <atomic>
 #include <cerrno>
 
-#include "errors.hpp"
+#include "foundation/write_all.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-int UniqueFd::release() noexcept {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-UniqueFd open_cloexec(const std::filesystem::path& path, int flags, mode_t mode) {
+foundation::FileDescriptor open_cloexec(const std::filesystem::path& path, int flags, mode_t mode) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
-    return UniqueFd(fd);
+    return foundation::FileDescriptor(fd);
 }
 
-UniqueFd open_cloexec_at(int dir_fd, const std::string& name, int flags, mode_t mode) {
+foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
+                                           mode_t mode) {
     int fd;
     do {
         fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
-    return UniqueFd(fd);
-}
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A non-blocking descriptor inherited from the caller: wait until it drains.
-                pollfd waiter{fd, POLLOUT, 0};
-                ::poll(&waiter, 1, -1);
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return foundation::FileDescriptor(fd);
 }
 
 bool read_to_end(int fd, std::string& out, std::size_t max_size) {
@@ -100,7 +60,7 @@ bool read_to_end(int fd, std::string& out, std::size_t max_size) {
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_size) {
-    UniqueFd fd = open_cloexec(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    foundation::FileDescriptor fd = open_cloexec(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (!fd.valid()) {
         return std::nullopt;
     }
@@ -153,7 +113,8 @@ std::vector<std::string> directory_entries(int dir_fd) {
 
 std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
                                               std::size_t max_size) {
-    UniqueFd fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    foundation::FileDescriptor fd =
+        open_cloexec_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (!fd.valid()) {
         return std::nullopt;
     }
@@ -173,16 +134,17 @@ std::optional<std::string> read_small_file_at(int dir_fd, const std::string& nam
 void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown) {
     std::string temp = "." + name + "." + unique_suffix() + ".tmp";
-    UniqueFd fd = open_cloexec_at(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    foundation::FileDescriptor fd =
+        open_cloexec_at(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot create a temporary file for " + shown.string(), errno);
     }
-    if (!write_all(fd.get(), data)) {
+    if (!foundation::write_all(fd.get(), data)) {
         int error = errno;
         ::unlinkat(dir_fd, temp.c_str(), 0);
         throw_system_error("cannot write " + shown.string(), error);
     }
-    fd = UniqueFd();
+    fd.close();
     if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
         int error = errno;
         ::unlinkat(dir_fd, temp.c_str(), 0);
@@ -192,7 +154,8 @@ void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
 
 void create_file_if_missing_at(int dir_fd, const std::string& name,
                                const std::filesystem::path& shown) {
-    UniqueFd fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+    foundation::FileDescriptor fd =
+        open_cloexec_at(dir_fd, name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot create " + shown.string(), errno);
     }
@@ -216,7 +179,8 @@ bool remove_entry(int dir_fd, const std::string& name, int depth) {
     if (errno != EISDIR && errno != EPERM) {
         return false;
     }
-    UniqueFd child = open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    foundation::FileDescriptor child =
+        open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (!child.valid()) {
         return errno == ENOENT;
     }
@@ -248,7 +212,8 @@ bool empty_directory(int dir_fd, int depth) {
 void remove_tree_at(int parent_fd, const std::string& name, const std::filesystem::path& shown) {
     // A poll that is handing over may still add a file while the tree goes; a few passes settle.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        UniqueFd fd = open_cloexec_at(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        foundation::FileDescriptor fd =
+            open_cloexec_at(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (!fd.valid()) {
             if (errno == ENOENT) {
                 return;

@@ -1,4 +1,4 @@
-#include "spool.hpp"
+#include "skrim/spool.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "errors.hpp"
-#include "posix_file.hpp"
+#include "foundation/write_all.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/posix_file.hpp"
 
 namespace skrim {
 
@@ -101,13 +102,13 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const M
     std::string bytes = encode_message(message);
     std::string temp = ".incoming-" + unique_suffix();
     std::filesystem::path shown = perch_dir.path() / temp;
-    UniqueFd fd =
+    foundation::FileDescriptor fd =
         open_cloexec_at(perch_dir.fd(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot create " + shown.string(), errno);
     }
-    int error = write_all(fd.get(), bytes) ? flush(fd.get()) : errno;
-    fd = UniqueFd();
+    int error = foundation::write_all(fd.get(), bytes) ? flush(fd.get()) : errno;
+    fd.close();
     if (error != 0) {
         ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
         throw_system_error("cannot write " + shown.string(), error);
@@ -148,7 +149,7 @@ namespace {
 
 // Opens a spool file for reading; on failure the status to report.
 struct Opened {
-    UniqueFd fd;
+    foundation::FileDescriptor fd;
     struct stat info {};
     SpoolRead status = SpoolRead::kOk;
     int error = 0;

@@ -1,4 +1,4 @@
-#include "trusted_dir.hpp"
+#include "skrim/trusted_dir.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "errors.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 

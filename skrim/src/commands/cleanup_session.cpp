@@ -1,10 +1,17 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
+
+namespace {
 
 int run_cleanup_session() {
     DataDir data = DataDir::from_environment();
@@ -26,6 +33,14 @@ int run_cleanup_session() {
     }
     report("CLEANED:" + std::to_string(removed));
     return kExitOk;
+}
+
+}  // namespace
+
+void register_cleanup_session(CLI::App& app, CommandAction& action) {
+    auto* cleanup =
+        app.add_subcommand("cleanup-session", "Remove the perches whose owner process is gone");
+    cleanup->callback([&action] { action = run_cleanup_session; });
 }
 
 }  // namespace skrim

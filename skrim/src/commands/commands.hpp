@@ -1,29 +1,33 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include <functional>
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace skrim {
 
-// One function per command. Each validates its ids first, reports on stderr, writes bodies to
-// stdout and returns the exit code; failures may also leave as SkrimError.
+// What the command line asks for. The chosen subcommand's callback stores it; it runs only after
+// the whole line parsed cleanly, so a command's own failure is never mistaken for a usage error.
+// It validates its ids first, reports on stderr, writes bodies to stdout and returns the exit
+// code; failures may also leave as SkrimError.
+using CommandAction = std::function<int()>;
 
-int run_setup(const std::string& id);
-int run_stop(const std::optional<std::string>& id, bool all);
-
-enum class SendCommand { kDeliver, kSend };
-int run_send(SendCommand command, const std::string& target, const std::optional<std::string>& from,
-             bool deferred);
-
-int run_reply(const std::string& target, const std::optional<std::string>& my_id);
-int run_poll(const std::string& id, bool setup, bool once);
-int run_list(bool verbose, bool all);
-int run_session_resume();
-int run_cleanup_session();
-int run_reboot(const std::optional<std::string>& id);
-
-int run_live_commune(const std::optional<std::string>& self_id);
-int run_live_psyche_download(const std::optional<std::string>& self_id);
-int run_live_signoff(bool signed_off, const std::optional<std::string>& self_id);
+// Each adds one subcommand, with its arguments and options, to `app`; once that subcommand is
+// chosen, `action` holds what to run. The live commands go below the `live` subcommand.
+void register_setup(CLI::App& app, CommandAction& action);
+void register_stop(CLI::App& app, CommandAction& action);
+void register_deliver(CLI::App& app, CommandAction& action);
+void register_send(CLI::App& app, CommandAction& action);
+void register_reply(CLI::App& app, CommandAction& action);
+void register_poll(CLI::App& app, CommandAction& action);
+void register_list(CLI::App& app, CommandAction& action);
+void register_session_resume(CLI::App& app, CommandAction& action);
+void register_cleanup_session(CLI::App& app, CommandAction& action);
+void register_reboot(CLI::App& app, CommandAction& action);
+void register_live_commune(CLI::App& live, CommandAction& action);
+void register_live_psyche_download(CLI::App& live, CommandAction& action);
+void register_live_signoff(CLI::App& live, CommandAction& action);
 
 }  // namespace skrim

@@ -1,8 +1,13 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
 
@@ -13,8 +18,6 @@ void describe(std::string& out, const Perch& perch, const std::optional<std::str
     out += bytes ? *bytes : std::string("(no readable info.json)");
     out += "\n";
 }
-
-}  // namespace
 
 int run_list(bool verbose, bool all) {
     DataDir data = DataDir::from_environment();
@@ -48,6 +51,22 @@ int run_list(bool verbose, bool all) {
     out.pop_back();
     report(out);
     return kExitOk;
+}
+
+}  // namespace
+
+void register_list(CLI::App& app, CommandAction& action) {
+    struct Arguments {
+        bool verbose = false;
+        bool all = false;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* list = app.add_subcommand("list", "Report the perches on stderr");
+    list->add_flag("--verbose", arguments->verbose, "Add waiting messages and the stored record");
+    list->add_flag("--all", arguments->all, "Include offline perches");
+    list->callback([arguments, &action] {
+        action = [arguments] { return run_list(arguments->verbose, arguments->all); };
+    });
 }
 
 }  // namespace skrim

@@ -1,13 +1,20 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "delivery.hpp"
-#include "errors.hpp"
-#include "identity.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/delivery.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/identity.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
+
+namespace {
 
 int run_live_commune(const std::optional<std::string>& self_id) {
     if (self_id) {
@@ -42,6 +49,17 @@ int run_live_commune(const std::optional<std::string>& self_id) {
     }
     report("COMMUNED:" + std::to_string(reached));
     return kExitOk;
+}
+
+}  // namespace
+
+void register_live_commune(CLI::App& live, CommandAction& action) {
+    auto self_id = std::make_shared<std::optional<std::string>>();
+    auto* commune =
+        live.add_subcommand("commune", "Send stdin from SELF_ID to every other online perch");
+    commune->add_option("SELF_ID", *self_id, "Your perch id (resolved when left out)");
+    commune->callback(
+        [self_id, &action] { action = [self_id] { return run_live_commune(*self_id); }; });
 }
 
 }  // namespace skrim

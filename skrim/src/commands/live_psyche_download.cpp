@@ -1,19 +1,25 @@
 #include <fcntl.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "handed_over.hpp"
-#include "identity.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
-#include "posix_file.hpp"
-#include "spool.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/handed_over.hpp"
+#include "skrim/identity.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
+#include "skrim/posix_file.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
+
+namespace {
 
 int run_live_psyche_download(const std::optional<std::string>& self_id) {
     if (self_id) {
@@ -45,6 +51,17 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
     }
     report("PSYCHE:" + me + " waiting=" + std::to_string(waiting));
     return kExitOk;
+}
+
+}  // namespace
+
+void register_live_psyche_download(CLI::App& live, CommandAction& action) {
+    auto self_id = std::make_shared<std::optional<std::string>>();
+    auto* download = live.add_subcommand(
+        "psyche-download", "Print your record and waiting messages on stdout without taking them");
+    download->add_option("SELF_ID", *self_id, "Your perch id (resolved when left out)");
+    download->callback(
+        [self_id, &action] { action = [self_id] { return run_live_psyche_download(*self_id); }; });
 }
 
 }  // namespace skrim

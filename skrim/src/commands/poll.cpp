@@ -1,18 +1,21 @@
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "handed_over.hpp"
-#include "handled_senders.hpp"
-#include "ids.hpp"
-#include "inbox_watch.hpp"
-#include "perch.hpp"
-#include "spool.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/handed_over.hpp"
+#include "skrim/handled_senders.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/inbox_watch.hpp"
+#include "skrim/perch.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
 
@@ -42,8 +45,6 @@ std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
     }
     return perch;
 }
-
-}  // namespace
 
 int run_poll(const std::string& id, bool setup, bool once) {
     require_valid_id(id, "perch id");
@@ -113,6 +114,25 @@ int run_poll(const std::string& id, bool setup, bool once) {
             look_at_all = true;
         }
     }
+}
+
+}  // namespace
+
+void register_poll(CLI::App& app, CommandAction& action) {
+    struct Arguments {
+        std::string id;
+        bool setup = false;
+        bool once = false;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* poll = app.add_subcommand(
+        "poll", "Wait for messages to ID and print them on stdout, oldest first");
+    poll->add_option("ID", arguments->id, "Perch id")->required();
+    poll->add_flag("--setup", arguments->setup, "Register the perch first");
+    poll->add_flag("--once", arguments->once, "Exit after the first hand-over");
+    poll->callback([arguments, &action] {
+        action = [arguments] { return run_poll(arguments->id, arguments->setup, arguments->once); };
+    });
 }
 
 }  // namespace skrim

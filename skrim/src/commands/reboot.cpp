@@ -1,12 +1,19 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "identity.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/identity.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
+
+namespace {
 
 int run_reboot(const std::optional<std::string>& id) {
     if (id) {
@@ -18,6 +25,16 @@ int run_reboot(const std::optional<std::string>& id) {
     register_perch(data, new_registration(me));
     report("READY:" + me);
     return kExitOk;
+}
+
+}  // namespace
+
+void register_reboot(CLI::App& app, CommandAction& action) {
+    auto id = std::make_shared<std::optional<std::string>>();
+    auto* reboot =
+        app.add_subcommand("reboot", "Register your perch again, keeping its waiting messages");
+    reboot->add_option("ID", *id, "Your perch id (resolved when left out)");
+    reboot->callback([id, &action] { action = [id] { return run_reboot(*id); }; });
 }
 
 }  // namespace skrim

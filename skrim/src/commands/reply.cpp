@@ -1,18 +1,22 @@
 #include <fcntl.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "delivery.hpp"
-#include "errors.hpp"
-#include "handled_senders.hpp"
-#include "identity.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
-#include "posix_file.hpp"
-#include "spool.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/delivery.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/handled_senders.hpp"
+#include "skrim/identity.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
+#include "skrim/posix_file.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
 
@@ -36,8 +40,6 @@ bool has_had_message_from(const DataDir& data, const std::string& me, const std:
            (has_waiting_message_from(*mine, sender) || has_handled_sender(mine->dir, sender));
 }
 
-}  // namespace
-
 int run_reply(const std::string& target, const std::optional<std::string>& my_id) {
     require_valid_id(target, "target id");
     if (my_id) {
@@ -57,6 +59,23 @@ int run_reply(const std::string& target, const std::optional<std::string>& my_id
     }
     report("REPLIED:" + target);
     return kExitOk;
+}
+
+}  // namespace
+
+void register_reply(CLI::App& app, CommandAction& action) {
+    struct Arguments {
+        std::string target;
+        std::optional<std::string> my_id;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* reply = app.add_subcommand(
+        "reply", "Answer TARGET with stdin, when MY_ID has had a message from TARGET");
+    reply->add_option("TARGET", arguments->target, "Perch id to answer")->required();
+    reply->add_option("MY_ID", arguments->my_id, "Your perch id (resolved when left out)");
+    reply->callback([arguments, &action] {
+        action = [arguments] { return run_reply(arguments->target, arguments->my_id); };
+    });
 }
 
 }  // namespace skrim

@@ -1,13 +1,22 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "delivery.hpp"
-#include "errors.hpp"
-#include "identity.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/delivery.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/identity.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
+
+namespace {
+
+enum class SendCommand { kDeliver, kSend };
 
 int run_send(SendCommand command, const std::string& target, const std::optional<std::string>& from,
              bool deferred) {
@@ -34,6 +43,44 @@ int run_send(SendCommand command, const std::string& target, const std::optional
     }
     report("SENT:" + target);
     return kExitOk;
+}
+
+}  // namespace
+
+void register_deliver(CLI::App& app, CommandAction& action) {
+    struct Arguments {
+        std::string target;
+        std::optional<std::string> from;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* deliver = app.add_subcommand("deliver", "Send stdin to TARGET as a message from FROM");
+    deliver->add_option("TARGET", arguments->target, "Receiving perch id")->required();
+    deliver->add_option("FROM", arguments->from, "Your perch id (resolved when left out)");
+    deliver->callback([arguments, &action] {
+        action = [arguments] {
+            return run_send(SendCommand::kDeliver, arguments->target, arguments->from, false);
+        };
+    });
+}
+
+void register_send(CLI::App& app, CommandAction& action) {
+    struct Arguments {
+        std::string target;
+        std::optional<std::string> from;
+        bool deferred = false;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* send = app.add_subcommand("send", "Send stdin to TARGET as a message from FROM");
+    send->add_option("TARGET", arguments->target, "Receiving perch id")->required();
+    send->add_option("FROM", arguments->from, "Your perch id (resolved when left out)");
+    send->add_flag("--deferred", arguments->deferred,
+                   "Do not wake an idle poll; hand over at its next wake-up");
+    send->callback([arguments, &action] {
+        action = [arguments] {
+            return run_send(SendCommand::kSend, arguments->target, arguments->from,
+                            arguments->deferred);
+        };
+    });
 }
 
 }  // namespace skrim

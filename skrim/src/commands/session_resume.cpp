@@ -1,10 +1,17 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
+
+namespace {
 
 int run_session_resume() {
     DataDir data = DataDir::from_environment();
@@ -20,6 +27,14 @@ int run_session_resume() {
         throw_system_error("cannot write to stdout", errno);
     }
     return kExitOk;
+}
+
+}  // namespace
+
+void register_session_resume(CLI::App& app, CommandAction& action) {
+    auto* resume = app.add_subcommand("session-resume",
+                                      "Print the ids of all normal (non-worker) perches on stdout");
+    resume->callback([&action] { action = run_session_resume; });
 }
 
 }  // namespace skrim

@@ -1,11 +1,18 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/commands.hpp"
-#include "console.hpp"
-#include "data_dir.hpp"
-#include "errors.hpp"
-#include "ids.hpp"
-#include "perch.hpp"
+#include "skrim/console.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
+
+namespace {
 
 int run_stop(const std::optional<std::string>& id, bool all) {
     if (all) {
@@ -27,6 +34,25 @@ int run_stop(const std::optional<std::string>& id, bool all) {
     }
     report("STOPPED:" + *id);
     return kExitOk;
+}
+
+}  // namespace
+
+void register_stop(CLI::App& app, CommandAction& action) {
+    struct Arguments {
+        std::optional<std::string> id;
+        bool all = false;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* stop = app.add_subcommand("stop", "Remove the perch ID and its waiting messages");
+    auto* id = stop->add_option("ID", arguments->id, "Perch id");
+    stop->add_flag("--all", arguments->all, "Stop every perch")->excludes(id);
+    stop->callback([arguments, &action] {
+        if (!arguments->all && !arguments->id) {
+            throw CLI::RequiredError("ID or --all");
+        }
+        action = [arguments] { return run_stop(arguments->id, arguments->all); };
+    });
 }
 
 }  // namespace skrim

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "error_text.hpp"
+#include "foundation/error_text.hpp"
 
 namespace skrim_test {
 
@@ -25,7 +25,7 @@ void ignore_sigpipe_once() {
 }
 
 [[noreturn]] void fail(const std::string& what, int error) {
-    throw std::runtime_error(what + ": " + error_text(error));
+    throw std::runtime_error(what + ": " + foundation::error_text(error));
 }
 
 void close_descriptor(int& fd) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "foundation/temp_dir.hpp"
 
 namespace skrim_test {
 
@@ -14,12 +15,9 @@ class TempHome {
   public:
     // `skrim` is the executable the invocations start.
     explicit TempHome(std::string skrim);
-    ~TempHome();
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path kiv() const { return path_ / ".kiv"; }
+    const std::filesystem::path& path() const { return directory_.path(); }
+    std::filesystem::path kiv() const { return path() / ".kiv"; }
     std::filesystem::path perch(const std::string& id) const { return kiv() / "skrimery" / id; }
 
     Invocation skrim(std::vector<std::string> args, std::string stdin_bytes = {}) const;
@@ -31,7 +29,7 @@ class TempHome {
 
   private:
     std::string skrim_;
-    std::filesystem::path path_;
+    foundation::TempDir directory_;
 };
 
 std::string read_file(const std::filesystem::path& path);

@@ -1,8 +1,8 @@
-#include "data_dir.hpp"
+#include "skrim/data_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include "perch.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
 namespace {

@@ -1,4 +1,4 @@
-#include "identity.hpp"
+#include "skrim/identity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ids.hpp"
+#include "skrim/ids.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "errors.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 namespace {

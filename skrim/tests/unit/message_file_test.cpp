@@ -1,4 +1,4 @@
-#include "message_file.hpp"
+#include "skrim/message_file.hpp"
 
 #include <gtest/gtest.h>
 

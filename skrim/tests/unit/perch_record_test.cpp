@@ -1,4 +1,4 @@
-#include "perch_record.hpp"
+#include "skrim/perch_record.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
-#include "spool.hpp"
+#include "skrim/spool.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +10,11 @@
 #include <optional>
 #include <set>
 
-#include "errors.hpp"
-#include "handed_over.hpp"
-#include "posix_file.hpp"
+#include "foundation/files.hpp"
+#include "foundation/temp_dir.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/handed_over.hpp"
+#include "skrim/posix_file.hpp"
 
 namespace skrim {
 namespace {
@@ -22,28 +23,24 @@ namespace {
 class SpoolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spool-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        perch_ = pattern;
         perch_dir_ = TrustedDir::open(perch_, false);
         ASSERT_TRUE(perch_dir_.has_value());
         inbox_dir_ = perch_dir_->open_child("inbox", true);
-        inbox_ = UniqueFd(::dup(inbox_dir_->fd()));
+        inbox_ = foundation::FileDescriptor(::dup(inbox_dir_->fd()));
         ASSERT_TRUE(inbox_.valid());
     }
 
     void spool(const Message& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
-    void TearDown() override { std::filesystem::remove_all(perch_); }
 
     void put_raw(const std::string& name, const std::string& bytes) {
-        UniqueFd fd = open_cloexec(perch_ / "inbox" / name, O_WRONLY | O_CREAT | O_TRUNC);
-        ASSERT_TRUE(write_all(fd.get(), bytes));
+        foundation::write_file(perch_ / "inbox" / name, bytes);
     }
 
-    std::filesystem::path perch_;
+    foundation::TempDir directory_ = foundation::TempDir::create();
+    std::filesystem::path perch_ = directory_.path();
     std::optional<TrustedDir> perch_dir_;
     std::optional<TrustedDir> inbox_dir_;
-    UniqueFd inbox_;
+    foundation::FileDescriptor inbox_;
 };
 
 std::string sequence(const char* digits) {

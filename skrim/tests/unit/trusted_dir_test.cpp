@@ -1,8 +1,7 @@
-#include "trusted_dir.hpp"
+#include "skrim/trusted_dir.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,20 +9,14 @@
 #include <functional>
 #include <string>
 
-#include "errors.hpp"
+#include "foundation/temp_dir.hpp"
+#include "skrim/errors.hpp"
 
 namespace skrim {
 namespace {
 
 class TrustedDirTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trust-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
-
     static unsigned mode_of(const std::filesystem::path& path) {
         struct stat info {};
         return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
@@ -40,7 +33,8 @@ class TrustedDirTest : public ::testing::Test {
         }
     }
 
-    std::filesystem::path root_;
+    foundation::TempDir directory_ = foundation::TempDir::create();
+    std::filesystem::path root_ = directory_.path();
 };
 
 TEST_F(TrustedDirTest, RefusesWhatIsNotTheCallersOwnNamingThePath) {

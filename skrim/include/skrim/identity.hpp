@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data_dir.hpp"
+#include "skrim/data_dir.hpp"
 
 namespace skrim {
 

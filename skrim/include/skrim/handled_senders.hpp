@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "trusted_dir.hpp"
+#include "skrim/trusted_dir.hpp"
 
 namespace skrim {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "message_file.hpp"
-#include "trusted_dir.hpp"
+#include "skrim/message_file.hpp"
+#include "skrim/trusted_dir.hpp"
 
 namespace skrim {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "handled_senders.hpp"
-#include "perch.hpp"
+#include "skrim/handled_senders.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "data_dir.hpp"
-#include "message_file.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/message_file.hpp"
 
 namespace skrim {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data_dir.hpp"
-#include "perch_record.hpp"
-#include "trusted_dir.hpp"
+#include "skrim/data_dir.hpp"
+#include "skrim/perch_record.hpp"
+#include "skrim/trusted_dir.hpp"
 
 namespace skrim {
 

@@ -9,33 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/file_descriptor.hpp"
+
 namespace skrim {
 
-// Owns one file descriptor and closes it once.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    int release() noexcept;
-
-  private:
-    int fd_ = -1;
-};
-
 // open(2) with O_CLOEXEC always added; errno tells why when the result is not valid.
-UniqueFd open_cloexec(const std::filesystem::path& path, int flags, mode_t mode = 0600);
-UniqueFd open_cloexec_at(int dir_fd, const std::string& name, int flags, mode_t mode = 0600);
-
-// Writes every byte, retrying short writes, EINTR and EAGAIN. False with errno set on failure.
-bool write_all(int fd, std::string_view data);
+foundation::FileDescriptor open_cloexec(const std::filesystem::path& path, int flags,
+                                        mode_t mode = 0600);
+foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
+                                           mode_t mode = 0600);
 
 // Appends the rest of `fd` to `out`. False with errno set on a read error, or with EFBIG when
 // more than `max_size` bytes would be held.

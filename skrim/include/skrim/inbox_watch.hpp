@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "perch.hpp"
-#include "posix_file.hpp"
+#include "skrim/perch.hpp"
+#include "skrim/posix_file.hpp"
 
 namespace skrim {
 
@@ -28,7 +28,7 @@ class InboxWatch {
     Events wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
 
   private:
-    UniqueFd inotify_;
+    foundation::FileDescriptor inotify_;
     int inbox_watch_ = -1;
     int perch_watch_ = -1;
 };

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "posix_file.hpp"
-#include "trusted_dir.hpp"
+#include "skrim/posix_file.hpp"
+#include "skrim/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -18,7 +18,7 @@ class FileLock {
     FileLock(const TrustedDir& dir, const std::string& name, Mode mode);
 
   private:
-    UniqueFd fd_;
+    foundation::FileDescriptor fd_;
 };
 
 }  // namespace skrim
