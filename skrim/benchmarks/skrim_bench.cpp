@@ -1,16 +1,24 @@
 // Prints the figures that matter for skrim's responsiveness:
 //   - send latency: from the start of a normal `send` to its exit (the message is on disk then);
 //   - wake latency: from the exit of a normal `send` to the exit of the `poll --once` it woke;
-//   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians.
+//   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
+//   - throughput as work grows: `list` of 1,000 perches, one `poll --once` handing over 10,000
+//     waiting messages, and the send rate of 4 concurrent senders.
 // Usage: skrim_bench [SKRIM_EXECUTABLE]
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
+#include "skrim/message_file.hpp"
+#include "skrim/spool.hpp"
 #include "temp_home.hpp"
 
 namespace {
@@ -82,6 +90,108 @@ double time_one(const skrim_test::Invocation& invocation) {
     return millis(end - start);
 }
 
+// Throughput as work grows. Perches and waiting messages are written by hand in skrim's own
+// formats, so only the command under measure runs.
+constexpr int kListPerches = 1000;
+constexpr int kListRuns = 5;
+constexpr int kWaitingMessages = 10000;
+constexpr int kConcurrentSenders = 4;
+constexpr int kSendsPerSender = 100;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+bool measure_list_of_many(const std::string& skrim) {
+    skrim_test::TempHome home(skrim);
+    const std::string pid = std::to_string(::getpid());
+    for (int i = 0; i < kListPerches; ++i) {
+        const std::string id = "perch" + std::to_string(i);
+        home.write_perch(id, R"({"skrim_id":")" + id + R"(","pid":)" + pid +
+                                 R"(,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
+                                 R"("session_id":"","state":"listener"})");
+    }
+    std::vector<double> times;
+    for (int run = 0; run < kListRuns; ++run) {
+        Clock::time_point start = Clock::now();
+        skrim_test::Finished listed = skrim_test::run(home.skrim({"list"}));
+        times.push_back(millis(Clock::now() - start));
+        if (listed.exit_code != 0 ||
+            count_of(listed.err, "ACTIVE:") != static_cast<std::size_t>(kListPerches)) {
+            std::fprintf(stderr, "list of %d perches failed (exit %d)\n", kListPerches,
+                         listed.exit_code);
+            return false;
+        }
+    }
+    std::printf("list of %d online perches: median %.3f ms over %d runs\n", kListPerches,
+                summarize(times).median, kListRuns);
+    return true;
+}
+
+bool measure_large_hand_over(const std::string& skrim) {
+    skrim_test::TempHome home(skrim);
+    skrim_test::Finished setup = skrim_test::run(home.skrim({"setup", "busy"}));
+    if (setup.exit_code != 0) {
+        std::fprintf(stderr, "setup failed: %s\n", setup.err.c_str());
+        return false;
+    }
+    for (int i = 0; i < kWaitingMessages; ++i) {
+        char sequence[32];
+        std::snprintf(sequence, sizeof sequence, "%020d", i + 1);
+        home.write_file(
+            home.perch("busy") / "inbox" / skrim::message_name(sequence),
+            skrim::encode_message({"sender", false, "message " + std::to_string(i) + "\n"}));
+    }
+    Clock::time_point start = Clock::now();
+    skrim_test::Finished poll = skrim_test::run(home.skrim({"poll", "busy", "--once"}));
+    double elapsed = millis(Clock::now() - start);
+    if (poll.exit_code != 0 ||
+        count_of(poll.out, "__REPLY_TO__:") != static_cast<std::size_t>(kWaitingMessages)) {
+        std::fprintf(stderr, "hand-over of %d messages failed (exit %d): %s\n", kWaitingMessages,
+                     poll.exit_code, poll.err.c_str());
+        return false;
+    }
+    std::printf("one poll --once handing over %d waiting messages: %.1f ms\n", kWaitingMessages,
+                elapsed);
+    return true;
+}
+
+bool measure_concurrent_sends(const std::string& skrim) {
+    skrim_test::TempHome home(skrim);
+    if (skrim_test::run(home.skrim({"setup", "sink"})).exit_code != 0) {
+        return false;
+    }
+    std::atomic<int> failures{0};
+    Clock::time_point start = Clock::now();
+    {
+        std::vector<std::jthread> senders;
+        for (int s = 0; s < kConcurrentSenders; ++s) {
+            senders.emplace_back([&, s] {
+                const std::string sender = "sender" + std::to_string(s);
+                for (int m = 0; m < kSendsPerSender; ++m) {
+                    if (skrim_test::run(home.skrim({"send", "sink", sender}, "body\n")).exit_code !=
+                        0) {
+                        ++failures;
+                    }
+                }
+            });
+        }
+    }
+    double seconds = millis(Clock::now() - start) / 1000.0;
+    if (failures.load() != 0) {
+        std::fprintf(stderr, "%d sends failed\n", failures.load());
+        return false;
+    }
+    const int total = kConcurrentSenders * kSendsPerSender;
+    std::printf("send rate, %d concurrent senders: %.0f messages/s (%d messages in %.2f s)\n",
+                kConcurrentSenders, total / seconds, total, seconds);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,5 +228,10 @@ int main(int argc, char** argv) {
         "skrim list (empty home): median %.3f ms; /bin/true: median %.3f ms; "
         "ratio %.2f (aim: < 2)\n",
         list_summary.median, true_summary.median, list_summary.median / true_summary.median);
+
+    if (!measure_list_of_many(skrim) || !measure_large_hand_over(skrim) ||
+        !measure_concurrent_sends(skrim)) {
+        return 1;
+    }
     return 0;
 }
