@@ -18,10 +18,22 @@ int run_stop(const std::optional<std::string>& id, bool all) {
     if (all) {
         DataDir data = DataDir::from_environment();
         std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+        std::size_t failed = 0;
         for (const std::string& perch_id :
              skrimery ? skrimery->perch_ids() : std::vector<std::string>{}) {
-            remove_perch(*skrimery, perch_id);
-            report("STOPPED:" + perch_id);
+            // A perch that cannot go keeps none of the others: each failure is told with its
+            // own cause, and the exit status says that not all were stopped.
+            try {
+                remove_perch(*skrimery, perch_id);
+                report("STOPPED:" + perch_id);
+            } catch (const SkrimError& error) {
+                report("skrim: cannot stop " + perch_id + ": " + error.what());
+                ++failed;
+            }
+        }
+        if (failed > 0) {
+            report("skrim: " + std::to_string(failed) + " perch(es) could not be stopped");
+            return kExitFailure;
         }
         report("STOPPED:all");
         return kExitOk;

@@ -94,6 +94,49 @@ TEST_F(Lifecycle, StopAllStopsEveryPerch) {
     }
 }
 
+// One perch that cannot be stopped (here: a directory of another user, which skrim refuses to
+// touch) must not keep the others alive, and the failure must say which perch and why.
+TEST_F(Lifecycle, StopAllStopsWhatItCanAndReportsEachFailure) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a directory of another user needs root";
+    }
+    ASSERT_EQ(skrim({"setup", "bbb"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "ccc"}).exit_code, 0);
+    const std::filesystem::path foreign = home.perch("aaa");
+    std::filesystem::create_directory(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+
+    Finished all = skrim({"stop", "--all"});
+    EXPECT_EQ(all.exit_code, 1) << all.err;
+    EXPECT_TRUE(contains(all.err, "STOPPED:bbb")) << all.err;
+    EXPECT_TRUE(contains(all.err, "STOPPED:ccc")) << all.err;
+    EXPECT_TRUE(contains(all.err, "cannot stop aaa: refusing to use " + foreign.string() +
+                                      ": it is owned by user 4242"))
+        << all.err;
+    EXPECT_FALSE(contains(all.err, "STOPPED:all")) << all.err;
+    EXPECT_FALSE(std::filesystem::exists(home.perch("bbb")));
+    EXPECT_FALSE(std::filesystem::exists(home.perch("ccc")));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+
+    // Once the obstacle is gone a later stop --all succeeds: nothing was left half stopped.
+    std::filesystem::remove(foreign);
+    ASSERT_EQ(skrim({"setup", "bbb"}).exit_code, 0);
+    Finished again = skrim({"stop", "--all"});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_TRUE(contains(again.err, "STOPPED:all")) << again.err;
+}
+
+TEST_F(Lifecycle, StopOfAnIdThatIsNoDirectorySaysSo) {
+    ASSERT_EQ(skrim({"setup", "real"}).exit_code, 0);
+    home.write_file(home.perch("plain"), "not a perch");
+    Finished stop = skrim({"stop", "plain"});
+    EXPECT_EQ(stop.exit_code, 1);
+    EXPECT_TRUE(contains(stop.err, home.perch("plain").string() + ": it is not a directory"))
+        << stop.err;
+    EXPECT_FALSE(contains(stop.err, "STOPPED:plain")) << stop.err;
+    EXPECT_TRUE(std::filesystem::exists(home.perch("plain")));
+}
+
 TEST_F(Lifecycle, InvalidIdsAreRefusedBeforeAnyPathIsTouched) {
     ASSERT_EQ(skrim({"setup", "victim"}).exit_code, 0);
     const std::vector<std::vector<std::string>> commands = {
