@@ -70,6 +70,11 @@ std::string utf8_lossy(std::string_view bytes) {
     return text;
 }
 
+std::size_t valid_sequence_length(std::string_view bytes) noexcept {
+    std::size_t invalid = 0;
+    return bytes.empty() ? 0 : sequence_length(bytes, invalid);
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
     while (!bytes.empty()) {
         std::size_t invalid = 0;

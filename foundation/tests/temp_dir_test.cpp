@@ -101,6 +101,18 @@ TEST(TempDir, ReleaseOfAnAlreadyRemovedDirectoryIsQuiet) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(TempDir, KeptDirectoryStaysWithItsContent) {
+    fs::path kept;
+    {
+        TempDir dir = TempDir::create();
+        foundation::write_file(dir.path() / "inside", "data");
+        kept = dir.keep();
+        EXPECT_TRUE(dir.path().empty());
+    }
+    EXPECT_TRUE(fs::is_regular_file(kept / "inside"));
+    fs::remove_all(kept);
+}
+
 TEST(TempDir, OwnershipMovesWithTheHandle) {
     TempDir first = TempDir::create();
     fs::path first_path = first.path();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -515,8 +516,10 @@ std::string program_path(Program program) {
 
 struct Outcome {
     process::Output output;
-    std::vector<std::string> invocations;  // sorted
-    std::vector<std::string> left_in_tmpdir;
+    std::vector<std::string> invocations;           // sorted
+    std::vector<std::string> left_in_tmpdir;        // every entry below it, sorted
+    std::map<std::string, std::string> left_files;  // the files among them, with their bytes
+    std::string tmpdir;                             // its path, already deleted
 };
 
 std::vector<std::string> lines_of_file(const std::filesystem::path& path) {
@@ -543,9 +546,9 @@ Outcome run_program(const Row& row) {
     }
     command.env("TMPDIR", tmpdir.string()).env("FAKE_SKRIM_LOG", log.string());
     // The report's form and the skrim runs depend on the row alone, not on the caller's settings.
-    for (const char* name :
-         {"SKRIM_SESSION_ID", "SKRIM_TEST_BACKTRACE", "SKRIM_TEST_NOCAPTURE", "SKRIM_TEST_SHUFFLE",
-          "SKRIM_TEST_SHUFFLE_SEED", "SKRIM_TEST_THREADS"}) {
+    for (const char* name : {"SKRIM_SESSION_ID", "SKRIM_TEST_BACKTRACE", "SKRIM_TEST_NOCAPTURE",
+                             "SKRIM_TEST_SHUFFLE", "SKRIM_TEST_SHUFFLE_SEED", "SKRIM_TEST_THREADS",
+                             "NATIVE_SKRIM_TRACE", "NATIVE_SKRIM_KEEP_HOME"}) {
         command.env_remove(name);
     }
     if (row.scenario.empty()) {
@@ -558,11 +561,17 @@ Outcome run_program(const Row& row) {
     }
     process::Child child = command.spawn(process::StdinMode::piped);
     const auto held_stdin = child.take_stdin();
-    Outcome outcome{child.wait_with_output(), lines_of_file(log), {}};
+    Outcome outcome{child.wait_with_output(), lines_of_file(log), {}, {}, {}};
     std::sort(outcome.invocations.begin(), outcome.invocations.end());
-    for (const auto& entry : std::filesystem::directory_iterator(tmpdir)) {
-        outcome.left_in_tmpdir.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmpdir)) {
+        const std::string relative = std::filesystem::relative(entry.path(), tmpdir).string();
+        outcome.left_in_tmpdir.push_back(relative);
+        if (entry.is_regular_file()) {
+            outcome.left_files.emplace(relative, read_file(entry.path()));
+        }
     }
+    std::sort(outcome.left_in_tmpdir.begin(), outcome.left_in_tmpdir.end());
+    outcome.tmpdir = tmpdir.string();
     return outcome;
 }
 
@@ -580,27 +589,71 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
 constexpr std::string_view backtrace_note =
     "\nnote: run with `SKRIM_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
 
-// The failure report of one test: its captured output between the header
+// One failed test's captured output: the transcript (empty without tracing), the header
 // "thread 'NAME' failed at FILE:LINE:COLUMN:", which must name the test and its scenario file,
-// and the closing note on backtraces.
-std::string report_of(const ConsoleReport& report, std::string_view test) {
+// the failure report, and the closing note on backtraces.
+struct CapturedFailure {
+    std::string trace;
+    std::string report;
+};
+
+CapturedFailure failure_of(const ConsoleReport& report, std::string_view test) {
     const auto found = report.captured.find(std::string(test));
     if (found == report.captured.end()) {
-        return "(no output in the failures section)";
+        return {{}, "(no output in the failures section)"};
     }
     const std::string& captured = found->second;
     const std::regex header("thread '" + std::string(test) + "' failed at " + source_of(test) +
                             ":[0-9]+:[0-9]+:\n");
     std::smatch match;
-    if (!std::regex_search(captured, match, header, std::regex_constants::match_continuous)) {
-        return "(unexpected header) " + captured;
+    if (!std::regex_search(captured, match, header)) {
+        return {{}, "(unexpected header) " + captured};
     }
     std::string rest = match.suffix();
     if (!rest.ends_with(backtrace_note)) {
-        return "(no closing note) " + rest;
+        return {match.prefix(), "(no closing note) " + rest};
     }
     rest.resize(rest.size() - backtrace_note.size());
-    return rest;
+    return {match.prefix(), rest};
+}
+
+std::string report_of(const ConsoleReport& report, std::string_view test) {
+    CapturedFailure failure = failure_of(report, test);
+    if (!failure.trace.empty()) {
+        return "(output before the header) " + failure.trace + failure.report;
+    }
+    return failure.report;
+}
+
+// What the transcript must show of the run a report is about: the exit code of an equality
+// failure, the system error of a start failure, or the start of the output text the report
+// quotes; a report that quotes nothing needs some finished run.
+std::string evidence_of(const std::string& report) {
+    std::smatch match;
+    if (std::regex_search(report, match, std::regex("\n  left: (-?[0-9]+)\n"))) {
+        return match[1] == "-1" ? "  signal: " : "  exit status: " + match[1].str() + " after ";
+    }
+    if (const auto error = report.find(": Os { "); error != std::string::npos) {
+        return "  failed: " + report.substr(error + 2);
+    }
+    for (const std::string_view marker :
+         {"got stdout: ", "captured stdout: ", "stdout captured: ", "got: ", "DEFERRED_NOTICE: "}) {
+        const auto found = report.find(marker);
+        if (found == std::string::npos) {
+            continue;
+        }
+        // Up to what the transcript would escape.
+        std::string text = report.substr(found + marker.size());
+        const auto plain_end = std::find_if(text.begin(), text.end(), [](char c) {
+            return c < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x7F;
+        });
+        text.erase(plain_end, text.end());
+        if (!text.empty()) {
+            return text;
+        }
+        break;
+    }
+    return " after ";
 }
 
 // gtest names a row by its name, not by its bytes.
@@ -610,8 +663,11 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 class FaultCatalogue : public testing::TestWithParam<Row> {};
 
-TEST_P(FaultCatalogue, SuiteReportsExactly) {
-    const Row& row = GetParam();
+// With tracing, every report stays as it is, and the transcript above it shows the failed run.
+void check_row(Row row, bool traced) {
+    if (traced) {
+        row.env.emplace_back("NATIVE_SKRIM_TRACE", "1");
+    }
     const Outcome outcome = run_program(row);
     const std::string console = foundation::utf8_lossy(outcome.output.stdout_bytes);
     SCOPED_TRACE("console report:\n" + console + "\nstderr:\n" +
@@ -630,7 +686,15 @@ TEST_P(FaultCatalogue, SuiteReportsExactly) {
     EXPECT_EQ(sorted(report.failed), sorted(failed_names));
     EXPECT_EQ(report.failure_list, sorted(failed_names));
     for (const Failure& failure : row.failed) {
-        EXPECT_EQ(report_of(report, failure.test), failure.report) << "in " << failure.test;
+        if (!traced) {
+            EXPECT_EQ(report_of(report, failure.test), failure.report) << "in " << failure.test;
+            continue;
+        }
+        const CapturedFailure captured = failure_of(report, failure.test);
+        EXPECT_EQ(captured.report, failure.report) << "in " << failure.test;
+        EXPECT_TRUE(captured.trace.starts_with("[trace] home=")) << "in " << failure.test;
+        EXPECT_NE(captured.trace.find(evidence_of(failure.report)), std::string::npos)
+            << "in " << failure.test << ", the transcript lacks: " << evidence_of(failure.report);
     }
     std::ostringstream summary;
     summary << "test result: " << (failed_names.empty() ? "ok" : "FAILED") << ". "
@@ -650,6 +714,47 @@ TEST_P(FaultCatalogue, SuiteReportsExactly) {
     if (row.invocations) {
         EXPECT_EQ(outcome.invocations, sorted(*row.invocations));
     }
+}
+
+TEST_P(FaultCatalogue, SuiteReportsExactly) {
+    check_row(GetParam(), false);
+}
+
+TEST_P(FaultCatalogue, TracedSuiteReportsTheSameAndShowsTheFailedRun) {
+    check_row(GetParam(), true);
+}
+
+// With NATIVE_SKRIM_KEEP_HOME=1 a failing test leaves its home as it was, named in the last
+// line of its report; a passing test's home is still deleted.
+TEST(KeptHome, OnlyAFailingTestKeepsItsHomeWithEverythingInIt) {
+    const Row row{.name = "kept_home",
+                  .scenario = "more_near_misses",
+                  .env = {{"NATIVE_SKRIM_KEEP_HOME", "1"}},
+                  .args = exact({"native_list_one_verbose_full", "native_setup"})};
+    const Outcome outcome = run_program(row);
+    const std::string console = foundation::utf8_lossy(outcome.output.stdout_bytes);
+    SCOPED_TRACE("console report:\n" + console);
+    const ConsoleReport report = parse_console_report(console);
+    EXPECT_EQ(report.passed, std::vector<std::string>{"native_setup"});
+    ASSERT_EQ(report.failed, std::vector<std::string>{"native_list_one_verbose_full"});
+    ASSERT_FALSE(outcome.left_in_tmpdir.empty());
+    const std::string home = outcome.left_in_tmpdir.front();
+    EXPECT_EQ(report_of(report, "native_list_one_verbose_full"),
+              "verbose list should contain 'pending=0', got: ACTIVE:listvb pending=1\n"
+              "{\"skrim_id\":\"listvb\"}\n"
+              "\nisolated home kept at " +
+                  outcome.tmpdir + "/" + home);
+    const std::string perch = home + "/.kiv/skrimery/listvb";
+    EXPECT_EQ(outcome.left_in_tmpdir,
+              (std::vector<std::string>{
+                  home, home + "/.claude", home + "/.claude/LIVE_AGENT_IDS.json",
+                  home + "/.claude/settings.json", home + "/.kiv", home + "/.kiv/skrimery", perch,
+                  perch + "/inbox", perch + "/info.json", perch + "/ready"}));
+    EXPECT_EQ(outcome.left_files.at(home + "/.claude/LIVE_AGENT_IDS.json"),
+              R"({"ids":[],"last_used":""})");
+    EXPECT_EQ(outcome.left_files.at(perch + "/ready"), "");
+    EXPECT_TRUE(
+        outcome.left_files.at(perch + "/info.json").starts_with(R"({"skrim_id":"listvb","pid":)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultCatalogue, testing::ValuesIn(catalogue()),

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "fixtures/scenario_entry.hpp"
 #include "scenarios/scenarios.hpp"
 
 namespace native_skrim {
@@ -15,7 +16,7 @@ constexpr harness::TestEntry entry(std::string_view name, harness::TestFunction 
     return {name, function, {}};
 }
 
-#define NATIVE_SKRIM_TEST(function) entry(#function, &(function))
+#define NATIVE_SKRIM_TEST(function) entry(#function, &scenario_entry<&(function)>)
 
 constexpr std::array entries{
     NATIVE_SKRIM_TEST(deferred_send_does_not_wake_idle_poll),

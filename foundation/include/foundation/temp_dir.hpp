@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <utility>
 
 namespace foundation {
 
@@ -17,6 +18,8 @@ class TempDir {
     ~TempDir();
 
     const std::filesystem::path& path() const noexcept { return path_; }
+    // Gives the directory up: it stays with its content, and the path is returned.
+    std::filesystem::path keep() noexcept { return std::exchange(path_, {}); }
 
   private:
     explicit TempDir(std::filesystem::path path) noexcept : path_(std::move(path)) {}

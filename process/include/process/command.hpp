@@ -17,6 +17,11 @@ enum class StdinMode { inherit, null, piped };
 // The child inherits the caller's environment with the changes applied, for the child alone.
 class Command {
   public:
+    struct EnvChange {
+        std::string name;
+        std::optional<std::string> value;  // empty: removed
+    };
+
     explicit Command(std::string program);
 
     Command& arg(std::string argument);
@@ -26,6 +31,10 @@ class Command {
 
     const std::string& program() const noexcept { return program_; }
     const std::vector<std::string>& args() const noexcept { return args_; }
+    // The changes in the order they were made; the child sees the last one of each name.
+    const std::vector<EnvChange>& env_changes() const noexcept { return env_changes_; }
+    // Empty when no bytes are set: run() then gives an empty input.
+    const std::optional<std::string>& stdin_bytes() const noexcept { return stdin_bytes_; }
 
     // Runs to completion: writes the standard-input bytes (or gives an empty input), drains
     // stdout and stderr at the same time and waits without a time limit. Write errors on
@@ -38,11 +47,6 @@ class Command {
     Child spawn(StdinMode stdin_mode = StdinMode::inherit) const;
 
   private:
-    struct EnvChange {
-        std::string name;
-        std::optional<std::string> value;  // empty: removed
-    };
-
     std::vector<std::string> environment_block() const;
 
     std::string program_;

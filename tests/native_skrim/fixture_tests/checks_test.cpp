@@ -86,15 +86,15 @@ TEST(Collect, ReadFailureFailsWithTheWaitFailureMessage) {
     process::Child real = process::Command("/bin/echo").arg("hello via tcp").spawn();
     std::optional<foundation::FileDescriptor> stderr_pipe = real.take_stderr();
     ASSERT_TRUE(stderr_pipe.has_value());
-    process::Child poll(real.pid(), {},
-                        foundation::FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-                        std::move(*stderr_pipe));
+    PollChild poll(process::Child(
+        real.pid(), {}, foundation::FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        std::move(*stderr_pipe)));
     EXPECT_EQ(report_of([&] { collect(poll, "failed to wait for poll"); }),
               "failed to wait for poll: Os { code: 21, kind: IsADirectory, message: \"Is a "
               "directory\" }");
     EXPECT_TRUE(real.wait().success());
 
-    process::Child healthy = process::Command("/bin/echo").arg("hello via tcp").spawn();
+    PollChild healthy(process::Command("/bin/echo").arg("hello via tcp").spawn());
     EXPECT_EQ(collect(healthy, "unused").stdout_bytes, "hello via tcp\n");
 }
 

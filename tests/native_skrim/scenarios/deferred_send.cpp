@@ -25,7 +25,7 @@ constexpr auto probe_interval = 100ms;
 constexpr std::string_view exit_probe_failure = "exit probe of the poll child failed";
 
 // Asks without waiting whether the poll child has exited; a failed probe fails the test.
-std::optional<process::ExitStatus> probe_exit(process::Child& poll,
+std::optional<process::ExitStatus> probe_exit(PollChild& poll,
                                               SourceLocation where = SourceLocation::current()) {
     try {
         return poll.try_wait();
@@ -39,14 +39,15 @@ std::optional<process::ExitStatus> probe_exit(process::Child& poll,
 void deferred_send_does_not_wake_idle_poll() {
     const TestHome home = test_home();
 
-    process::Child poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
-                                           "failed to spawn poll parent");
+    PollChild poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
+                                      "failed to spawn poll parent");
     std::optional<foundation::FileDescriptor> poll_stdout = poll.take_stdout();
     if (!poll_stdout) {
         harness::fail("poll stdout missing");
     }
     const auto transcript = std::make_shared<StdoutTranscript>();
     ReaderThread reader(std::move(*poll_stdout), transcript);
+    poll.show_lines_of(transcript);
     std::this_thread::sleep_for(start_pause);
 
     const Output deferred = run(skrim_cmd(home.path())
@@ -89,11 +90,7 @@ void deferred_send_does_not_wake_idle_poll() {
         std::this_thread::sleep_for(probe_interval);
     }
     if (!woken) {
-        try {
-            poll.kill();
-            static_cast<void>(poll.wait());
-        } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch): outcome ignored
-        }
+        poll.end_by_force();
         harness::fail("normal send did not wake poll within 2 s; captured stdout: " +
                       transcript->snapshot());
     }

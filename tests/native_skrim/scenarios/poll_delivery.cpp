@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 void native_poll_and_deliver() {
     const TestHome home = test_home();
 
-    process::Child poll =
+    PollChild poll =
         start_poll_child(home.path(), {"p2ptest", "--setup", "--once"}, "failed to spawn poll");
     std::this_thread::sleep_for(500ms);
 
@@ -46,8 +46,8 @@ void native_spool_fallback() {
                                  "deliver to spooltest failed");
     check_exit_code_without_message(delivered, 0);
 
-    process::Child poll = start_poll_child(home.path(), {"spooltest", "--once"},
-                                           "failed to spawn poll for spool test");
+    PollChild poll = start_poll_child(home.path(), {"spooltest", "--once"},
+                                      "failed to spawn poll for spool test");
     const Output polled = collect(poll, "failed to wait for poll spool");
     check_contains_either(stdout_text(polled), "spooled message", "__REPLY_TO__:sender2",
                           "poll should have received the spooled message, got stdout: ");
