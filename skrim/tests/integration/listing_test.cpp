@@ -62,6 +62,19 @@ TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
     EXPECT_EQ(all.out, "");
 }
 
+// A record is written by whoever can write the perch directory; its bytes must not be able to
+// start a line of their own in the report, or they could forge a status such as ACTIVE:.
+TEST_F(Listing, VerboseShowsRecordBytesEscapedNeverRaw) {
+    home.write_perch("forger",
+                     "{\"skrim_id\":\"forger\",\"x\":\"\nACTIVE:forged\r\x1b[2K\x7f\xff\"}");
+    Finished all = skrim({"list", "--all", "--verbose"});
+    EXPECT_EQ(all.exit_code, 0);
+    EXPECT_TRUE(contains(all.err, "OFFLINE:forger")) << all.err;
+    EXPECT_FALSE(contains(all.err, "\nACTIVE:forged")) << all.err;
+    EXPECT_TRUE(contains(all.err, R"(\x0aACTIVE:forged\x0d\x1b[2K\x7f\xff")")) << all.err;
+    EXPECT_TRUE(contains(all.err, R"({"skrim_id":"forger")")) << all.err;
+}
+
 TEST_F(Listing, OnlyOfflinePerchesWithoutAllGiveTheHint) {
     home.write_perch("dead", record_json("dead", kDeadPid));
     Finished list = skrim({"list"});
