@@ -18,6 +18,28 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// At most 32 bytes of an invalid id, as printable ASCII (other bytes as \xNN): the id is
+// whatever was typed, so echoing it whole could flood the terminal or forge a status line.
+std::string shown_id(std::string_view id) {
+    constexpr std::size_t kShownBytes = 32;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (char c : id.substr(0, kShownBytes)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0f];
+        } else {
+            text += c;
+        }
+    }
+    if (id.size() > kShownBytes) {
+        text += "...";
+    }
+    return text;
+}
+
 }  // namespace
 
 bool is_valid_id(std::string_view id) {
@@ -29,7 +51,7 @@ bool is_valid_id(std::string_view id) {
 
 void require_valid_id(std::string_view id, std::string_view role) {
     if (!is_valid_id(id)) {
-        throw SkrimError(kExitUsage, "invalid " + std::string(role) + " '" + std::string(id) +
+        throw SkrimError(kExitUsage, "invalid " + std::string(role) + " '" + shown_id(id) +
                                          "': ids are 1 to 64 characters of A-Z a-z 0-9 . _ - "
                                          "and must not start with '.'");
     }

@@ -41,6 +41,28 @@ TEST(IdValidation, RequireValidIdIsABadArgumentWithoutUsageText) {
     EXPECT_NO_THROW(require_valid_id("fine", "perch id"));
 }
 
+// An id comes from the command line: echoed whole, a long one floods the terminal and one with a
+// line feed could forge a status line. It is cut to a short prefix and shown escaped.
+TEST(IdValidation, AnInvalidIdIsEchoedCutAndEscaped) {
+    const std::string id = std::string(1000, 'a') + "\nREADY:forged";
+    try {
+        require_valid_id(id, "perch id");
+        FAIL() << "no error for a 1000-character id";
+    } catch (const SkrimError& error) {
+        std::string text = error.what();
+        EXPECT_LT(text.size(), 200u) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        EXPECT_NE(text.find("'" + std::string(32, 'a') + "...'"), std::string::npos) << text;
+    }
+    try {
+        require_valid_id("a\nREADY:x", "perch id");
+        FAIL() << "no error for an id with a line feed";
+    } catch (const SkrimError& error) {
+        EXPECT_NE(std::string(error.what()).find(R"('a\x0aREADY:x')"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(WorkerIds, AreAParentIdWithDashWAndDigits) {
     struct Case {
         const char* id;
