@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -39,18 +40,18 @@ void return_unfinished(const Perch& perch) {
     }
 }
 
-bool any_waking(const Perch& perch, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        SpooledHeader spooled = read_spooled_header(perch.inbox->fd(), name);
-        if ((spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
-            spooled.status == SpoolRead::kFailed) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
+
+bool may_wake(int inbox_fd, const std::vector<std::string>& names) {
+    return std::ranges::any_of(names, [inbox_fd](const std::string& name) {
+        if (!is_message_name(name)) {
+            return false;
+        }
+        SpooledHeader spooled = read_spooled_header(inbox_fd, name);
+        return (spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
+               spooled.status == SpoolRead::kFailed;
+    });
+}
 
 std::string handover_text(const std::string& sender, const std::string& body) {
     std::string text = "__REPLY_TO__:" + sender + "\n";
@@ -71,7 +72,7 @@ HandOver hand_over_waiting(Skrimery& skrimery, const Perch& perch, HandledSender
     return_unfinished(perch);
 
     std::vector<std::string> names = message_names(perch.inbox->fd());
-    if (!any_waking(perch, names)) {
+    if (!may_wake(perch.inbox->fd(), names)) {
         return result;
     }
     const int inbox_fd = perch.inbox->fd();

@@ -107,7 +107,7 @@ void HandledSenders::load_if_changed() {
 
 void HandledSenders::note(const std::string& sender) {
     load_if_changed();
-    if (listed_.count(sender) > 0 && !compact_due_) {
+    if (listed_.contains(sender) && !compact_due_) {
         return;
     }
     if (compact_due_ || order_.size() >= kMaxHandledSenders) {
@@ -143,7 +143,7 @@ void HandledSenders::append(const std::string& sender) {
 
 void HandledSenders::compact(const std::string& sender) {
     // Keep the newer half, so a rewrite happens once per kMaxHandledSenders / 2 new senders.
-    if (listed_.count(sender) == 0) {
+    if (!listed_.contains(sender)) {
         order_.push_back(sender);
         listed_.insert(sender);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "skrim/handled_senders.hpp"
 #include "skrim/perch.hpp"
@@ -26,6 +27,10 @@ struct HandOver {
 // not parse, and files that are not the caller's own, are set aside as rejected-<name>.
 // Throws SkrimError when stdout fails (the message goes back) or the inbox cannot be listed.
 HandOver hand_over_waiting(Skrimery& skrimery, const Perch& perch, HandledSenders& senders);
+
+// Whether any of `names` may be a message that wakes a poll: one that is not deferred, or one
+// whose header cannot be read for now (the hand-over finds out and reports it).
+bool may_wake(int inbox_fd, const std::vector<std::string>& names);
 
 // The bytes a message is handed over as.
 std::string handover_text(const std::string& sender, const std::string& body);

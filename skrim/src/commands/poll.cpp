@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -24,19 +23,6 @@ namespace {
 // How long a waiting poll pauses before it tries again after an error that may pass.
 constexpr std::chrono::milliseconds kRetryPause{500};
 
-// Whether any of `names` may be a message that wakes a poll: one that is not deferred, or one
-// whose header cannot be read for now (the hand-over finds out and reports it).
-bool any_waking(int inbox_fd, const std::vector<std::string>& names) {
-    return std::ranges::any_of(names, [inbox_fd](const std::string& name) {
-        if (!is_message_name(name)) {
-            return false;
-        }
-        SpooledHeader spooled = read_spooled_header(inbox_fd, name);
-        return (spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
-               spooled.status == SpoolRead::kFailed;
-    });
-}
-
 std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
                                       const std::string& id) {
     std::optional<Perch> perch = skrimery ? open_perch(*skrimery, id) : std::nullopt;
@@ -44,6 +30,59 @@ std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
         perch.reset();
     }
     return perch;
+}
+
+// One look into the inbox and, when something may wake the poll, a hand-over.
+struct Round {
+    std::size_t handed = 0;
+    bool failed = false;  // something could not be read for now: look again after a pause
+};
+
+Round look_and_hand_over(Skrimery& skrimery, const Perch& perch, HandledSenders& senders,
+                         const std::vector<std::string>* arrived) {
+    const int inbox_fd = perch.inbox->fd();
+    bool wake = arrived != nullptr ? may_wake(inbox_fd, *arrived)
+                                   : may_wake(inbox_fd, message_names(inbox_fd));
+    if (!wake) {
+        return {};
+    }
+    HandOver done = hand_over_waiting(skrimery, perch, senders);
+    return {done.handed, done.failed > 0};
+}
+
+// Hands over until the perch is stopped, or after the first hand-over with `once`.
+int serve(Skrimery& skrimery, const Perch& perch, InboxWatch& watch, bool once) {
+    HandledSenders senders(perch.dir);
+    // A look at the whole inbox (arrived unset): at the start, after dropped events and after a
+    // failure.
+    std::optional<std::vector<std::string>> arrived;
+    for (;;) {
+        Round round;
+        try {
+            round = look_and_hand_over(skrimery, perch, senders, arrived ? &*arrived : nullptr);
+        } catch (const SkrimError& error) {
+            // A failure that may pass: never taken for an empty inbox.
+            if (once || !perch.registered()) {
+                throw;
+            }
+            report(std::string("skrim: ") + error.what() + " (trying again)");
+            round.failed = true;
+        }
+        if (once && (round.handed > 0 || round.failed)) {
+            return round.failed ? kExitFailure : kExitOk;
+        }
+        InboxWatch::Events events =
+            watch.wait(round.failed ? kRetryPause : std::chrono::milliseconds(-1));
+        if (events.perch_gone) {
+            report("STOPPED:" + perch.id);
+            return kExitOk;
+        }
+        if (round.failed || events.overflowed || events.timed_out) {
+            arrived.reset();
+        } else {
+            arrived = std::move(events.arrived);
+        }
+    }
 }
 
 int run_poll(const std::string& id, bool setup, bool once) {
@@ -77,43 +116,7 @@ int run_poll(const std::string& id, bool setup, bool once) {
     if (setup) {
         report("READY:" + id);
     }
-    const int inbox_fd = perch->inbox->fd();
-    HandledSenders senders(perch->dir);
-    // A look at the whole inbox: at the start, after dropped events and after a failure.
-    bool look_at_all = true;
-    std::vector<std::string> arrived;
-    for (;;) {
-        bool failed = false;
-        try {
-            bool wake = look_at_all ? any_waking(inbox_fd, message_names(inbox_fd))
-                                    : any_waking(inbox_fd, arrived);
-            if (wake) {
-                HandOver done = hand_over_waiting(*skrimery, *perch, senders);
-                failed = done.failed > 0;
-                if (once && (done.handed > 0 || failed)) {
-                    return failed ? kExitFailure : kExitOk;
-                }
-            }
-        } catch (const SkrimError& error) {
-            // A failure that may pass: never taken for an empty inbox.
-            if (once || !perch->registered()) {
-                throw;
-            }
-            report(std::string("skrim: ") + error.what() + " (trying again)");
-            failed = true;
-        }
-        InboxWatch::Events events =
-            watch.wait(failed ? kRetryPause : std::chrono::milliseconds(-1));
-        if (events.perch_gone) {
-            report("STOPPED:" + id);
-            return kExitOk;
-        }
-        look_at_all = events.overflowed || events.timed_out;
-        arrived = std::move(events.arrived);
-        if (failed && !look_at_all) {
-            look_at_all = true;
-        }
-    }
+    return serve(*skrimery, *perch, watch, once);
 }
 
 }  // namespace

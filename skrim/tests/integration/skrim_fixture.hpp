@@ -72,7 +72,7 @@ inline Invocation as_user(Invocation invocation, unsigned uid) {
 // The invocation run under the file-creation mask `mask` (octal text).
 inline Invocation with_umask(Invocation invocation, const std::string& mask) {
     invocation.args.insert(invocation.args.begin(),
-                           {"-c", "umask " + mask + " && exec \"$0\" \"$@\"", invocation.program});
+                           {"-c", "umask " + mask + R"( && exec "$0" "$@")", invocation.program});
     invocation.program = "/bin/sh";
     return invocation;
 }

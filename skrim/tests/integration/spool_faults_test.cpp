@@ -148,7 +148,8 @@ TEST_F(SpoolFaults, AMessageThatDoesNotFitTheDiskIsNotAcknowledged) {
     ASSERT_EQ(skrim({"setup", "full"}).exit_code, 0);
     Finished fits = skrim({"deliver", "full", "peer"}, "small\n");
     EXPECT_EQ(fits.exit_code, 0) << fits.err;
-    Finished too_big = skrim({"deliver", "full", "peer"}, std::string(256 * 1024, 'x'));
+    Finished too_big =
+        skrim({"deliver", "full", "peer"}, std::string(std::size_t{256} * 1024, 'x'));
     EXPECT_EQ(too_big.exit_code, 1);
     EXPECT_FALSE(contains(too_big.err, "SENT:")) << too_big.err;
     EXPECT_TRUE(contains(too_big.err, "No space left on device")) << too_big.err;

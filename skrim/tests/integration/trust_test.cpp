@@ -17,7 +17,7 @@ class Trust : public SkrimTest {
     }
 
     // Every entry below `dir`, with its content for files: what must not change.
-    std::vector<std::string> snapshot(const std::filesystem::path& dir) {
+    static std::vector<std::string> snapshot(const std::filesystem::path& dir) {
         std::vector<std::string> entries;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
             std::string line = entry.path().lexically_relative(dir).string();
