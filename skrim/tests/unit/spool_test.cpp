@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -158,13 +159,23 @@ TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
     std::string name = message_names(inbox_.get()).at(0);
     SpooledMessage message;
     SpooledHeader header;
-    bool listing_failed = false;
+    // The error is looked at only once descriptors are back: UBSan's check of a virtual call
+    // needs a descriptor of its own and misreports when it gets none.
+    std::exception_ptr listing_error;
     {
         DescriptorsExhausted exhausted;
         message = read_spooled_message(inbox_.get(), name);
         header = read_spooled_header(inbox_.get(), name);
         try {
             message_names(inbox_.get());
+        } catch (const SkrimError&) {
+            listing_error = std::current_exception();
+        }
+    }
+    bool listing_failed = false;
+    if (listing_error) {
+        try {
+            std::rethrow_exception(listing_error);
         } catch (const SkrimError& error) {
             listing_failed =
                 std::string(error.what()).find("Too many open files") != std::string::npos;
