@@ -6,8 +6,10 @@
 #include <chrono>
 #include <string>
 
+#include "fixtures/poll_child.hpp"
 #include "fixtures/shell_word.hpp"
 #include "fixtures/skrim_cmd.hpp"
+#include "foundation/temp_dir.hpp"
 
 namespace native_skrim {
 namespace {
@@ -81,6 +83,17 @@ TEST(TraceEntry, StreamsAreCutAfter4KiBWithTheirFullSize) {
     EXPECT_EQ(stream_line("stdin", std::string(10000, '\n')),
               "  stdin 10000 bytes, the first 4096: \"" + shown + "\"\n");
     EXPECT_EQ(stream_line("stdout", "x"), "  stdout 1 byte: \"x\"\n");
+}
+
+// A run started while a poll child's pipes are open, and with NATIVE_SKRIM_TRACE=1 while its
+// standard error is read in the background, holds only its standard streams and the
+// descriptor ls opens for the listing.
+TEST(Descriptors, ARunInheritsNoneOfAPollChildsPipes) {
+    const foundation::TempDir home = foundation::TempDir::create();
+    PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start");
+    const process::Output listing = skrim_cmd(home.path()).arg("ls").arg("/proc/self/fd").run();
+    EXPECT_EQ(listing.stdout_bytes, "0\n1\n2\n3\n");
+    collect(poll, "poll should end");
 }
 
 }  // namespace
