@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 
 namespace skrim {
@@ -22,18 +23,7 @@ bool is_digit(char c) {
 // whatever was typed, so echoing it whole could flood the terminal or forge a status line.
 std::string shown_id(std::string_view id) {
     constexpr std::size_t kShownBytes = 32;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (char c : id.substr(0, kShownBytes)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e) {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0x0f];
-        } else {
-            text += c;
-        }
-    }
+    std::string text = printable_ascii(id.substr(0, kShownBytes));
     if (id.size() > kShownBytes) {
         text += "...";
     }

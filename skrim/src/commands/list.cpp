@@ -14,28 +14,9 @@ namespace skrim {
 
 namespace {
 
-// The stored record as printable ASCII: a control byte or one above 0x7e becomes \xNN, so what
-// anyone wrote into a record can never start a line of its own (a forged ACTIVE:, say).
-std::string escaped(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e) {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0x0f];
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 void describe(std::string& out, const Perch& perch, const std::optional<std::string>& bytes) {
     out += " pending=" + std::to_string(pending_count(perch)) + "\n  ";
-    out += bytes ? escaped(*bytes) : std::string("(no readable info.json)");
+    out += bytes ? printable_ascii(*bytes) : std::string("(no readable info.json)");
     out += "\n";
 }
 
