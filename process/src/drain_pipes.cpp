@@ -33,6 +33,41 @@ void read_available(Stream& stream) {
     }
 }
 
+// The streams still open as poll entries; `polled` maps each entry back to its stream.
+template <typename Stream>
+nfds_t poll_entries(std::array<Stream, 2>& streams, std::array<pollfd, 2>& fds,
+                    std::array<Stream*, 2>& polled) {
+    nfds_t count = 0;
+    for (Stream& stream : streams) {
+        if (stream.fd.valid()) {
+            fds[count] = pollfd{stream.fd.get(), POLLIN, 0};
+            polled[count] = &stream;
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Reads from every stream poll found ready; a failed poll (errno) fails every polled stream.
+template <typename Stream>
+void serve(const std::array<pollfd, 2>& fds, const std::array<Stream*, 2>& polled, nfds_t count,
+           int ready) {
+    if (ready < 0) {
+        const int error = errno;
+        for (nfds_t i = 0; i < count; ++i) {
+            fail(*polled[i], error);
+        }
+        return;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+        if ((fds[i].revents & POLLNVAL) != 0) {
+            fail(*polled[i], EBADF);
+        } else if (fds[i].revents != 0) {
+            read_available(*polled[i]);
+        }
+    }
+}
+
 }  // namespace
 
 PipeDrain::PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe)
@@ -43,14 +78,7 @@ bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> 
     for (bool first_round = true;; first_round = false) {
         std::array<pollfd, 2> fds{};
         std::array<Stream*, 2> polled{};
-        nfds_t count = 0;
-        for (Stream& stream : streams_) {
-            if (stream.fd.valid()) {
-                fds[count] = pollfd{stream.fd.get(), POLLIN, 0};
-                polled[count] = &stream;
-                ++count;
-            }
-        }
+        const nfds_t count = poll_entries(streams_, fds, polled);
         if (count == 0) {
             return true;
         }
@@ -58,27 +86,14 @@ bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> 
         if (!first_round && deadline && std::chrono::steady_clock::now() >= *deadline) {
             return false;
         }
-        int ready = ::poll(fds.data(), count, deadline ? poll_timeout(*deadline) : -1);
+        const int ready = ::poll(fds.data(), count, deadline ? poll_timeout(*deadline) : -1);
         if (ready == 0) {
             return false;
         }
-        if (ready < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
-            const int error = errno;
-            for (nfds_t i = 0; i < count; ++i) {
-                fail(*polled[i], error);
-            }
+        if (ready < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        for (nfds_t i = 0; i < count; ++i) {
-            if ((fds[i].revents & POLLNVAL) != 0) {
-                fail(*polled[i], EBADF);
-            } else if (fds[i].revents != 0) {
-                read_available(*polled[i]);
-            }
-        }
+        serve(fds, polled, count, ready);
     }
 }
 

@@ -27,7 +27,7 @@ foundation::FileDescriptor open_pidfd(pid_t pid) {
 #else
     (void)pid;
 #endif
-    return foundation::FileDescriptor();
+    return {};
 }
 
 }  // namespace

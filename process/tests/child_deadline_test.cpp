@@ -123,7 +123,7 @@ TEST(ChildDeadline, AChildThatClosedItsOutputsStillOverruns) {
 TEST(ChildDeadline, ADescendantHoldingThePipeDoesNotHoldTheWait) {
     Child child = test_child("keep-stdout-in-grandchild").spawn();
     process::TimedOutput result = child.wait_with_output_or_kill(200ms);
-    const pid_t grandchild = static_cast<pid_t>(std::atol(result.output.stderr_bytes.c_str()));
+    const auto grandchild = static_cast<pid_t>(std::atol(result.output.stderr_bytes.c_str()));
     if (grandchild > 0) {
         ::kill(grandchild, SIGKILL);
     }

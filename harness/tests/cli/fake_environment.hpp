@@ -12,7 +12,7 @@ inline constexpr const char* fake_prefix = "TOOL_TEST_";
 
 // A fixed set of variables instead of the process's environment.
 inline Environment fake_environment(std::map<std::string, std::string> variables) {
-    return Environment(
+    return {
         fake_prefix,
         [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
             const auto found = variables.find(std::string(name));
@@ -20,7 +20,7 @@ inline Environment fake_environment(std::map<std::string, std::string> variables
                 return std::nullopt;
             }
             return found->second;
-        });
+        }};
 }
 
 }  // namespace harness::testing
