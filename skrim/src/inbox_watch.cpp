@@ -29,6 +29,29 @@ int watch_opened(int inotify_fd, const TrustedDir& dir, uint32_t events) {
     return watch;
 }
 
+// Sorts what one read of the inotify descriptor brought into `events`.
+void take_events(const char* buffer, ssize_t got, int perch_watch, int inbox_watch,
+                 InboxWatch::Events& events) {
+    for (ssize_t offset = 0; offset < got;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + offset, sizeof event);
+        const char* name = buffer + offset + sizeof(inotify_event);
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+            events.overflowed = true;
+        } else if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0) {
+            events.perch_gone = true;
+        } else if (event.wd == perch_watch) {
+            if (event.len > 0 && std::strcmp(name, "ready") == 0) {
+                events.perch_gone = true;
+            }
+        } else if (event.wd == inbox_watch && event.len > 0) {
+            events.arrived.emplace_back(name);
+        }
+    }
+}
+
 }  // namespace
 
 InboxWatch::InboxWatch(const Perch& perch) : inotify_(::inotify_init1(IN_CLOEXEC)) {
@@ -67,25 +90,7 @@ InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
             }
             throw_system_error("cannot read inotify events", errno);
         }
-        for (ssize_t offset = 0; offset < got;) {
-            inotify_event event;
-            std::memcpy(&event, buffer + offset, sizeof event);
-            const char* name = buffer + offset + sizeof(inotify_event);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-
-            if ((event.mask & IN_Q_OVERFLOW) != 0) {
-                events.overflowed = true;
-            } else if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) !=
-                       0) {
-                events.perch_gone = true;
-            } else if (event.wd == perch_watch_) {
-                if (event.len > 0 && std::strcmp(name, "ready") == 0) {
-                    events.perch_gone = true;
-                }
-            } else if (event.wd == inbox_watch_ && event.len > 0) {
-                events.arrived.emplace_back(name);
-            }
-        }
+        take_events(buffer, got, perch_watch_, inbox_watch_, events);
     }
     return events;
 }
