@@ -15,14 +15,6 @@
 
 namespace skrim {
 
-foundation::FileDescriptor open_cloexec(const std::filesystem::path& path, int flags, mode_t mode) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return foundation::FileDescriptor(fd);
-}
-
 foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
                                            mode_t mode) {
     int fd;
@@ -60,21 +52,7 @@ bool read_to_end(int fd, std::string& out, std::size_t max_size) {
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_size) {
-    foundation::FileDescriptor fd = open_cloexec(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (!fd.valid()) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > max_size) {
-        return std::nullopt;
-    }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    if (!read_to_end(fd.get(), content, max_size)) {
-        return std::nullopt;
-    }
-    return content;
+    return read_small_file_at(AT_FDCWD, path.string(), max_size);
 }
 
 std::vector<std::string> directory_entries(int dir_fd) {

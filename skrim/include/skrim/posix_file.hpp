@@ -13,9 +13,7 @@
 
 namespace skrim {
 
-// open(2) with O_CLOEXEC always added; errno tells why when the result is not valid.
-foundation::FileDescriptor open_cloexec(const std::filesystem::path& path, int flags,
-                                        mode_t mode = 0600);
+// openat(2) with O_CLOEXEC always added; errno tells why when the result is not valid.
 foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
                                            mode_t mode = 0600);
 
