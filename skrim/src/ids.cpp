@@ -33,7 +33,8 @@ std::string shown_id(std::string_view id) {
 }  // namespace
 
 bool is_valid_id(std::string_view id) {
-    if (id.empty() || id.size() > kMaxIdLength || id.front() == '.') {
+    // A leading '-' would read as an option wherever the id is passed on.
+    if (id.empty() || id.size() > kMaxIdLength || id.front() == '.' || id.front() == '-') {
         return false;
     }
     return std::ranges::all_of(id, is_id_char);
@@ -43,7 +44,7 @@ void require_valid_id(std::string_view id, std::string_view role) {
     if (!is_valid_id(id)) {
         throw SkrimError(kExitUsage, "invalid " + std::string(role) + " '" + shown_id(id) +
                                          "': ids are 1 to 64 characters of A-Z a-z 0-9 . _ - "
-                                         "and must not start with '.'");
+                                         "and must not start with '.' or '-'");
     }
 }
 

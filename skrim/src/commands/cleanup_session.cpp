@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,10 +35,10 @@ int run_cleanup_session() {
 
 }  // namespace
 
-void register_cleanup_session(CLI::App& app, CommandAction& action) {
-    auto* cleanup =
-        app.add_subcommand("cleanup-session", "Remove the perches whose owner process is gone");
-    cleanup->callback([&action] { action = run_cleanup_session; });
+Command cleanup_session_command() {
+    return {.name = "cleanup-session",
+            .description = "Remove the perches whose owner process is gone",
+            .run = [](const GivenArguments&) { return run_cleanup_session(); }};
 }
 
 }  // namespace skrim

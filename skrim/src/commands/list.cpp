@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,18 +54,14 @@ int run_list(bool verbose, bool all) {
 
 }  // namespace
 
-void register_list(CLI::App& app, CommandAction& action) {
-    struct Arguments {
-        bool verbose = false;
-        bool all = false;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* list = app.add_subcommand("list", "Report the perches on stderr");
-    list->add_flag("--verbose", arguments->verbose, "Add waiting messages and the stored record");
-    list->add_flag("--all", arguments->all, "Include offline perches");
-    list->callback([arguments, &action] {
-        action = [arguments] { return run_list(arguments->verbose, arguments->all); };
-    });
+Command list_command() {
+    return {.name = "list",
+            .description = "Report the perches on stderr",
+            .flags = {{"--verbose", "Add waiting messages and the stored record"},
+                      {"--all", "Include offline perches"}},
+            .run = [](const GivenArguments& given) {
+                return run_list(given.flag("--verbose"), given.flag("--all"));
+            }};
 }
 
 }  // namespace skrim

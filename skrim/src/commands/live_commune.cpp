@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,13 +51,13 @@ int run_live_commune(const std::optional<std::string>& self_id) {
 
 }  // namespace
 
-void register_live_commune(CLI::App& live, CommandAction& action) {
-    auto self_id = std::make_shared<std::optional<std::string>>();
-    auto* commune =
-        live.add_subcommand("commune", "Send stdin from SELF_ID to every other online perch");
-    commune->add_option("SELF_ID", *self_id, "Your perch id (resolved when left out)");
-    commune->callback(
-        [self_id, &action] { action = [self_id] { return run_live_commune(*self_id); }; });
+Command live_commune_command() {
+    return {.name = "commune",
+            .description = "Send stdin from SELF_ID to every other online perch",
+            .positionals = {{"SELF_ID", "Your perch id (resolved when left out)"}},
+            .run = [](const GivenArguments& given) {
+                return run_live_commune(given.value("SELF_ID"));
+            }};
 }
 
 }  // namespace skrim

@@ -1,8 +1,6 @@
 #include <fcntl.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,13 +53,13 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
 
 }  // namespace
 
-void register_live_psyche_download(CLI::App& live, CommandAction& action) {
-    auto self_id = std::make_shared<std::optional<std::string>>();
-    auto* download = live.add_subcommand(
-        "psyche-download", "Print your record and waiting messages on stdout without taking them");
-    download->add_option("SELF_ID", *self_id, "Your perch id (resolved when left out)");
-    download->callback(
-        [self_id, &action] { action = [self_id] { return run_live_psyche_download(*self_id); }; });
+Command live_psyche_download_command() {
+    return {.name = "psyche-download",
+            .description = "Print your record and waiting messages on stdout without taking them",
+            .positionals = {{"SELF_ID", "Your perch id (resolved when left out)"}},
+            .run = [](const GivenArguments& given) {
+                return run_live_psyche_download(given.value("SELF_ID"));
+            }};
 }
 
 }  // namespace skrim

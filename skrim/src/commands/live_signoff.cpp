@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,23 +29,14 @@ int run_live_signoff(bool signed_off, const std::optional<std::string>& self_id)
 
 }  // namespace
 
-void register_live_signoff(CLI::App& live, CommandAction& action) {
-    struct Arguments {
-        std::string flag;
-        std::optional<std::string> self_id;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* signoff =
-        live.add_subcommand("signoff", "Mark your perch signed off (true) or back (false)");
-    signoff->add_option("FLAG", arguments->flag, "true or false")
-        ->required()
-        ->check(CLI::IsMember({"true", "false"}));
-    signoff->add_option("SELF_ID", arguments->self_id, "Your perch id (resolved when left out)");
-    signoff->callback([arguments, &action] {
-        action = [arguments] {
-            return run_live_signoff(arguments->flag == "true", arguments->self_id);
-        };
-    });
+Command live_signoff_command() {
+    return {.name = "signoff",
+            .description = "Mark your perch signed off (true) or back (false)",
+            .positionals = {{"FLAG", "true or false", true, {"true", "false"}},
+                            {"SELF_ID", "Your perch id (resolved when left out)"}},
+            .run = [](const GivenArguments& given) {
+                return run_live_signoff(given.required("FLAG") == "true", given.value("SELF_ID"));
+            }};
 }
 
 }  // namespace skrim

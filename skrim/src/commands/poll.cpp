@@ -1,7 +1,5 @@
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -121,21 +119,15 @@ int run_poll(const std::string& id, bool setup, bool once) {
 
 }  // namespace
 
-void register_poll(CLI::App& app, CommandAction& action) {
-    struct Arguments {
-        std::string id;
-        bool setup = false;
-        bool once = false;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* poll = app.add_subcommand(
-        "poll", "Wait for messages to ID and print them on stdout, oldest first");
-    poll->add_option("ID", arguments->id, "Perch id")->required();
-    poll->add_flag("--setup", arguments->setup, "Register the perch first");
-    poll->add_flag("--once", arguments->once, "Exit after the first hand-over");
-    poll->callback([arguments, &action] {
-        action = [arguments] { return run_poll(arguments->id, arguments->setup, arguments->once); };
-    });
+Command poll_command() {
+    return {.name = "poll",
+            .description = "Wait for messages to ID and print them on stdout, oldest first",
+            .positionals = {{"ID", "Perch id", true}},
+            .flags = {{"--setup", "Register the perch first"},
+                      {"--once", "Exit after the first hand-over"}},
+            .run = [](const GivenArguments& given) {
+                return run_poll(given.required("ID"), given.flag("--setup"), given.flag("--once"));
+            }};
 }
 
 }  // namespace skrim

@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,12 +27,11 @@ int run_reboot(const std::optional<std::string>& id) {
 
 }  // namespace
 
-void register_reboot(CLI::App& app, CommandAction& action) {
-    auto id = std::make_shared<std::optional<std::string>>();
-    auto* reboot =
-        app.add_subcommand("reboot", "Register your perch again, keeping its waiting messages");
-    reboot->add_option("ID", *id, "Your perch id (resolved when left out)");
-    reboot->callback([id, &action] { action = [id] { return run_reboot(*id); }; });
+Command reboot_command() {
+    return {.name = "reboot",
+            .description = "Register your perch again, keeping its waiting messages",
+            .positionals = {{"ID", "Your perch id (resolved when left out)"}},
+            .run = [](const GivenArguments& given) { return run_reboot(given.value("ID")); }};
 }
 
 }  // namespace skrim

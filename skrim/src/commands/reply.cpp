@@ -1,8 +1,6 @@
 #include <fcntl.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -63,19 +61,14 @@ int run_reply(const std::string& target, const std::optional<std::string>& my_id
 
 }  // namespace
 
-void register_reply(CLI::App& app, CommandAction& action) {
-    struct Arguments {
-        std::string target;
-        std::optional<std::string> my_id;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* reply = app.add_subcommand(
-        "reply", "Answer TARGET with stdin, when MY_ID has had a message from TARGET");
-    reply->add_option("TARGET", arguments->target, "Perch id to answer")->required();
-    reply->add_option("MY_ID", arguments->my_id, "Your perch id (resolved when left out)");
-    reply->callback([arguments, &action] {
-        action = [arguments] { return run_reply(arguments->target, arguments->my_id); };
-    });
+Command reply_command() {
+    return {.name = "reply",
+            .description = "Answer TARGET with stdin, when MY_ID has had a message from TARGET",
+            .positionals = {{"TARGET", "Perch id to answer", true},
+                            {"MY_ID", "Your perch id (resolved when left out)"}},
+            .run = [](const GivenArguments& given) {
+                return run_reply(given.required("TARGET"), given.value("MY_ID"));
+            }};
 }
 
 }  // namespace skrim

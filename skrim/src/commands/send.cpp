@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,40 +45,27 @@ int run_send(SendCommand command, const std::string& target, const std::optional
 
 }  // namespace
 
-void register_deliver(CLI::App& app, CommandAction& action) {
-    struct Arguments {
-        std::string target;
-        std::optional<std::string> from;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* deliver = app.add_subcommand("deliver", "Send stdin to TARGET as a message from FROM");
-    deliver->add_option("TARGET", arguments->target, "Receiving perch id")->required();
-    deliver->add_option("FROM", arguments->from, "Your perch id (resolved when left out)");
-    deliver->callback([arguments, &action] {
-        action = [arguments] {
-            return run_send(SendCommand::kDeliver, arguments->target, arguments->from, false);
-        };
-    });
+Command deliver_command() {
+    return {.name = "deliver",
+            .description = "Send stdin to TARGET as a message from FROM",
+            .positionals = {{"TARGET", "Receiving perch id", true},
+                            {"FROM", "Your perch id (resolved when left out)"}},
+            .run = [](const GivenArguments& given) {
+                return run_send(SendCommand::kDeliver, given.required("TARGET"),
+                                given.value("FROM"), false);
+            }};
 }
 
-void register_send(CLI::App& app, CommandAction& action) {
-    struct Arguments {
-        std::string target;
-        std::optional<std::string> from;
-        bool deferred = false;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* send = app.add_subcommand("send", "Send stdin to TARGET as a message from FROM");
-    send->add_option("TARGET", arguments->target, "Receiving perch id")->required();
-    send->add_option("FROM", arguments->from, "Your perch id (resolved when left out)");
-    send->add_flag("--deferred", arguments->deferred,
-                   "Do not wake an idle poll; hand over at its next wake-up");
-    send->callback([arguments, &action] {
-        action = [arguments] {
-            return run_send(SendCommand::kSend, arguments->target, arguments->from,
-                            arguments->deferred);
-        };
-    });
+Command send_command() {
+    return {.name = "send",
+            .description = "Send stdin to TARGET as a message from FROM",
+            .positionals = {{"TARGET", "Receiving perch id", true},
+                            {"FROM", "Your perch id (resolved when left out)"}},
+            .flags = {{"--deferred", "Do not wake an idle poll; hand over at its next wake-up"}},
+            .run = [](const GivenArguments& given) {
+                return run_send(SendCommand::kSend, given.required("TARGET"), given.value("FROM"),
+                                given.flag("--deferred"));
+            }};
 }
 
 }  // namespace skrim

@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,10 +29,10 @@ int run_session_resume() {
 
 }  // namespace
 
-void register_session_resume(CLI::App& app, CommandAction& action) {
-    auto* resume = app.add_subcommand("session-resume",
-                                      "Print the ids of all normal (non-worker) perches on stdout");
-    resume->callback([&action] { action = run_session_resume; });
+Command session_resume_command() {
+    return {.name = "session-resume",
+            .description = "Print the ids of all normal (non-worker) perches on stdout",
+            .run = [](const GivenArguments&) { return run_session_resume(); }};
 }
 
 }  // namespace skrim

@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,11 +22,11 @@ int run_setup(const std::string& id) {
 
 }  // namespace
 
-void register_setup(CLI::App& app, CommandAction& action) {
-    auto id = std::make_shared<std::string>();
-    auto* setup = app.add_subcommand("setup", "Register the perch ID, or refresh its record");
-    setup->add_option("ID", *id, "Perch id")->required();
-    setup->callback([id, &action] { action = [id] { return run_setup(*id); }; });
+Command setup_command() {
+    return {.name = "setup",
+            .description = "Register the perch ID, or refresh its record",
+            .positionals = {{"ID", "Perch id", true}},
+            .run = [](const GivenArguments& given) { return run_setup(given.required("ID")); }};
 }
 
 }  // namespace skrim

@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,21 +48,20 @@ int run_stop(const std::optional<std::string>& id, bool all) {
 
 }  // namespace
 
-void register_stop(CLI::App& app, CommandAction& action) {
-    struct Arguments {
-        std::optional<std::string> id;
-        bool all = false;
-    };
-    auto arguments = std::make_shared<Arguments>();
-    auto* stop = app.add_subcommand("stop", "Remove the perch ID and its waiting messages");
-    auto* id = stop->add_option("ID", arguments->id, "Perch id");
-    stop->add_flag("--all", arguments->all, "Stop every perch")->excludes(id);
-    stop->callback([arguments, &action] {
-        if (!arguments->all && !arguments->id) {
-            throw CLI::RequiredError("ID or --all");
-        }
-        action = [arguments] { return run_stop(arguments->id, arguments->all); };
-    });
+Command stop_command() {
+    return {.name = "stop",
+            .description = "Remove the perch ID and its waiting messages",
+            .positionals = {{"ID", "Perch id"}},
+            .flags = {{"--all", "Stop every perch", {"ID"}}},
+            .usage_error =
+                [](const GivenArguments& given) {
+                    return given.flag("--all") || given.value("ID") ? std::string()
+                                                                    : "ID or --all is required";
+                },
+            .run =
+                [](const GivenArguments& given) {
+                    return run_stop(given.value("ID"), given.flag("--all"));
+                }};
 }
 
 }  // namespace skrim

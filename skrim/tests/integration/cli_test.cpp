@@ -40,6 +40,54 @@ TEST_F(Cli, MalformedCommandLinesAreUsageErrors) {
     EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{".claude"}));
 }
 
+// The first line of a usage error names what was wrong: the word the parser could place nowhere
+// says more than the missing command or argument it would otherwise report first.
+TEST_F(Cli, AUsageErrorSaysWhatWasWrongOnItsFirstLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string first_line;
+    };
+    const std::vector<Case> cases = {
+        {{"bogus"}, "skrim: unknown command 'bogus' (see 'skrim --help')"},
+        {{"--bogus"}, "skrim: unknown option '--bogus'"},
+        {{"live", "bogus"}, "skrim: unknown command 'bogus' (see 'skrim live --help')"},
+        {{"setup", "--bogus"}, "skrim: unknown option '--bogus'"},
+        {{"poll", "-x"}, "skrim: unknown option '-x'"},
+        {{"bogus\nREADY:x"}, "skrim: unknown command 'bogus\\x0aREADY:x' (see 'skrim --help')"},
+        {{"send", "a", "b", "c"}, "skrim: The following argument was not expected: c"},
+        {{"send"}, "skrim: TARGET is required"},
+        {{"reply"}, "skrim: TARGET is required"},
+        {{"live", "signoff"}, "skrim: FLAG is required"},
+        {{"stop"}, "skrim: ID or --all is required"},
+        {{"stop", "a", "--all"}, "skrim: ID excludes --all"},
+        {{}, "skrim: A subcommand is required"},
+        {{"live"}, "skrim: A subcommand is required"},
+    };
+    for (const Case& usage_case : cases) {
+        Finished usage = skrim(usage_case.args, "body\n");
+        EXPECT_EQ(usage.exit_code, 2) << usage_case.first_line;
+        EXPECT_EQ(usage.err.substr(0, usage.err.find('\n')), usage_case.first_line) << usage.err;
+    }
+}
+
+// After "--" a word is taken as an id; one that begins with '-' would read as an option wherever
+// it is passed on, so it is refused like any other invalid id, before anything is made.
+TEST_F(Cli, AnIdThatBeginsWithADashIsRefusedAndNothingIsMade) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"setup", "--", "-abc"},
+        {"poll", "--once", "--", "--all"},
+        {"send", "--", "-abc", "me"},
+        {"reboot", "--", "-"},
+    };
+    for (const auto& args : lines) {
+        Finished refused = skrim(args, "body\n");
+        EXPECT_EQ(refused.exit_code, 2) << args.back();
+        EXPECT_TRUE(contains(refused.err, "invalid")) << refused.err;
+        EXPECT_EQ(refused.out, "") << args.back();
+    }
+    EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{".claude"}));
+}
+
 TEST_F(Cli, HelpAndVersionGoToStdout) {
     Finished help = skrim({"--help"});
     EXPECT_EQ(help.exit_code, 0);

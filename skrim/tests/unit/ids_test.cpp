@@ -12,7 +12,7 @@ namespace {
 
 TEST(IdValidation, AcceptsTheAllowedAlphabetUpTo64Characters) {
     for (const std::string& id : std::vector<std::string>{
-             "a", "testid", "A-Z_a.z-0_9", "a..b", "-leading-dash", "x-w1", std::string(64, 'k')}) {
+             "a", "testid", "A-Z_a.z-0_9", "a..b", "trailing-", "x-w1", std::string(64, 'k')}) {
         EXPECT_TRUE(is_valid_id(id)) << id;
     }
 }
@@ -21,9 +21,10 @@ TEST(IdValidation, RejectsAnythingThatCouldEscapeOrConfuseAPath) {
     const std::string with_nul("a\0b", 3);
     for (const std::string& id :
          {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
-          std::string("../x"), std::string("a/b"), std::string("/abs"), std::string("a b"),
-          std::string("tab\t"), std::string("line\n"), std::string("caf\xc3\xa9"),
-          std::string("a*"), with_nul, std::string(65, 'k')}) {
+          std::string("-"), std::string("-leading-dash"), std::string("--all"), std::string("../x"),
+          std::string("a/b"), std::string("/abs"), std::string("a b"), std::string("tab\t"),
+          std::string("line\n"), std::string("caf\xc3\xa9"), std::string("a*"), with_nul,
+          std::string(65, 'k')}) {
         EXPECT_FALSE(is_valid_id(id)) << id;
     }
 }
