@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -9,18 +11,111 @@
 
 namespace skrim {
 
-FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode)
-    // Read access is all flock needs, so a lock file left read-only by an old umask still works.
-    : fd_(open_cloexec_at(dir.fd(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600)) {
-    if (!fd_.valid()) {
-        throw_system_error("cannot open lock " + (dir.path() / name).string(), errno);
+namespace {
+
+std::string shown(const TrustedDir& dir, const std::string& name) {
+    return (dir.path() / name).string();
+}
+
+// Whether the file open at `fd` is still the one at `name`: a lock taken on a file that was
+// removed (or replaced) meanwhile guards nothing.
+bool still_at_path(const TrustedDir& dir, const std::string& name, int fd) {
+    struct stat locked {};
+    struct stat current {};
+    if (::fstat(fd, &locked) != 0) {
+        throw_system_error("cannot examine lock " + shown(dir, name), errno);
     }
-    int operation = mode == Mode::kShared ? LOCK_SH : LOCK_EX;
-    while (::flock(fd_.get(), operation) != 0) {
+    if (::fstatat(dir.fd(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            throw_system_error("cannot examine lock " + shown(dir, name), errno);
+        }
+        return false;
+    }
+    return locked.st_dev == current.st_dev && locked.st_ino == current.st_ino;
+}
+
+// flock that goes on after a signal; false with errno set when it fails.
+bool take(int fd, int operation) {
+    while (::flock(fd, operation) != 0) {
         if (errno != EINTR) {
-            throw_system_error("cannot lock " + (dir.path() / name).string(), errno);
+            return false;
         }
     }
+    return true;
+}
+
+int operation_of(FileLock::Mode mode) {
+    return mode == FileLock::Mode::kShared ? LOCK_SH : LOCK_EX;
+}
+
+enum class Attempt { kGot, kBusy, kMissing };
+
+// One go at the lock without waiting; on kGot, `fd` holds it.
+Attempt try_take(const TrustedDir& dir, const std::string& name, int operation,
+                 foundation::FileDescriptor& fd) {
+    for (;;) {
+        fd = open_cloexec_at(dir.fd(), name, O_RDONLY | O_NOFOLLOW);
+        if (!fd.valid()) {
+            if (errno == ENOENT) {
+                return Attempt::kMissing;
+            }
+            throw_system_error("cannot open lock " + shown(dir, name), errno);
+        }
+        bool got = take(fd.get(), operation | LOCK_NB);
+        if (!got && errno != EWOULDBLOCK) {
+            throw_system_error("cannot lock " + shown(dir, name), errno);
+        }
+        // Held or not, an answer about a file that left the path is about nobody's lock.
+        if (still_at_path(dir, name, fd.get())) {
+            if (!got) {
+                fd.close();
+            }
+            return got ? Attempt::kGot : Attempt::kBusy;
+        }
+    }
+}
+
+}  // namespace
+
+FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
+    for (;;) {
+        // Read access is all flock needs, so a lock file left read-only by an old umask still
+        // works.
+        fd_ = open_cloexec_at(dir.fd(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+        if (!fd_.valid()) {
+            throw_system_error("cannot open lock " + shown(dir, name), errno);
+        }
+        if (!take(fd_.get(), operation_of(mode))) {
+            throw_system_error("cannot lock " + shown(dir, name), errno);
+        }
+        if (still_at_path(dir, name, fd_.get())) {
+            return;
+        }
+    }
+}
+
+std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std::string& name,
+                                               Mode mode) {
+    foundation::FileDescriptor fd;
+    if (try_take(dir, name, operation_of(mode), fd) != Attempt::kGot) {
+        return std::nullopt;
+    }
+    return FileLock(std::move(fd));
+}
+
+void FileLock::remove_file(const TrustedDir& dir, const std::string& name) {
+    // Only the file this lock is on: whatever else lies at the path now belongs to others.
+    if (still_at_path(dir, name, fd_.get()) && ::unlinkat(dir.fd(), name.c_str(), 0) != 0 &&
+        errno != ENOENT) {
+        throw_system_error("cannot remove lock " + shown(dir, name), errno);
+    }
+}
+
+bool lock_held(const TrustedDir& dir, const std::string& name) {
+    // Got at once exclusively: nobody holds it. It is let go at once, so a waiter is barely held
+    // up.
+    foundation::FileDescriptor fd;
+    return try_take(dir, name, LOCK_EX, fd) == Attempt::kBusy;
 }
 
 }  // namespace skrim

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/file_lock.hpp"
 #include "skrim/ids.hpp"
+#include "skrim/leftovers.hpp"
 #include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
@@ -41,6 +43,13 @@ const TrustedDir& Skrimery::locks() {
         locks_ = dir_.open_child(".locks", true);
     }
     return *locks_;
+}
+
+const TrustedDir* Skrimery::existing_locks() const {
+    if (!locks_) {
+        locks_ = dir_.open_child(".locks", false);
+    }
+    return locks_ ? &*locks_ : nullptr;
 }
 
 std::vector<std::string> Skrimery::perch_ids() const {
@@ -94,16 +103,29 @@ std::optional<PerchRecord> read_record(const Perch& perch) {
     return parse_record(*bytes);
 }
 
-bool is_online(const Perch& perch) {
-    if (!perch.registered()) {
-        return false;
-    }
-    auto record = read_record(perch);
-    return record && owner_alive(*record);
+bool poll_running(const Skrimery& skrimery, const std::string& id) {
+    const TrustedDir* locks = skrimery.existing_locks();
+    return locks != nullptr && lock_held(*locks, poll_lock_name(id));
+}
+
+bool is_online(const Skrimery& skrimery, const Perch& perch,
+               const std::optional<PerchRecord>& record) {
+    return perch.registered() &&
+           ((record && owner_alive(*record)) || poll_running(skrimery, perch.id));
+}
+
+bool is_online(const Skrimery& skrimery, const Perch& perch) {
+    return is_online(skrimery, perch, read_record(perch));
 }
 
 std::size_t pending_count(const Perch& perch) {
     return perch.inbox ? message_names(perch.inbox->fd()).size() : 0;
+}
+
+std::size_t rejected_count(const Perch& perch) {
+    std::vector<std::string> names = directory_entries(perch.dir.fd());
+    return static_cast<std::size_t>(std::ranges::count_if(
+        names, [](const std::string& name) { return name.starts_with(kRejectedPrefix); }));
 }
 
 PerchRecord new_registration(const std::string& id) {
@@ -124,6 +146,15 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     dir->open_child(kInbox, true);
     replace_file_at(dir->fd(), kRecord, serialize_record(record), dir->path() / kRecord);
     create_file_if_missing_at(dir->fd(), kReady, dir->path() / kReady);
+    // Housekeeping never costs the registration: what is not cleaned now is cleaned next time.
+    try {
+        if (auto perch = open_perch(*skrimery, record.skrim_id)) {
+            remove_leftovers(*perch, std::time(nullptr));
+        }
+        remove_unused_locks(*skrimery);
+    } catch (const SkrimError& error) {
+        report(std::string("skrim: ") + error.what());
+    }
 }
 
 bool remove_perch(Skrimery& skrimery, const std::string& id,
@@ -140,7 +171,25 @@ bool remove_perch(Skrimery& skrimery, const std::string& id,
         throw_system_error("cannot remove " + (perch->dir.path() / kReady).string(), errno);
     }
     remove_tree_at(skrimery.dir().fd(), id, perch->dir.path());
+    // The perch is gone, so are its locks; one still held (a poll on its way out) goes later.
+    for (const std::string& name : {handover_lock_name(id), poll_lock_name(id)}) {
+        if (auto other =
+                FileLock::try_existing(skrimery.locks(), name, FileLock::Mode::kExclusive)) {
+            other->remove_file(skrimery.locks(), name);
+        }
+    }
+    lock.remove_file(skrimery.locks(), perch_lock_name(id));
     return true;
+}
+
+void tidy_perch(Skrimery& skrimery, const std::string& id) {
+    if (!entry_exists_at(skrimery.dir().fd(), id)) {
+        return;
+    }
+    FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::kExclusive);
+    if (std::optional<Perch> perch = open_perch(skrimery, id)) {
+        remove_leftovers(*perch, std::time(nullptr));
+    }
 }
 
 bool set_perch_state(const DataDir& data, const std::string& id, std::string_view state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "skrim/posix_file.hpp"
@@ -7,8 +8,10 @@
 
 namespace skrim {
 
-// flock(2) on a lock file that is never removed while in use, so every process locks the same
-// inode. Held until destruction.
+// flock(2) on a lock file in a lock directory. A lock file may be removed, but only by whoever
+// holds it exclusively (remove_file); every locker checks after locking that the file it locked is
+// still the one at the path and starts over otherwise, so two processes never hold "the same" lock
+// on two different files. Held until destruction; released at once when the process dies.
 class FileLock {
   public:
     enum class Mode { kShared, kExclusive };
@@ -17,8 +20,22 @@ class FileLock {
     // Throws SkrimError.
     FileLock(const TrustedDir& dir, const std::string& name, Mode mode);
 
+    // Without waiting and without creating the file: nothing when the lock file does not exist or
+    // another process holds the lock in a conflicting mode. Throws SkrimError.
+    static std::optional<FileLock> try_existing(const TrustedDir& dir, const std::string& name,
+                                                Mode mode);
+
+    // Removes the lock file. Only for an exclusive holder: nobody else holds it then, and whoever
+    // waits for it finds it gone once it gets it and takes the file made after it.
+    void remove_file(const TrustedDir& dir, const std::string& name);
+
   private:
+    explicit FileLock(foundation::FileDescriptor fd) : fd_(std::move(fd)) {}
+
     foundation::FileDescriptor fd_;
 };
+
+// Whether a process holds the lock `name` in any mode. A missing lock file is not held.
+bool lock_held(const TrustedDir& dir, const std::string& name);
 
 }  // namespace skrim

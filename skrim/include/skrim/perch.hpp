@@ -27,6 +27,8 @@ class Skrimery {
     // <skrimery>/.locks, made on first use. Lock files live apart from the perches, so removing a
     // perch never removes a held lock. Its name starts with a dot, which no perch id may.
     const TrustedDir& locks();
+    // The lock directory when it exists already (nothing otherwise): a mere look never makes it.
+    const TrustedDir* existing_locks() const;
 
     // Ids of the perch directories: valid ids naming real directories (symbolic links are left
     // out), sorted. Throws SkrimError when skrimery cannot be listed.
@@ -39,7 +41,7 @@ class Skrimery {
     DataDir data_;
     TrustedDir root_;
     TrustedDir dir_;
-    std::optional<TrustedDir> locks_;
+    mutable std::optional<TrustedDir> locks_;
 };
 
 // One perch, opened through the walk: <skrimery>/<id>/{info.json, ready, inbox/}.
@@ -65,11 +67,20 @@ std::optional<std::string> read_record_bytes(const Perch& perch);
 // The parsed record; nothing when missing, unreadable or not a JSON object (the perch is offline).
 std::optional<PerchRecord> read_record(const Perch& perch);
 
-// Registered, with a readable record whose owner process is alive.
-bool is_online(const Perch& perch);
+// Whether a poll of the perch runs: every poll holds the perch's poll lock (shared) as long as it
+// runs, and a poll that dies lets go of it with its last descriptor, so no pid can be mistaken.
+bool poll_running(const Skrimery& skrimery, const std::string& id);
+
+// In use, so online: registered, and either a poll of it runs or its record is readable and names
+// an owner process that is alive. `record` is the perch's parsed record, read by the caller.
+bool is_online(const Skrimery& skrimery, const Perch& perch,
+               const std::optional<PerchRecord>& record);
+bool is_online(const Skrimery& skrimery, const Perch& perch);
 
 // Messages waiting in the inbox.
 std::size_t pending_count(const Perch& perch);
+// Files set aside from the inbox (rejected-*), kept for the user to look at.
+std::size_t rejected_count(const Perch& perch);
 
 // A fresh record for `id`: owned by the calling process (our parent), mode "listen", started now,
 // session id from SKRIM_SESSION_ID, state "listener".
@@ -80,11 +91,16 @@ PerchRecord new_registration(const std::string& id);
 void register_perch(const DataDir& data, const PerchRecord& record);
 
 // Removes the perch and its spool; `ready` goes first so nobody takes it as registered meanwhile.
-// With `only_if`, the perch goes only when the predicate, asked under the perch lock, agrees.
-// True when something was removed; a perch that does not exist is fine. Throws SkrimError, also
-// for a perch directory that is not the caller's own: nothing behind it is touched.
+// Its lock files go too, each one that nobody holds. With `only_if`, the perch goes only when the
+// predicate, asked under the perch lock, agrees. True when something was removed; a perch that does
+// not exist is fine. Throws SkrimError, also for a perch directory that is not the caller's own:
+// nothing behind it is touched.
 bool remove_perch(Skrimery& skrimery, const std::string& id,
                   const std::function<bool(const Perch&)>& only_if = {});
+
+// Removes, under the perch lock, what killed writers left in the perch (see leftovers.hpp).
+// Nothing when the perch does not exist. Throws SkrimError.
+void tidy_perch(Skrimery& skrimery, const std::string& id);
 
 // Rewrites the `state` of a registered perch's record under the perch lock, keeping its other
 // members. False when the perch is not registered; throws SkrimError when the record is broken.
@@ -96,6 +112,9 @@ inline std::string perch_lock_name(const std::string& id) {
 }
 inline std::string handover_lock_name(const std::string& id) {
     return id + ".handover";
+}
+inline std::string poll_lock_name(const std::string& id) {
+    return id + ".poll";
 }
 
 }  // namespace skrim

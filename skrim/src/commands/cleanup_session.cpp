@@ -5,6 +5,7 @@
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/leftovers.hpp"
 #include "skrim/perch.hpp"
 
 namespace skrim {
@@ -19,14 +20,25 @@ int run_cleanup_session() {
         // Asked again under the lock: a setup that refreshed the perch meanwhile keeps it.
         bool gone = false;
         try {
-            gone =
-                remove_perch(*skrimery, id, [](const Perch& perch) { return !is_online(perch); });
+            gone = remove_perch(*skrimery, id, [&skrimery](const Perch& perch) {
+                return !is_online(*skrimery, perch);
+            });
+            if (!gone) {
+                tidy_perch(*skrimery, id);
+            }
         } catch (const SkrimError& error) {
             report(std::string("skrim: ") + error.what());
         }
         if (gone) {
             report("REMOVED:" + id);
             ++removed;
+        }
+    }
+    if (skrimery) {
+        try {
+            remove_unused_locks(*skrimery);
+        } catch (const SkrimError& error) {
+            report(std::string("skrim: ") + error.what());
         }
     }
     report("CLEANED:" + std::to_string(removed));

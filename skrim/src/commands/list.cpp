@@ -13,7 +13,8 @@ namespace skrim {
 namespace {
 
 void describe(std::string& out, const Perch& perch, const std::optional<std::string>& bytes) {
-    out += " pending=" + std::to_string(pending_count(perch)) + "\n  ";
+    out += " pending=" + std::to_string(pending_count(perch)) +
+           " rejected=" + std::to_string(rejected_count(perch)) + "\n  ";
     out += bytes ? printable_ascii(*bytes) : std::string("(no readable info.json)");
     out += "\n";
 }
@@ -28,7 +29,7 @@ int run_list(bool verbose, bool all) {
         for_each_perch(*skrimery, [&](const Perch& perch) {
             auto bytes = perch.registered() ? read_record_bytes(perch) : std::nullopt;
             auto record = bytes ? parse_record(*bytes) : std::nullopt;
-            bool online = record && owner_alive(*record);
+            bool online = is_online(*skrimery, perch, record);
             if (!online && !all) {
                 return;
             }

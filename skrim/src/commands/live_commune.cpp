@@ -28,11 +28,14 @@ int run_live_commune(const std::optional<std::string>& self_id) {
     std::vector<std::string> targets;
     if (std::optional<Skrimery> skrimery = Skrimery::open(data, false)) {
         for_each_perch(*skrimery, [&](const Perch& perch) {
-            if (perch.id == me || !is_online(perch)) {
+            if (perch.id == me) {
                 return;
             }
             // A signed-off perch has left the live group.
             auto record = read_record(perch);
+            if (!is_online(*skrimery, perch, record)) {
+                return;
+            }
             if (!record || record->state != kStateSignedOff) {
                 targets.push_back(perch.id);
             }

@@ -7,6 +7,7 @@
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/file_lock.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/handled_senders.hpp"
 #include "skrim/ids.hpp"
@@ -92,6 +93,12 @@ int run_poll(const std::string& id, bool setup, bool once) {
     std::optional<Skrimery> skrimery = Skrimery::open(data, false);
     std::optional<Perch> perch = registered_perch(skrimery, id);
     if (!perch) {
+        report("NO_PERCH:" + id);
+        return kExitFailure;
+    }
+    // Held as long as this poll runs: the perch counts as in use even when its owner is gone.
+    FileLock running(skrimery->locks(), poll_lock_name(id), FileLock::Mode::kShared);
+    if (!perch->registered()) {
         report("NO_PERCH:" + id);
         return kExitFailure;
     }

@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <thread>
+
+#include "skrim_fixture.hpp"
+
+namespace skrim_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+using Housekeeping = SkrimTest;
+
+constexpr std::time_t kHour = 3600;
+
+// Pumps the poll until its stdout holds `text`.
+bool wait_for_out(ChildProcess& poll, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!contains(poll.out(), text) && std::chrono::steady_clock::now() < deadline) {
+        poll.pump_for(20ms);
+    }
+    return contains(poll.out(), text);
+}
+
+// Waits until `condition` holds; for a state a child reaches on its own.
+template <typename Condition>
+bool eventually(Condition condition) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+void age(const fs::path& path, std::time_t seconds) {
+    const std::time_t when = std::time(nullptr) - seconds;
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The session that ran `setup` has ended, but the poll it started still listens: the perch is in
+// use. It is online for every command that asks, and it stays with its waiting messages.
+TEST_F(Housekeeping, APerchWithARunningPollIsOnlineThoughItsOwnerIsGone) {
+    home.write_perch("orphan", record_json("orphan", kDeadPid));
+    ASSERT_EQ(skrim({"setup", "friend"}).exit_code, 0);
+    std::optional<ChildProcess> poll = start({"poll", "orphan"});
+    ASSERT_EQ(skrim({"deliver", "orphan", "peer"}, "are you there\n").exit_code, 0);
+    ASSERT_TRUE(wait_for_out(*poll, "are you there")) << poll->err();
+    ASSERT_EQ(skrim({"send", "orphan", "peer", "--deferred"}, "later\n").exit_code, 0);
+
+    EXPECT_TRUE(contains(skrim({"list"}).err, "ACTIVE:orphan"));
+    EXPECT_TRUE(contains(skrim({"list", "--all"}).err, "ACTIVE:orphan"));
+    Finished cleanup = skrim({"cleanup-session"});
+    EXPECT_EQ(cleanup.exit_code, 0);
+    EXPECT_FALSE(contains(cleanup.err, "REMOVED:orphan")) << cleanup.err;
+    EXPECT_TRUE(fs::exists(home.perch("orphan") / "ready"));
+    EXPECT_EQ(inbox("orphan").size(), 1u);
+    Finished commune = skrim({"live", "commune", "friend"}, "hello all\n");
+    EXPECT_TRUE(contains(commune.err, "SENT:orphan")) << commune.err;
+    EXPECT_TRUE(wait_for_out(*poll, "hello all")) << poll->err();
+
+    // A killed poll leaves nothing that keeps the perch online: no pid to be reused, no file.
+    poll.reset();
+    Finished list = skrim({"list", "--all"});
+    EXPECT_TRUE(contains(list.err, "OFFLINE:orphan")) << list.err;
+    EXPECT_TRUE(contains(skrim({"cleanup-session"}).err, "REMOVED:orphan"));
+    EXPECT_FALSE(fs::exists(home.perch("orphan")));
+}
+
+// A poll blocked on a full stdout pipe holds its perch's poll and hand-over locks; the perch is
+// stopped under it.
+TEST_F(Housekeeping, LockFilesOfAStoppedPerchGoOnceNobodyHoldsThem) {
+    const fs::path locks = home.kiv() / "skrimery" / ".locks";
+    ASSERT_EQ(skrim({"setup", "busy"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "idle"}).exit_code, 0);
+    const std::string large(4u << 20, 'x');
+    ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).exit_code, 0);
+    ChildProcess poll = start({"poll", "busy", "--once"});
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::any_of(list_dir(home.perch("busy")), [](const std::string& name) {
+            return name.rfind("handing-", 0) == 0;
+        });
+    })) << "the poll never started its hand-over";
+
+    ASSERT_EQ(skrim({"stop", "busy"}).exit_code, 0);
+    ASSERT_EQ(skrim({"stop", "idle"}).exit_code, 0);
+    EXPECT_EQ(list_dir(locks), (std::vector<std::string>{"busy.handover", "busy.poll"}));
+    EXPECT_EQ(skrim({"cleanup-session"}).exit_code, 0);
+    EXPECT_EQ(list_dir(locks), (std::vector<std::string>{"busy.handover", "busy.poll"}));
+
+    Finished finished = poll.finish(10s);
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(finished.out.size(), handed_over("peer", large).size());
+    // Left by killed commands of perches that are gone, and one of a perch that exists.
+    ASSERT_EQ(skrim({"setup", "kept"}).exit_code, 0);
+    home.write_file(locks / "ghost.lock", "");
+    Finished cleanup = skrim({"cleanup-session"});
+    EXPECT_EQ(cleanup.exit_code, 0);
+    EXPECT_EQ(cleanup.err, "CLEANED:0\n");
+    EXPECT_EQ(list_dir(locks), std::vector<std::string>{"kept.lock"});
+}
+
+// What killed senders leave behind goes with the next setup or cleanup-session, once it is an
+// hour old; a message never goes, and is handed over as usual afterwards.
+TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
+    struct Leftover {
+        std::string path;  // relative to the perch
+        std::time_t age;
+        bool removed;
+    };
+    const std::vector<Leftover> leftovers = {
+        {".incoming-12345-0", 2 * kHour, true},
+        {".incoming-12345-1", 60, false},
+        {"inbox/stray.txt", 2 * kHour, true},
+        {"inbox/stray-fresh", 60, false},
+        {"rejected-00000000000000000009-0000000001-0000000000.msg", 2 * kHour, false},
+    };
+    for (const char* command : {"setup", "cleanup-session"}) {
+        SCOPED_TRACE(command);
+        const std::string id = std::string("tidy-") + command;
+        home.write_perch(id, record_json(id, ::getpid()));
+        const fs::path perch = home.perch(id);
+        for (const Leftover& leftover : leftovers) {
+            home.write_file(perch / leftover.path, "leftover");
+            age(perch / leftover.path, leftover.age);
+        }
+        const fs::path message = perch / "inbox" / message_file_name(1);
+        home.write_file(message, message_file("peer", "old but waiting\n"));
+        age(message, 48 * kHour);
+
+        Finished run =
+            command == std::string("setup") ? skrim({"setup", id}) : skrim({"cleanup-session"});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        for (const Leftover& leftover : leftovers) {
+            EXPECT_EQ(fs::exists(perch / leftover.path), !leftover.removed) << leftover.path;
+        }
+        EXPECT_EQ(skrim({"poll", id, "--once"}).out, handed_over("peer", "old but waiting\n"));
+    }
+}
+
+TEST_F(Housekeeping, VerboseListCountsFilesSetAside) {
+    ASSERT_EQ(skrim({"setup", "clean"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "messy"}).exit_code, 0);
+    for (unsigned long long sequence : {1, 2}) {
+        home.write_file(home.perch("messy") / "inbox" / message_file_name(sequence), "garbage");
+    }
+    ASSERT_EQ(skrim({"deliver", "messy", "peer"}, "fine\n").exit_code, 0);
+    ASSERT_EQ(skrim({"poll", "messy", "--once"}).exit_code, 0);
+    ASSERT_EQ(skrim({"send", "messy", "peer", "--deferred"}, "waits\n").exit_code, 0);
+
+    Finished list = skrim({"list", "--verbose"});
+    EXPECT_EQ(list.exit_code, 0);
+    EXPECT_TRUE(contains(list.err, "ACTIVE:clean pending=0 rejected=0\n")) << list.err;
+    EXPECT_TRUE(contains(list.err, "ACTIVE:messy pending=1 rejected=2\n")) << list.err;
+    EXPECT_FALSE(contains(skrim({"list"}).err, "rejected=")) << "terse list stays terse";
+}
+
+}  // namespace
+}  // namespace skrim_test

@@ -1,0 +1,112 @@
+#include "skrim/file_lock.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "foundation/temp_dir.hpp"
+
+namespace skrim {
+namespace {
+
+using Mode = FileLock::Mode;
+
+class FileLockTest : public ::testing::Test {
+  protected:
+    foundation::TempDir directory_ = foundation::TempDir::create();
+    TrustedDir dir_ = *TrustedDir::open(directory_.path(), false);
+
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(directory_.path() / name);
+    }
+    ino_t inode(const std::string& name) const {
+        struct stat info {};
+        return ::stat((directory_.path() / name).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+};
+
+// flock locks belong to open file descriptions, so a second open in this process conflicts with
+// the first just as another process would.
+TEST_F(FileLockTest, LockHeldAndTryExistingSeeEveryHolderAndNeverWait) {
+    struct Case {
+        const char* name;
+        Mode held;
+        Mode wanted;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"shared by shared", Mode::kShared, Mode::kShared, true},
+        {"shared by exclusive", Mode::kShared, Mode::kExclusive, false},
+        {"exclusive by shared", Mode::kExclusive, Mode::kShared, false},
+        {"exclusive by exclusive", Mode::kExclusive, Mode::kExclusive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            FileLock holder(dir_, "perch.lock", c.held);
+            EXPECT_TRUE(lock_held(dir_, "perch.lock"));
+            EXPECT_EQ(FileLock::try_existing(dir_, "perch.lock", c.wanted).has_value(), c.granted);
+        }
+        EXPECT_FALSE(lock_held(dir_, "perch.lock"));
+        EXPECT_TRUE(FileLock::try_existing(dir_, "perch.lock", c.wanted).has_value());
+    }
+}
+
+TEST_F(FileLockTest, AMissingLockFileIsNotHeldAndALookDoesNotMakeIt) {
+    EXPECT_FALSE(lock_held(dir_, "nobody.poll"));
+    EXPECT_FALSE(FileLock::try_existing(dir_, "nobody.poll", Mode::kShared).has_value());
+    EXPECT_FALSE(exists("nobody.poll"));
+}
+
+// True once another locker blocks on the file `inode` (Linux lists waiters in /proc/locks).
+bool someone_waits_on(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string tail = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(tail) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The classic race of removable lock files: a locker that opened the file before it was removed
+// gets its flock on the removed file once the remover lets go. It must notice and lock the file
+// now at the path, or it and a later locker would both "hold" the lock.
+TEST_F(FileLockTest, AWaiterWhoseFileWasRemovedLocksTheFileNowAtThePath) {
+    std::optional<FileLock> remover;
+    remover.emplace(dir_, "perch.lock", Mode::kExclusive);
+    const ino_t removed = inode("perch.lock");
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread waiter([&] {
+        FileLock lock(dir_, "perch.lock", Mode::kExclusive);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!someone_waits_on(removed) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(someone_waits_on(removed)) << "the waiter never blocked on the lock";
+    remover->remove_file(dir_, "perch.lock");
+    remover.reset();
+
+    locked.get_future().wait();
+    EXPECT_TRUE(exists("perch.lock"));
+    EXPECT_TRUE(lock_held(dir_, "perch.lock"));
+    EXPECT_FALSE(FileLock::try_existing(dir_, "perch.lock", Mode::kExclusive).has_value());
+    release.set_value();
+    waiter.join();
+    EXPECT_FALSE(lock_held(dir_, "perch.lock"));
+}
+
+}  // namespace
+}  // namespace skrim

@@ -1,0 +1,124 @@
+#include "skrim/leftovers.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "foundation/temp_dir.hpp"
+#include "skrim/file_lock.hpp"
+
+namespace skrim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::time_t kNow = 2'000'000'000;
+constexpr std::time_t kMinute = 60;
+
+void write_aged(const fs::path& path, std::time_t mtime) {
+    std::ofstream(path) << "x";
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class LeftoversTest : public ::testing::Test {
+  protected:
+    foundation::TempDir directory_ = foundation::TempDir::create();
+    DataDir data_{directory_.path() / "kiv"};
+    std::optional<Skrimery> skrimery_ = Skrimery::open(data_, true);
+
+    fs::path make_perch(const std::string& id) {
+        fs::path dir = data_.perch(id);
+        fs::create_directories(dir / "inbox");
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::permissions(dir / "inbox", fs::perms::owner_all);
+        return dir;
+    }
+};
+
+TEST_F(LeftoversTest, OnlyOldTemporaryAndStrayFilesGoNeverAMessage) {
+    struct Entry {
+        const char* path;  // relative to the perch
+        std::time_t age;
+        bool removed;
+    };
+    const Entry entries[] = {
+        // Killed senders and killed rewrites of a record.
+        {".incoming-41-0", 61 * kMinute, true},
+        {".incoming-41-1", 59 * kMinute, false},
+        {".info.json.41-2.tmp", 61 * kMinute, true},
+        {".handled-senders.41-3.tmp", 59 * kMinute, false},
+        // Strays in the inbox.
+        {"inbox/notes.txt", 61 * kMinute, true},
+        {"inbox/.incoming-7-0", 61 * kMinute, true},
+        {"inbox/00000000000000000001-0000000001-0000000000.msg.part", 61 * kMinute, true},
+        {"inbox/fresh-stray", 59 * kMinute, false},
+        // Messages, whatever their age, and what the user is to look at.
+        {"inbox/00000000000000000001-0000000001-0000000000.msg", 600 * kMinute, false},
+        {"handing-00000000000000000002-0000000001-0000000000.msg", 600 * kMinute, false},
+        {"rejected-00000000000000000003-0000000001-0000000000.msg", 600 * kMinute, false},
+        {"rejected-notes", 600 * kMinute, false},
+        {"info.json", 600 * kMinute, false},
+        {"ready", 600 * kMinute, false},
+        {"handled-senders", 600 * kMinute, false},
+        {"incoming-no-dot", 600 * kMinute, false},
+    };
+    fs::path perch_dir = make_perch("tidy");
+    for (const Entry& entry : entries) {
+        write_aged(perch_dir / entry.path, kNow - entry.age);
+    }
+    fs::create_directory(perch_dir / "inbox" / "subdir");
+
+    std::optional<Perch> perch = open_perch(*skrimery_, "tidy");
+    ASSERT_TRUE(perch.has_value());
+    remove_leftovers(*perch, kNow);
+
+    for (const Entry& entry : entries) {
+        EXPECT_EQ(fs::exists(perch_dir / entry.path), !entry.removed) << entry.path;
+    }
+    EXPECT_TRUE(fs::is_directory(perch_dir / "inbox" / "subdir"));
+}
+
+TEST_F(LeftoversTest, LockFilesGoOnlyWhenTheirPerchIsGoneAndNobodyHoldsThem) {
+    make_perch("here");
+    const TrustedDir& locks = skrimery_->locks();
+    struct Lock {
+        const char* name;
+        bool held;
+        bool removed;
+    };
+    const Lock files[] = {
+        {"here.lock", false, false}, {"here.poll", false, false},
+        {"gone.lock", false, true},  {"gone.handover", false, true},
+        {"gone.poll", false, true},  {"dotted.id.poll", false, true},
+        {"busy.poll", true, false},  {"busy.handover", true, false},
+        {"README", false, false},    {".hidden.lock", false, false},
+    };
+    std::vector<FileLock> held;
+    for (const Lock& file : files) {
+        if (file.held) {
+            held.emplace_back(locks, file.name, FileLock::Mode::kShared);
+        } else {
+            std::ofstream(locks.path() / file.name) << "";
+        }
+    }
+
+    remove_unused_locks(*skrimery_);
+
+    for (const Lock& file : files) {
+        EXPECT_EQ(fs::exists(locks.path() / file.name), !file.removed) << file.name;
+    }
+    held.clear();
+    remove_unused_locks(*skrimery_);
+    EXPECT_FALSE(fs::exists(locks.path() / "busy.poll"));
+    EXPECT_FALSE(fs::exists(locks.path() / "busy.handover"));
+}
+
+}  // namespace
+}  // namespace skrim
