@@ -64,7 +64,8 @@ void for_each_perch(const Skrimery& skrimery, const std::function<void(const Per
 
 // The stored info.json; nothing when it is missing or unreadable.
 std::optional<std::string> read_record_bytes(const Perch& perch);
-// The parsed record; nothing when missing, unreadable or not a JSON object (the perch is offline).
+// The parsed record; nothing when missing, unreadable or not a JSON object (the perch then is
+// offline unless a poll of it runs).
 std::optional<PerchRecord> read_record(const Perch& perch);
 
 // Whether a poll of the perch runs: every poll holds the perch's poll lock (shared) as long as it
