@@ -36,7 +36,10 @@ Child::Child(Child&& other) noexcept
       status_(std::exchange(other.status_, std::nullopt)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)) {}
+      stderr_(std::move(other.stderr_)),
+      reader_(std::move(other.reader_)) {}
+
+Child::~Child() = default;
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
@@ -45,13 +48,65 @@ Child& Child::operator=(Child&& other) noexcept {
         stdin_ = std::move(other.stdin_);
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);
+        reader_ = std::move(other.reader_);
     }
     return *this;
 }
 
+PipeDrain& Child::reader() {
+    if (!reader_) {
+        reader_ = std::make_unique<PipeDrain>(std::move(stdout_), std::move(stderr_));
+    }
+    return *reader_;
+}
+
+void Child::close_stdin() noexcept {
+    stdin_.close();
+    if (reader_) {
+        reader_->stdin_pipe().close();
+    }
+}
+
+void Child::feed_stdin(std::string bytes) {
+    if (stdin_.valid()) {
+        reader().feed(std::move(stdin_), std::move(bytes));
+    }
+}
+
+bool Child::read_output_until(std::chrono::steady_clock::time_point deadline) {
+    return reader().read_until(deadline);
+}
+
+bool Child::read_until_stderr_contains(std::string_view text,
+                                       std::chrono::steady_clock::time_point deadline) {
+    auto holds_text = [text](const DrainedBytes& bytes) {
+        return bytes.stderr_bytes.find(text) != std::string::npos;
+    };
+    PipeDrain& drain = reader();
+    drain.read_until(deadline, holds_text);
+    return holds_text(drain.bytes());
+}
+
+const std::string& Child::stdout_so_far() const noexcept {
+    static const std::string nothing;
+    return reader_ ? reader_->bytes().stdout_bytes : nothing;
+}
+
+const std::string& Child::stderr_so_far() const noexcept {
+    static const std::string nothing;
+    return reader_ ? reader_->bytes().stderr_bytes : nothing;
+}
+
 Output Child::wait_with_output() {
-    stdin_.close();  // a child waiting for more input would never end
-    DrainedBytes drained = drain_pipes(std::move(stdout_), std::move(stderr_));
+    stdin_.close();  // a child waiting for more input would never end; queued bytes still go in
+    DrainedBytes drained;
+    if (reader_) {
+        reader_->read_until(std::nullopt);
+        close_stdin();
+        drained = reader_->take_bytes();
+    } else {
+        drained = drain_pipes(std::move(stdout_), std::move(stderr_));
+    }
     if (drained.read_error != 0) {
         throw foundation::SystemError(drained.read_error);
     }
@@ -60,7 +115,7 @@ Output Child::wait_with_output() {
 }
 
 ExitStatus Child::wait() {
-    stdin_.close();
+    close_stdin();
     if (!status_) {
         if (pid_ <= 0) {
             throw foundation::SystemError(ECHILD);
@@ -98,7 +153,7 @@ std::optional<ExitStatus> Child::wait_timeout(std::chrono::milliseconds timeout)
 }
 
 std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
-    stdin_.close();
+    close_stdin();
     if (!status_) {
         if (pid_ <= 0) {
             throw foundation::SystemError(ECHILD);
@@ -122,8 +177,8 @@ TimedExit Child::wait_or_kill(std::chrono::milliseconds timeout) {
 
 TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    stdin_.close();
-    PipeDrain drain(std::move(stdout_), std::move(stderr_));
+    stdin_.close();  // queued stdin bytes still go in while the outputs are read
+    PipeDrain& drain = reader();
     std::optional<ExitStatus> status;
     if (drain.read_until(deadline)) {
         status = wait_until(deadline);
@@ -142,13 +197,13 @@ TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
 }
 
 std::optional<foundation::FileDescriptor> Child::take_stdout() {
-    return take(stdout_);
+    return take(reader_ ? reader_->stdout_pipe() : stdout_);
 }
 std::optional<foundation::FileDescriptor> Child::take_stderr() {
-    return take(stderr_);
+    return take(reader_ ? reader_->stderr_pipe() : stderr_);
 }
 std::optional<foundation::FileDescriptor> Child::take_stdin() {
-    return take(stdin_);
+    return take(reader_ && reader_->stdin_pipe().valid() ? reader_->stdin_pipe() : stdin_);
 }
 
 }  // namespace process

@@ -109,7 +109,12 @@ Child Command::spawn(StdinMode stdin_mode) const {
     Pipe error = make_pipe();
     pid_t pid = spawn_process(program_, args_, environment_block(), child_stdin,
                               output.write_end.get(), error.write_end.get());
-    return {pid, std::move(input.write_end), std::move(output.read_end), std::move(error.read_end)};
+    Child child(pid, std::move(input.write_end), std::move(output.read_end),
+                std::move(error.read_end));
+    if (stdin_mode == StdinMode::piped && stdin_bytes_) {
+        child.feed_stdin(*stdin_bytes_);
+    }
+    return child;
 }
 
 }  // namespace process

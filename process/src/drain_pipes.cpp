@@ -1,11 +1,13 @@
 #include "drain_pipes.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "poll_timeout.hpp"
+#include "sigpipe_guard.hpp"
 
 namespace process {
 namespace {
@@ -35,7 +37,7 @@ void read_available(Stream& stream) {
 
 // The streams still open as poll entries; `polled` maps each entry back to its stream.
 template <typename Stream>
-nfds_t poll_entries(std::array<Stream, 2>& streams, std::array<pollfd, 2>& fds,
+nfds_t poll_entries(std::array<Stream, 2>& streams, std::array<pollfd, 3>& fds,
                     std::array<Stream*, 2>& polled) {
     nfds_t count = 0;
     for (Stream& stream : streams) {
@@ -50,7 +52,7 @@ nfds_t poll_entries(std::array<Stream, 2>& streams, std::array<pollfd, 2>& fds,
 
 // Reads from every stream poll found ready; a failed poll (errno) fails every polled stream.
 template <typename Stream>
-void serve(const std::array<pollfd, 2>& fds, const std::array<Stream*, 2>& polled, nfds_t count,
+void serve(const std::array<pollfd, 3>& fds, const std::array<Stream*, 2>& polled, nfds_t count,
            int ready) {
     if (ready < 0) {
         const int error = errno;
@@ -74,24 +76,63 @@ PipeDrain::PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDes
     : streams_{Stream{std::move(stdout_pipe), &drained_.stdout_bytes, &drained_.read_error},
                Stream{std::move(stderr_pipe), &drained_.stderr_bytes, &drained_.read_error}} {}
 
-bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> deadline) {
+void PipeDrain::feed(foundation::FileDescriptor write_end, std::string bytes) {
+    feed_ = Feed{std::move(write_end), std::move(bytes), 0};
+    if (feed_.bytes.empty()) {
+        feed_.fd.close();
+        return;
+    }
+    // Only as much as the pipe takes at a time, so the outputs are read in between.
+    const int flags = ::fcntl(feed_.fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(feed_.fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+        feed_.fd.close();
+    }
+}
+
+void PipeDrain::write_feed() {
+    SigpipeGuard guard;
+    const ssize_t written = ::write(feed_.fd.get(), feed_.bytes.data() + feed_.written,
+                                    feed_.bytes.size() - feed_.written);
+    if (written > 0) {
+        feed_.written += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EPIPE) {
+        guard.take_back_raised();
+    }
+    if ((written < 0 && errno != EINTR && errno != EAGAIN) || feed_.written == feed_.bytes.size()) {
+        feed_.fd.close();
+    }
+}
+
+bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> deadline,
+                           const Stop& stop) {
     for (bool first_round = true;; first_round = false) {
-        std::array<pollfd, 2> fds{};
+        std::array<pollfd, 3> fds{};
         std::array<Stream*, 2> polled{};
         const nfds_t count = poll_entries(streams_, fds, polled);
         if (count == 0) {
             return true;
         }
+        if (stop && stop(drained_)) {
+            return false;
+        }
         // Checked between rounds too, so a writer that never pauses cannot hold us past it.
         if (!first_round && deadline && std::chrono::steady_clock::now() >= *deadline) {
             return false;
         }
-        const int ready = ::poll(fds.data(), count, deadline ? poll_timeout(*deadline) : -1);
+        const bool feeding = feed_.fd.valid();
+        if (feeding) {
+            fds[count] = pollfd{feed_.fd.get(), POLLOUT, 0};
+        }
+        const int ready =
+            ::poll(fds.data(), count + (feeding ? 1 : 0), deadline ? poll_timeout(*deadline) : -1);
         if (ready == 0) {
             return false;
         }
         if (ready < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
+        }
+        if (feeding && ready > 0 && fds[count].revents != 0) {
+            write_feed();
         }
         serve(fds, polled, count, ready);
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,18 +17,38 @@ struct DrainedBytes {
 };
 
 // A child's two output pipes, read at the same time so a child filling one pipe never stalls
-// while the other is read. An invalid descriptor counts as an ended stream; a read error gives
-// empty bytes for that stream and is kept in read_error.
+// while the other is read; optionally also its stdin pipe, written as the child takes the bytes,
+// so a child that answers while it reads never stalls either. An invalid descriptor counts as an
+// ended stream; a read error gives empty bytes for that stream and is kept in read_error.
+// Not movable: the streams point into the bytes it holds.
 class PipeDrain {
   public:
+    using Stop = std::function<bool(const DrainedBytes&)>;
+
     PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe);
+    PipeDrain(const PipeDrain&) = delete;
+    PipeDrain& operator=(const PipeDrain&) = delete;
+    ~PipeDrain() = default;
 
-    // Reads until both pipes have ended, closing them (true), or until `deadline` has passed
-    // (false); without a deadline it never gives up. A deadline already passed still takes
-    // what is ready at once.
-    bool read_until(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Writes `bytes` into `write_end` during the reads, then closes it; empty bytes close it at
+    // once. A reader that is gone or any other write error just ends the feeding, and SIGPIPE
+    // never reaches the process.
+    void feed(foundation::FileDescriptor write_end, std::string bytes);
 
+    // Reads until both output pipes have ended, closing them (true), until `deadline` has passed
+    // or until `stop` holds for the bytes read so far (false); without a deadline it never gives
+    // up. A deadline already passed still takes what is ready at once. A feed still open when
+    // the outputs end stays open.
+    bool read_until(std::optional<std::chrono::steady_clock::time_point> deadline,
+                    const Stop& stop = {});
+
+    const DrainedBytes& bytes() const noexcept { return drained_; }
     DrainedBytes take_bytes() { return std::move(drained_); }
+
+    // The pipes themselves, for a caller that takes one over or closes it early.
+    foundation::FileDescriptor& stdout_pipe() noexcept { return streams_[0].fd; }
+    foundation::FileDescriptor& stderr_pipe() noexcept { return streams_[1].fd; }
+    foundation::FileDescriptor& stdin_pipe() noexcept { return feed_.fd; }
 
   private:
     struct Stream {
@@ -35,9 +56,17 @@ class PipeDrain {
         std::string* bytes;
         int* error;  // the first error of either stream
     };
+    struct Feed {
+        foundation::FileDescriptor fd;
+        std::string bytes;
+        std::size_t written = 0;
+    };
+
+    void write_feed();
 
     DrainedBytes drained_;
     std::array<Stream, 2> streams_;
+    Feed feed_;
 };
 
 // Reads both pipes to their ends at the same time and closes them.

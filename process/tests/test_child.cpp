@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/system_error.hpp"
+#include "process/replace_current_process.hpp"
 
 namespace {
 
@@ -161,6 +166,28 @@ int keep_stdout_in_grandchild() {
     return 0;
 }
 
+// Sets signal handling of its own (SIGINT and SIGPIPE ignored, SIGUSR2 and SIGTERM blocked), then
+// becomes argv[2] with the arguments after it. Should that fail: the error on stderr and the
+// signal state on stdout, to show the handling came back.
+int replace_self(int argc, char** argv) {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigaddset(&blocked, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    try {
+        process::replace_current_process(
+            argc > 2 ? argv[2] : "",
+            std::vector<std::string>(argv + (argc > 3 ? 3 : argc), argv + argc));
+    } catch (const foundation::SystemError& error) {
+        write_text(2, error.what());
+        print_signal_state();
+    }
+    return 3;
+}
+
 int usage() {
     write_text(2, "usage: test_child MODE [ARGS]\n");
     return 2;
@@ -249,6 +276,8 @@ const Mode modes[] = {
      }},
     {"keep-stdout-in-grandchild",
      [](const char*, int, char**) { return keep_stdout_in_grandchild(); }},
+    // replace PROGRAM ARGS...
+    {"replace", [](const char*, int argc, char** argv) { return replace_self(argc, argv); }},
 };
 
 }  // namespace

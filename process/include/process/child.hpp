@@ -3,13 +3,18 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "foundation/file_descriptor.hpp"
 #include "process/exit_status.hpp"
 #include "process/output.hpp"
 
 namespace process {
+
+class PipeDrain;
 
 // How a wait with a deadline ended: `timed_out` when the child was still running at the
 // deadline, so it was killed (SIGKILL) and reaped.
@@ -33,7 +38,7 @@ class Child {
     Child& operator=(Child&& other) noexcept;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    ~Child() = default;
+    ~Child();
 
     pid_t pid() const noexcept { return pid_; }
 
@@ -59,19 +64,44 @@ class Child {
     // the deadline is killed and reaped; the output then is what it wrote until it died.
     TimedOutput wait_with_output_or_kill(std::chrono::milliseconds timeout);
 
-    // Moves the read end of the stdout pipe to the caller; empty when already taken.
+    // Queues `bytes` for a piped stdin: they are written as the child takes them while its
+    // outputs are read (the reads below and the waits that collect output), and stdin is closed
+    // after them; empty bytes close it at once. A child that stops reading just ends the
+    // feeding, without SIGPIPE. Dropped when stdin is not piped or was taken.
+    void feed_stdin(std::string bytes);
+
+    // Reading while the child runs. What is read stays with the child, shown by stdout_so_far
+    // and stderr_so_far, and the waits that collect output hand it over with the rest. A read
+    // error ends that stream and drops its bytes.
+    //
+    // Reads until both outputs have ended (true) or `deadline` has passed (false). A deadline
+    // already passed still takes what is ready at once.
+    bool read_output_until(std::chrono::steady_clock::time_point deadline);
+    // Reads until stderr holds `text` (true), or until `deadline` has passed or both outputs
+    // have ended without it (false).
+    bool read_until_stderr_contains(std::string_view text,
+                                    std::chrono::steady_clock::time_point deadline);
+    const std::string& stdout_so_far() const noexcept;
+    const std::string& stderr_so_far() const noexcept;
+
+    // Moves the read end of the stdout pipe to the caller, even while it is being read; empty
+    // when already taken. Dropping the result closes it: the child's next write there fails.
     std::optional<foundation::FileDescriptor> take_stdout();
     std::optional<foundation::FileDescriptor> take_stderr();
     std::optional<foundation::FileDescriptor> take_stdin();
 
   private:
     std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline);
+    // The reader of the outputs, made at the first read from the pipes the child holds.
+    PipeDrain& reader();
+    void close_stdin() noexcept;
 
     pid_t pid_;
     std::optional<ExitStatus> status_;  // set once the child is reaped
     foundation::FileDescriptor stdin_;
     foundation::FileDescriptor stdout_;
     foundation::FileDescriptor stderr_;
+    std::unique_ptr<PipeDrain> reader_;  // owns the pipes above once reading has begun
 };
 
 }  // namespace process

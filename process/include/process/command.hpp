@@ -42,7 +42,9 @@ class Command {
     // Throws SystemError when the child cannot be started or waited for.
     Output run() const;
 
-    // Starts the child with stdout and stderr piped and returns at once.
+    // Starts the child with stdout and stderr piped and returns at once. With a piped stdin,
+    // standard-input bytes that are set are fed to it as its outputs are read
+    // (Child::feed_stdin); otherwise they are not used.
     // Throws SystemError when the child cannot be started.
     Child spawn(StdinMode stdin_mode = StdinMode::inherit) const;
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace process {
+
+// Replaces the calling process by `program` (searched in PATH when it has no slash, as a spawn
+// searches it: a file the system cannot execute is not run by a shell instead), which gets
+// `program` and then `args` as its arguments and the current environment. Like a spawned child,
+// the new image starts with default handling for every signal and an empty signal mask.
+// Returns only by throwing foundation::SystemError, with the caller's signal handling as it was.
+[[noreturn]] void replace_current_process(const std::string& program,
+                                          const std::vector<std::string>& args);
+
+}  // namespace process
