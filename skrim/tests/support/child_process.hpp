@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "process/child.hpp"
+
 namespace skrim_test {
 
 // How to start one child: arguments after the program, environment changes for the child only,
@@ -27,19 +29,19 @@ struct Finished {
     std::string err;
 };
 
-// A started child whose stdout and stderr are read into memory. Every descriptor is close-on-exec
-// and the child starts with default signal dispositions and an empty signal mask. Destroying a
-// child that still runs kills and reaps it, so no test leaves processes behind.
+// A started child whose stdout and stderr are read into memory while its stdin is fed, as the
+// process layer does it. Destroying a child that still runs kills and reaps it, so no test
+// leaves processes behind.
 class ChildProcess {
   public:
     explicit ChildProcess(const Invocation& invocation);
-    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
     // Feeds stdin and reads output for up to `duration`; returns early once both outputs ended.
     void pump_for(std::chrono::milliseconds duration);
@@ -53,25 +55,11 @@ class ChildProcess {
     // Closes the read end of the child's stdout: its next write there fails with EPIPE.
     void close_stdout_reader();
 
-    const std::string& out() const { return out_; }
-    const std::string& err() const { return err_; }
+    const std::string& out() const { return child_.stdout_so_far(); }
+    const std::string& err() const { return child_.stderr_so_far(); }
 
   private:
-    bool outputs_open() const { return out_fd_ >= 0 || err_fd_ >= 0; }
-    void pump_until(std::chrono::steady_clock::time_point deadline);
-    void write_stdin(short revents);
-    int reap(bool block);
-
-    pid_t pid_ = -1;
-    std::optional<int> exit_code_;
-    int in_fd_ = -1;
-    int out_fd_ = -1;
-    int err_fd_ = -1;
-    int pidfd_ = -1;
-    std::string stdin_bytes_;
-    std::size_t stdin_written_ = 0;
-    std::string out_;
-    std::string err_;
+    process::Child child_;
 };
 
 // Starts the child and finishes it.
