@@ -1,8 +1,5 @@
 // A skrim whose answers come from the scenario named by FAKE_SKRIM_SCENARIO; without one, or for
 // a command its scenario has no rule for, it is the reference skrim itself.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,17 +10,20 @@
 #include "foundation/system_error.hpp"
 #include "invocation_log.hpp"
 #include "perform.hpp"
+#include "process/replace_current_process.hpp"
 #include "reference_skrim.hpp"
 #include "scenarios.hpp"
 
 namespace {
 
-[[noreturn]] void become_reference(char** argv) {
+[[noreturn]] void become_reference(const std::vector<std::string_view>& args) {
     const std::string path(fake_skrim::reference_skrim);
-    argv[0] = const_cast<char*>(path.c_str());
-    ::execv(path.c_str(), argv);
-    const std::string reason = foundation::SystemError::last().message();
-    std::fprintf(stderr, "fake_skrim: cannot run %s: %s\n", path.c_str(), reason.c_str());
+    try {
+        process::replace_current_process(path, std::vector<std::string>(args.begin(), args.end()));
+    } catch (const foundation::SystemError& error) {
+        std::fprintf(stderr, "fake_skrim: cannot run %s: %s\n", path.c_str(),
+                     error.message().c_str());
+    }
     std::_Exit(127);
 }
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     const char* name = std::getenv("FAKE_SKRIM_SCENARIO");
     if (name == nullptr || *name == '\0') {
-        become_reference(argv);
+        become_reference(args);
     }
     const fake_skrim::Scenario* scenario = fake_skrim::find_scenario(name);
     if (scenario == nullptr) {
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     const fake_skrim::Rule* rule = fake_skrim::find_rule(*scenario, args);
     if (rule == nullptr) {
-        become_reference(argv);
+        become_reference(args);
     }
     try {
         fake_skrim::perform(rule->script, args);
