@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,15 +10,37 @@
 #include <thread>
 
 #include "foundation/file_descriptor.hpp"
+#include "foundation/temp_dir.hpp"
 
 namespace {
 
+// A pipe made as a named FIFO, since pipes for children are the process layer's, above this one.
+struct Fifo {
+    foundation::TempDir dir = foundation::TempDir::create();
+    foundation::FileDescriptor read_end;
+    foundation::FileDescriptor write_end;
+};
+
+// Both ends get `status_flags` (0 or O_NONBLOCK).
+void open_fifo(Fifo& fifo, int status_flags) {
+    const std::string path = (fifo.dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Opened non-blocking so the open does not wait for a writer.
+    fifo.read_end =
+        foundation::FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(fifo.read_end.valid());
+    ASSERT_EQ(::fcntl(fifo.read_end.get(), F_SETFL, status_flags), 0);
+    fifo.write_end =
+        foundation::FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | status_flags));
+    ASSERT_TRUE(fifo.write_end.valid());
+}
+
 // More than a pipe holds, so the writer sees partial writes and blocks on a full pipe.
 TEST(WriteAll, WritesEveryByteThroughAFullPipe) {
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    foundation::FileDescriptor read_end(ends[0]);
-    foundation::FileDescriptor write_end(ends[1]);
+    Fifo fifo;
+    ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, 0));
+    foundation::FileDescriptor& read_end = fifo.read_end;
+    foundation::FileDescriptor& write_end = fifo.write_end;
     std::string bytes(1 << 20, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7 % 251);
@@ -38,10 +61,10 @@ TEST(WriteAll, WritesEveryByteThroughAFullPipe) {
 
 // A non-blocking descriptor that is full gives EAGAIN; the bytes still arrive whole.
 TEST(WriteAll, WaitsOnAFullNonBlockingDescriptor) {
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    foundation::FileDescriptor read_end(ends[0]);
-    foundation::FileDescriptor write_end(ends[1]);
+    Fifo fifo;
+    ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, O_NONBLOCK));
+    foundation::FileDescriptor& read_end = fifo.read_end;
+    foundation::FileDescriptor& write_end = fifo.write_end;
     std::string bytes(1 << 20, 'x');
     bytes.back() = 'y';
     std::string received;
