@@ -1,4 +1,4 @@
-// The helper child sets signal handling of its own and then replaces itself.
+// A helper child sets signal handling of its own and then replaces itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "process/command.hpp"
-#include "test_child_command.hpp"
 
 namespace {
 
@@ -24,7 +23,7 @@ class ReplaceCurrentProcess : public ::testing::TestWithParam<Replacement> {};
 
 TEST_P(ReplaceCurrentProcess, RunsTheNewImageOrReportsWhyNot) {
     const Replacement& c = GetParam();
-    process::Command command = test_child("replace");
+    process::Command command(PROCESS_REPLACING_CHILD);
     for (const std::string& arg : c.program_and_args) {
         command.arg(arg);
     }
@@ -79,7 +78,7 @@ TEST(ReplaceCurrentProcessScript, WithoutInterpreterLineIsNotRunByAShell) {
     foundation::write_file(script, "echo ran by a shell\n");
     ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
     for (const std::string& program : {script.string(), std::string("script")}) {
-        process::Output output = test_child("replace")
+        process::Output output = process::Command(PROCESS_REPLACING_CHILD)
                                      .arg(program)
                                      .env("PATH", "/nonexistent:" + dir.path().string())
                                      .run();

@@ -9,11 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
-#include <vector>
 
-#include "foundation/system_error.hpp"
-#include "process/replace_current_process.hpp"
+#include "signal_state.hpp"
 
 namespace {
 
@@ -81,22 +78,7 @@ void flood(long long size) {
 
 void print_signal_state() {
     char line[4096];
-    struct sigaction action;
-    sigset_t blocked;
-    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-    int length = snprintf(line, sizeof line, "ignored:");
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
-            length += snprintf(line + length, sizeof line - length, " %d", sig);
-        }
-    }
-    length += snprintf(line + length, sizeof line - length, "\nblocked:");
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sigismember(&blocked, sig) == 1) {
-            length += snprintf(line + length, sizeof line - length, " %d", sig);
-        }
-    }
-    snprintf(line + length, sizeof line - length, "\n");
+    format_signal_state(line, sizeof line);
     write_text(1, line);
 }
 
@@ -164,28 +146,6 @@ int keep_stdout_in_grandchild() {
     write_text(1, "x");
     sleep_ms(60000);
     return 0;
-}
-
-// Sets signal handling of its own (SIGINT and SIGPIPE ignored, SIGUSR2 and SIGTERM blocked), then
-// becomes argv[2] with the arguments after it. Should that fail: the error on stderr and the
-// signal state on stdout, to show the handling came back.
-int replace_self(int argc, char** argv) {
-    signal(SIGINT, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGUSR2);
-    sigaddset(&blocked, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    try {
-        process::replace_current_process(
-            argc > 2 ? argv[2] : "",
-            std::vector<std::string>(argv + (argc > 3 ? 3 : argc), argv + argc));
-    } catch (const foundation::SystemError& error) {
-        write_text(2, error.what());
-        print_signal_state();
-    }
-    return 3;
 }
 
 int usage() {
@@ -276,8 +236,6 @@ const Mode modes[] = {
      }},
     {"keep-stdout-in-grandchild",
      [](const char*, int, char**) { return keep_stdout_in_grandchild(); }},
-    // replace PROGRAM ARGS...
-    {"replace", [](const char*, int argc, char** argv) { return replace_self(argc, argv); }},
 };
 
 }  // namespace
