@@ -3,43 +3,13 @@
 #include <cerrno>
 
 #include "foundation/error_text.hpp"
+#include "foundation/escaped_text.hpp"
 
 namespace foundation {
-namespace {
-
-// Quoted and escaped the way a debug view of a string shows it.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
-}  // namespace
 
 SystemError::SystemError(int code) : code_(code) {
     description_ = "Os { code: " + std::to_string(code_) + ", kind: " + std::string(kind()) +
-                   ", message: " + quoted(message()) + " }";
+                   ", message: \"" + escaped_text(message()) + "\" }";
 }
 
 SystemError SystemError::last() {

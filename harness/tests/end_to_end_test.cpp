@@ -57,7 +57,7 @@ const std::string failure_of_foreign_exception =
     "thread 'throws_foreign_exception' failed:\n"
     "disk on fire\n";
 
-const std::string failures_and_summary =
+const std::string demo_failures_and_summary =
     "\n"
     "failures:\n"
     "\n"
@@ -84,9 +84,9 @@ TEST(EndToEnd, DefaultRunReportsEveryTestFailuresAndSummary) {
     const std::string out = normalized(run.out);
     const std::string head = "\nrunning 6 tests\n";
     ASSERT_EQ(out.substr(0, head.size()), head) << out;
-    const auto failures_at = out.find(failures_and_summary);
+    const auto failures_at = out.find(demo_failures_and_summary);
     ASSERT_NE(failures_at, std::string::npos) << out;
-    EXPECT_EQ(failures_at + failures_and_summary.size(), out.size());
+    EXPECT_EQ(failures_at + demo_failures_and_summary.size(), out.size());
     // In parallel, lines come in the order tests end.
     std::vector<std::string> result_lines =
         lines_of(out.substr(head.size(), failures_at - head.size()));
@@ -115,7 +115,7 @@ TEST(EndToEnd, OneThreadRunsInNameOrder) {
               "test needs_network ... ignored, no network here\n"
               "test sleeps_a_while ... ok\n"
               "test throws_foreign_exception ... FAILED\n" +
-                  failures_and_summary);
+                  demo_failures_and_summary);
     EXPECT_EQ(run.err, "");
 }
 
@@ -174,7 +174,7 @@ TEST(EndToEnd, ListPrintsNamesAndCounts) {
 TEST(EndToEnd, QuietPrintsOneCharacterPerTest) {
     const DemoRun run = run_demo({"-q", "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(normalized(run.out), "\nrunning 6 tests\n.F.i.F\n" + failures_and_summary);
+    EXPECT_EQ(normalized(run.out), "\nrunning 6 tests\n.F.i.F\n" + demo_failures_and_summary);
 }
 
 TEST(EndToEnd, JsonReportsOneObjectPerEvent) {

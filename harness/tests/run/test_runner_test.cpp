@@ -143,23 +143,23 @@ TEST(TestRunner, TestOutputIsTheTestsOwnStreamOnlyWhileItRuns) {
     EXPECT_EQ(&test_output(), &std::cout);
 }
 
-std::atomic<int> benchmark_calls{0};
+std::atomic<int> runner_benchmark_calls{0};
 
 TEST(TestRunner, BenchmarkCallsTheFunctionRepeatedly) {
-    benchmark_calls = 0;
+    runner_benchmark_calls = 0;
     TestAttributes benchmark;
     benchmark.type = EntryType::benchmark;
     const CompletedTest measured =
         run_benchmark(entry(
                           "spin",
                           [] {
-                              ++benchmark_calls;
+                              ++runner_benchmark_calls;
                               std::this_thread::sleep_for(std::chrono::microseconds(200));
                           },
                           benchmark),
                       {});
     EXPECT_EQ(measured.outcome, TestOutcome::benchmarked);
-    EXPECT_GE(benchmark_calls.load(), 6);  // one probe and at least five batches
+    EXPECT_GE(runner_benchmark_calls.load(), 6);  // one probe and at least five batches
     EXPECT_GE(measured.bench.median_ns, 200'000u);
 
     const CompletedTest broken = run_benchmark(entry(

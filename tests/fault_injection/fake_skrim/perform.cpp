@@ -86,7 +86,7 @@ Ending pass_on_reference(std::span<const std::string_view> args, const std::vect
     return ending;
 }
 
-void await_file(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+void wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::error_code error;
     while (!std::filesystem::exists(path, error) && std::chrono::steady_clock::now() < deadline) {
@@ -123,7 +123,7 @@ void perform(const Script& script, std::span<const std::string_view> args) {
                 break;
             }
             case Action::Kind::await_file:
-                await_file(under_home(action.text), std::chrono::milliseconds(action.number));
+                wait_for_file(under_home(action.text), std::chrono::milliseconds(action.number));
                 break;
             case Action::Kind::read_stdin:
                 drain(STDIN_FILENO);

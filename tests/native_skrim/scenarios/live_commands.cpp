@@ -22,7 +22,7 @@ process::Command live_cmd(const TestHome& home, const std::vector<std::string_vi
     return command;
 }
 
-struct ResolutionCase {
+struct LiveResolutionCase {
     std::vector<std::string_view> args;
     std::string_view start_failure_message;
     std::string_view exit_code_message;
@@ -30,7 +30,7 @@ struct ResolutionCase {
     std::string_view usage_message;
 };
 
-void expect_resolution_error_without_usage(const ResolutionCase& scenario,
+void expect_resolution_error_without_usage(const LiveResolutionCase& scenario,
                                            SourceLocation where = SourceLocation::current()) {
     const TestHome home = test_home(where);
     const Output out = run(live_cmd(home, scenario.args), scenario.start_failure_message, where);
