@@ -148,18 +148,28 @@ configure() {
     cmake -S . -B "$dir" -G Ninja -DNATIVE_SKRIM_WERROR=ON "${launcher[@]}" "$@"
 }
 
+# The builds compile each target's sources in batches (unity builds): the heavy headers,
+# GoogleTest's above all, are then parsed and their code generated once per batch instead of once
+# per file. clang-tidy still reads every file on its own.
+unity=(-DCMAKE_UNITY_BUILD=ON)
+
 configure_release() {
     configure build/release -DCMAKE_BUILD_TYPE=Release -DNATIVE_SKRIM_BUILD_BENCHMARKS=ON \
-        -DCMAKE_INSTALL_PREFIX="$PWD/build/release/install"
+        -DCMAKE_INSTALL_PREFIX="$PWD/build/release/install" "${unity[@]}"
 }
 
-# One clang tree with AddressSanitizer and UndefinedBehaviorSanitizer serves the sanitized tests,
-# the fuzz targets and clang-tidy's compile commands. -O1 keeps the sanitized tests and the
-# fuzzing quick; Debug keeps assertions on.
+# One clang tree with AddressSanitizer and UndefinedBehaviorSanitizer serves the sanitized tests
+# and the fuzz targets. -O1 keeps the sanitized tests and the fuzzing quick; Debug keeps
+# assertions on.
+asan_options=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+    -DNATIVE_SKRIM_SANITIZE=address,undefined -DNATIVE_SKRIM_BUILD_FUZZERS=ON)
 configure_asan() {
-    configure build/asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-        -DNATIVE_SKRIM_SANITIZE=address,undefined -DNATIVE_SKRIM_BUILD_FUZZERS=ON
+    configure build/asan "${asan_options[@]}" "${unity[@]}"
+}
+
+# clang-tidy takes the asan tree's flags file by file, from a tree that is only configured.
+configure_tidy() {
+    configure build/tidy "${asan_options[@]}"
 }
 
 # ---- stages ----
@@ -218,7 +228,7 @@ stage_package() {
 
     echo "-- the packager's build: the suite alone, bound to /usr/bin/skrim, as a Debian package"
     configure build/package -DCMAKE_BUILD_TYPE=Release -DNATIVE_SKRIM_SUITE_ONLY=ON \
-        -DSKRIM_EXE=/usr/bin/skrim -DCMAKE_INSTALL_PREFIX=/usr "${without[@]}"
+        -DSKRIM_EXE=/usr/bin/skrim -DCMAKE_INSTALL_PREFIX=/usr "${without[@]}" "${unity[@]}"
     cmake --build build/package -j "$jobs"
     rm -f build/package/*.deb
     (cd build/package && cpack -G DEB)
@@ -267,12 +277,12 @@ check_deb() {
 }
 
 stage_tidy() {
-    configure_asan
+    configure_tidy
     # The project's own sources: every tracked file the build compiles, none generated in build/.
     local sources
     mapfile -t sources < <(
         git ls-files '*.cpp' | grep -xFf <(
-            sed -n 's|^ *"file": "\([^"]*\)".*$|\1|p' build/asan/compile_commands.json |
+            sed -n 's|^ *"file": "\([^"]*\)".*$|\1|p' build/tidy/compile_commands.json |
                 xargs realpath --relative-to=.
         )
     )
@@ -280,7 +290,7 @@ stage_tidy() {
         echo "no sources found for clang-tidy" >&2
         return 1
     }
-    scripts/clang-tidy-cached -p build/asan --cache build/asan/clang-tidy-cache -j "$jobs" \
+    scripts/clang-tidy-cached -p build/tidy --cache build/tidy/clang-tidy-cache -j "$jobs" \
         "${sources[@]}"
 }
 
@@ -307,7 +317,7 @@ stage_asan() {
 
 stage_tsan() {
     configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-        -DNATIVE_SKRIM_SANITIZE=thread -DBUILD_TESTING=OFF
+        -DNATIVE_SKRIM_SANITIZE=thread -DBUILD_TESTING=OFF "${unity[@]}"
     cmake --build build/tsan -j "$jobs" --target native_skrim skrim
     local reports="$PWD/build/tsan/sanitizer-reports"
     fresh_dir "$reports"
