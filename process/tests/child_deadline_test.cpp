@@ -19,9 +19,6 @@ using process::Child;
 using process::ExitWatch;
 using Clock = std::chrono::steady_clock;
 
-// Long enough that only a broken wait reaches it.
-constexpr auto far_deadline = 30s;
-
 class WaitForChildUntil : public ::testing::TestWithParam<ExitWatch> {};
 
 TEST_P(WaitForChildUntil, IsEmptyAtTheDeadlineWhileTheChildRuns) {

@@ -19,9 +19,6 @@ using process::Output;
 using process::StdinMode;
 using Clock = std::chrono::steady_clock;
 
-// Long enough that only a broken read reaches it.
-constexpr auto far_deadline = 30s;
-
 // More than the pipes hold either way, so feeding and reading must take turns.
 std::string large_input() {
     std::string bytes(1 << 20, '\0');

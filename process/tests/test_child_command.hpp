@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "process/command.hpp"
@@ -10,3 +11,6 @@ inline process::Command test_child(std::string mode) {
     command.arg(std::move(mode));
     return command;
 }
+
+// A deadline for waits and reads that only a broken one reaches.
+inline constexpr std::chrono::seconds far_deadline{30};
