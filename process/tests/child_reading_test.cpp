@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         StderrSearch{"OutputsEndWithoutIt", "", "other\n", "0", "READY", far_deadline, false},
         // Text on stdout does not count.
         StderrSearch{"OnlyOnStdout", "READY", "", "0", "READY", far_deadline, false},
-        StderrSearch{"DeadlinePasses", "", "not yet\n", "60000", "READY", 50ms, false}),
+        StderrSearch{"DeadlinePasses", "", "", "60000", "READY", 50ms, false}),
     [](const ::testing::TestParamInfo<StderrSearch>& info) { return info.param.name; });
 
 TEST(ChildReadingStdout, TakenWhileReadingClosesTheChildsStdout) {
