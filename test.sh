@@ -182,7 +182,8 @@ stage_format() {
 stage_release() {
     configure_release
     cmake --build build/release -j "$jobs"
-    ctest --test-dir build/release --output-on-failure -j "$jobs"
+    # Twice as many tests as cores: most of a test's time is spent waiting for its children.
+    ctest --test-dir build/release --output-on-failure -j "$((2 * jobs))"
 }
 
 stage_package() {
