@@ -38,13 +38,22 @@ std::string pattern(std::size_t size) {
     return bytes;
 }
 
+// The bytes of a case: a text, or a pattern of the given size made only when the case runs, so
+// that listing the cases, which every test process does first, costs nothing.
+struct Bytes {
+    std::string text;
+    std::size_t pattern_size = 0;
+
+    std::string get() const { return pattern_size == 0 ? text : pattern(pattern_size); }
+};
+
 struct StdinCase {
     const char* name;
     const char* mode;
     const char* mode_argument;
-    std::optional<std::string> stdin_bytes;
+    std::optional<Bytes> stdin_bytes;
     int expected_code;
-    std::optional<std::string> expected_stdout;  // unchecked when empty
+    std::optional<Bytes> expected_stdout;  // unchecked when empty
 };
 
 class StdinTest : public testing::TestWithParam<StdinCase> {};
@@ -56,14 +65,14 @@ TEST_P(StdinTest, RunCompletesWithTheExpectedOutput) {
         command.arg(c.mode_argument);
     }
     if (c.stdin_bytes) {
-        command.stdin_bytes(*c.stdin_bytes);
+        command.stdin_bytes(c.stdin_bytes->get());
     }
     Output output = command.run();
     EXPECT_EQ(output.status.code_or_minus_one(), c.expected_code) << output.stderr_bytes;
     if (c.expected_stdout) {
-        EXPECT_TRUE(output.stdout_bytes == *c.expected_stdout)
-            << "stdout has " << output.stdout_bytes.size() << " bytes, expected "
-            << c.expected_stdout->size();
+        const std::string expected = c.expected_stdout->get();
+        EXPECT_TRUE(output.stdout_bytes == expected) << "stdout has " << output.stdout_bytes.size()
+                                                     << " bytes, expected " << expected.size();
     }
     expect_sigpipe_untouched();
 }
@@ -72,15 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StdinTest,
     testing::Values(
         // Without bytes the child must see end of input at once (it would hang otherwise).
-        StdinCase{"NoStdinReadsEndOfFile", "count-stdin", "", std::nullopt, 0, "0"},
-        StdinCase{"EmptyStdinReadsEndOfFile", "count-stdin", "", "", 0, "0"},
-        StdinCase{"BinaryStdinPassesUnchanged", "echo-stdin", "", std::string("a\0b\xFF\xC3\n", 6),
-                  0, std::string("a\0b\xFF\xC3\n", 6)},
+        StdinCase{"NoStdinReadsEndOfFile", "count-stdin", "", std::nullopt, 0, Bytes{"0"}},
+        StdinCase{"EmptyStdinReadsEndOfFile", "count-stdin", "", Bytes{""}, 0, Bytes{"0"}},
+        StdinCase{"BinaryStdinPassesUnchanged", "echo-stdin", "",
+                  Bytes{std::string("a\0b\xFF\xC3\n", 6)}, 0,
+                  Bytes{std::string("a\0b\xFF\xC3\n", 6)}},
         // More than the pipes hold both ways: writing and reading must overlap.
-        StdinCase{"LargeStdinEchoedBack", "echo-stdin", "", pattern(3 << 20), 0, pattern(3 << 20)},
-        StdinCase{"SmallStdinNeverRead", "exit", "7", "hello\n", 7, ""},
+        StdinCase{"LargeStdinEchoedBack", "echo-stdin", "", Bytes{"", 3 << 20}, 0,
+                  Bytes{"", 3 << 20}},
+        StdinCase{"SmallStdinNeverRead", "exit", "7", Bytes{"hello\n"}, 7, Bytes{""}},
         // The child is gone long before 8 MiB fit in the pipe: the writer meets EPIPE.
-        StdinCase{"LargeStdinNeverRead", "exit", "7", pattern(8 << 20), 7, ""}),
+        StdinCase{"LargeStdinNeverRead", "exit", "7", Bytes{"", 8 << 20}, 7, Bytes{""}}),
     [](const testing::TestParamInfo<StdinCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandRun, LargeStdinNeverReadLeavesNoSigpipeBehindAcrossManyRuns) {
