@@ -39,10 +39,9 @@ struct Round {
 
 Round look_and_hand_over(Skrimery& skrimery, const Perch& perch, HandledSenders& senders,
                          const std::vector<std::string>* arrived) {
-    const int inbox_fd = perch.inbox->fd();
-    bool wake = arrived != nullptr ? may_wake(inbox_fd, *arrived)
-                                   : may_wake(inbox_fd, message_names(inbox_fd));
-    if (!wake) {
+    // Arrivals are looked at first, so one that cannot wake the poll costs no hand-over. A look
+    // at the whole inbox is the hand-over's own: it lists the inbox under its lock anyway.
+    if (arrived != nullptr && !may_wake(perch.inbox->fd(), *arrived)) {
         return {};
     }
     HandOver done = hand_over_waiting(skrimery, perch, senders);
