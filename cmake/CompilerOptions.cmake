@@ -41,3 +41,7 @@ if(NATIVE_SKRIM_SANITIZE)
                         -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${NATIVE_SKRIM_SANITIZE})
 endif()
+
+if(NATIVE_SKRIM_PORTABLE)
+    add_compile_definitions(NATIVE_SKRIM_PORTABLE=1)
+endif()
