@@ -1,6 +1,6 @@
-// The faults the fake skrim can show, by scenario name. Each scenario is one small twist of the
+// The faults the fake skrim can show, by name. Each fault is one small twist of the
 // real tool, or scripted answers where the suite's report must quote the exact output.
-#include "scenarios.hpp"
+#include "faults.hpp"
 
 #include <csignal>
 
@@ -13,7 +13,7 @@ constexpr std::string_view delivered = "fake_skrim_delivered";
 
 // The deferred-send test against a scripted poll: the deferred send is accepted, the normal send
 // wakes whatever waits for the marker.
-Scenario deferred_send(std::string_view name, Script poll,
+Fault deferred_send(std::string_view name, Script poll,
                        Script deferred = {err("QUEUED:parent\n")}) {
     return {name,
             {{"poll parent --setup --once", std::move(poll)},
@@ -21,8 +21,8 @@ Scenario deferred_send(std::string_view name, Script poll,
              {"send parent notifier", {touch(woken), err("SENT:parent\n")}}}};
 }
 
-const std::vector<Scenario>& table() {
-    static const std::vector<Scenario> all{
+const std::vector<Fault>& table() {
+    static const std::vector<Fault> all{
         // Every command's report lands on stdout, so each stderr check reads an empty text.
         {"stderr_on_stdout", {{"*", {reference({stderr_to_stdout()})}}}},
         // Every command fails, or every command succeeds, whatever it did.
@@ -129,7 +129,7 @@ const std::vector<Scenario>& table() {
 
 }  // namespace
 
-std::span<const Scenario> scenarios() {
+std::span<const Fault> faults() {
     return table();
 }
 

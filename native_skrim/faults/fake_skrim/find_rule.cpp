@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "scenarios.hpp"
+#include "faults.hpp"
 
 namespace fake_skrim {
 namespace {
@@ -24,18 +24,18 @@ bool matches(std::string_view pattern, std::span<const std::string_view> args) {
 
 }  // namespace
 
-const Scenario* find_scenario(std::string_view name) {
-    const auto all = scenarios();
+const Fault* find_fault(std::string_view name) {
+    const auto all = faults();
     const auto found = std::find_if(
-        all.begin(), all.end(), [name](const Scenario& scenario) { return scenario.name == name; });
+        all.begin(), all.end(), [name](const Fault& fault) { return fault.name == name; });
     return found == all.end() ? nullptr : &*found;
 }
 
-const Rule* find_rule(const Scenario& scenario, std::span<const std::string_view> args) {
+const Rule* find_rule(const Fault& fault, std::span<const std::string_view> args) {
     const auto found =
-        std::find_if(scenario.rules.begin(), scenario.rules.end(),
+        std::find_if(fault.rules.begin(), fault.rules.end(),
                      [args](const Rule& rule) { return matches(rule.command, args); });
-    return found == scenario.rules.end() ? nullptr : &*found;
+    return found == fault.rules.end() ? nullptr : &*found;
 }
 
 }  // namespace fake_skrim

@@ -1,5 +1,5 @@
 // The catalogue of faults the native_skrim suite catches. Each row runs the test program, bound
-// to the fake skrim, in one fault scenario, and pins which tests pass, which fail, the exact
+// to the fake skrim, with one fault, and pins which tests pass, which fail, the exact
 // report of every failure, the summary and the exit status.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ std::string source_of(std::string_view test) {
     const std::filesystem::path root = NATIVE_SKRIM_SOURCE_DIR;
     const std::string definition = "\nvoid " + std::string(test) + "() {\n";
     for (const auto& entry :
-         std::filesystem::directory_iterator(root / "tests/native_skrim/scenarios")) {
+         std::filesystem::directory_iterator(root / "native_skrim/scenarios")) {
         if (read_file(entry.path()).find(definition) != std::string::npos) {
             return std::filesystem::relative(entry.path(), root).string();
         }
@@ -84,7 +84,7 @@ enum class Program { bound_to_fake, bound_to_missing_skrim };
 struct Row {
     std::string_view name{};
     Program program = Program::bound_to_fake;
-    std::string_view scenario{};  // empty: every command goes to the reference skrim
+    std::string_view fault{};    // empty: every command goes to the reference skrim
     std::vector<std::pair<std::string, std::string>> env{};
     std::vector<std::string> args{};
     std::vector<std::string_view> passed{};
@@ -131,7 +131,7 @@ std::vector<Row> catalogue() {
                     "native_stop_nonexistent"},
          .in_name_order = true},
         {.name = "one_failure_among_24",
-         .scenario = "stop_all_lower_case",
+         .fault = "stop_all_lower_case",
          .passed = all_tests_but({"native_stop_all"}),
          .failed = {{"native_stop_all",
                      "stop_all stderr should contain 'STOPPED:all', got: "
@@ -183,7 +183,7 @@ std::vector<Row> catalogue() {
         // Every report on stdout: each stderr check fails with an empty text appended; the
         // checks that read stdout or the exit code only still pass.
         {.name = "tokens_only_on_stdout",
-         .scenario = "stderr_on_stdout",
+         .fault = "stderr_on_stdout",
          .args = {"--skip", std::string(deferred_test), "--skip",
                   "native_session_resume_skip_worker"},
          .passed = {"native_cleanup_session_empty", "native_session_resume_empty",
@@ -225,7 +225,7 @@ std::vector<Row> catalogue() {
         // code open (stop of a missing perch, session-resume with a worker, the polls, the
         // delivery before a reply, the refusals that exit 1 anyway) still pass.
         {.name = "every_command_exits_1",
-         .scenario = "every_exit_1",
+         .fault = "every_exit_1",
          .args = {"--skip", std::string(deferred_test)},
          .passed = {"native_stop_nonexistent", "native_session_resume_skip_worker",
                     "native_deliver_no_target", "native_poll_and_deliver", "native_reply",
@@ -254,7 +254,7 @@ std::vector<Row> catalogue() {
                  {"native_spool_fallback", equality("", 1, 0)},  // the check without a message
              }},
         {.name = "every_command_exits_0",
-         .scenario = "every_exit_0",
+         .fault = "every_exit_0",
          .args = {"--skip", std::string(deferred_test)},
          .passed = all_tests_but({deferred_test, "native_deliver_no_target",
                                   "native_deliver_without_from_arg_resolution_error",
@@ -283,13 +283,13 @@ std::vector<Row> catalogue() {
              }},
         // Killed by a signal: no exit code, so -1; a stop whose code is left open still passes.
         {.name = "killed_by_signal_exits_minus_1",
-         .scenario = "stop_killed",
+         .fault = "stop_killed",
          .args = {"native_stop"},
          .passed = {"native_stop_nonexistent"},
          .failed = {{"native_stop_all", equality("stop --all should exit 0", -1, 0)}}},
         // A failed check ends the test before its cleanup run; a passed one runs it.
         {.name = "failed_check_skips_the_cleanup_run",
-         .scenario = "every_exit_1",
+         .fault = "every_exit_1",
          .args = exact({"native_deliver", "native_live_commune_with_explicit_id"}),
          .passed = {"native_live_commune_with_explicit_id"},
          .failed = {{"native_deliver", equality("deliver should exit 0", 1, 0)}},
@@ -297,7 +297,7 @@ std::vector<Row> catalogue() {
                           "setup recvr", "stop communer"}}},
         // More than a pipe holds, on stdout and stderr of a run and of a collected poll.
         {.name = "floods_on_both_streams_complete",
-         .scenario = "floods_both_streams",
+         .fault = "floods_both_streams",
          .args = exact({"native_setup", "native_spool_fallback"}),
          .passed = {"native_setup", "native_spool_fallback"}},
         // The identity resolution runs never see the test process's SKRIM_SESSION_ID; the
@@ -333,7 +333,7 @@ std::vector<Row> catalogue() {
 
         // One near miss per check, each caught with the text that missed.
         {.name = "near_misses_fail_their_check",
-         .scenario = "near_misses",
+         .fault = "near_misses",
          .args = exact({"native_setup", "native_stop_nonexistent", "native_reply",
                         "native_deliver_no_target", "native_list_empty",
                         "native_list_one_default_terse", "native_list_one_verbose_full",
@@ -391,7 +391,7 @@ std::vector<Row> catalogue() {
                   equality("reboot without id should exit 1 when resolution fails", 2, 1)},
              }},
         {.name = "more_near_misses_fail_their_check",
-         .scenario = "more_near_misses",
+         .fault = "more_near_misses",
          .args = exact({"native_list_one_default_terse", "native_list_one_verbose_full",
                         "native_session_resume_skip_worker",
                         "native_live_commune_without_self_id_resolution_error"}),
@@ -415,7 +415,7 @@ std::vector<Row> catalogue() {
         // invalid UTF-8 before a token, lower-case or stdout usage texts where only "Usage:" on
         // stderr counts, a tool that ignores its input, one that reads an input that ends at once.
         {.name = "borderline_answers_pass",
-         .scenario = "borderline_answers",
+         .fault = "borderline_answers",
          .args = exact({"native_setup", "native_stop_nonexistent", "native_reply",
                         "native_deliver_no_target", "native_list_empty",
                         "native_list_one_default_terse", "native_list_one_verbose_full",
@@ -435,7 +435,7 @@ std::vector<Row> catalogue() {
 
         // Polls.
         {.name = "poll_output_on_stderr_only",
-         .scenario = "poll_prints_on_stderr",
+         .fault = "poll_prints_on_stderr",
          .args = {"poll", "spool"},
          .failed =
              {
@@ -445,7 +445,7 @@ std::vector<Row> catalogue() {
                  {deferred_test, "poll must deliver REAL_MESSAGE on normal send; got: "},
              }},
         {.name = "poll_prints_the_wrong_message",
-         .scenario = "poll_misses_the_message",
+         .fault = "poll_misses_the_message",
          .args = exact({"native_poll_and_deliver", "native_spool_fallback"}),
          .failed = {{"native_poll_and_deliver",
                      "poll should have received the message, got stdout: hello via udp\n"},
@@ -453,56 +453,56 @@ std::vector<Row> catalogue() {
                      "poll should have received the spooled message, got stdout: "
                      "__REPLY_TO__:sender\nspooled\n"}}},
         {.name = "poll_borderline_answers_pass",
-         .scenario = "poll_borderline_answers",
+         .fault = "poll_borderline_answers",
          .args = exact({"native_poll_and_deliver", "native_spool_fallback"}),
          .passed = {"native_poll_and_deliver", "native_spool_fallback"}},
 
         // The deferred send, watched against a scripted poll.
         {.name = "deferred_message_printed_while_idle",
-         .scenario = "deferred_printed_early",
+         .fault = "deferred_printed_early",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
                      "deferred send must not wake idle poll, but stdout contained "
                      "DEFERRED_NOTICE: DEFERRED_NOTICE\n"}}},
         {.name = "poll_exits_before_the_normal_send",
-         .scenario = "poll_ends_early",
+         .fault = "poll_ends_early",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
                      "poll child exited early after deferred send (status: exit status: 0); "
                      "stdout captured: listening on parent\n"}}},
         {.name = "poll_never_woken_is_ended_after_2_s",
-         .scenario = "poll_never_wakes",
+         .fault = "poll_never_wakes",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
                      "normal send did not wake poll within 2 s; captured stdout: "
                      "waiting for messages\n"}}},
         {.name = "woken_poll_exits_1",
-         .scenario = "poll_fails_after_wake",
+         .fault = "poll_fails_after_wake",
          .args = exact({deferred_test}),
          .failed = {{deferred_test, "poll should exit successfully; got: exit status: 1"}}},
         {.name = "woken_poll_killed_by_a_signal",
-         .scenario = "poll_killed_after_wake",
+         .fault = "poll_killed_after_wake",
          .args = exact({deferred_test}),
          .failed = {{deferred_test, "poll should exit successfully; got: signal: 9 (SIGKILL)"}}},
         // CR LF endings lose the CR; the last line without a line feed gains one.
         {.name = "woken_poll_hands_over_only_the_real_message",
-         .scenario = "poll_drops_deferred",
+         .fault = "poll_drops_deferred",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
                      "on wake, poll should drain all messages incl. deferred; got: "
                      "__REPLY_TO__:notifier\nREAL_MESSAGE\nend of messages\n"}}},
         // A line of invalid UTF-8 stops the reader: nothing after it is recorded.
         {.name = "invalid_utf8_line_stops_the_reader",
-         .scenario = "poll_invalid_utf8_line",
+         .fault = "poll_invalid_utf8_line",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
                      "poll must deliver REAL_MESSAGE on normal send; got: DEFERRED_NOTICE\n"}}},
         {.name = "woken_poll_in_either_order_passes",
-         .scenario = "poll_wakes_in_reverse_order",
+         .fault = "poll_wakes_in_reverse_order",
          .args = exact({deferred_test}),
          .passed = {deferred_test}},
         {.name = "refused_deferred_send",
-         .scenario = "deferred_send_refused",
+         .fault = "deferred_send_refused",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
                      equality("skrim send --deferred should exit 0; stderr: NO_PERCH:parent\n", 1,
@@ -551,10 +551,10 @@ Outcome run_program(const Row& row) {
                              "NATIVE_SKRIM_TRACE", "NATIVE_SKRIM_KEEP_HOME"}) {
         command.env_remove(name);
     }
-    if (row.scenario.empty()) {
-        command.env_remove("FAKE_SKRIM_SCENARIO");
+    if (row.fault.empty()) {
+        command.env_remove("FAKE_SKRIM_FAULT");
     } else {
-        command.env("FAKE_SKRIM_SCENARIO", std::string(row.scenario));
+        command.env("FAKE_SKRIM_FAULT", std::string(row.fault));
     }
     for (const auto& [name, value] : row.env) {
         command.env(name, value);
@@ -728,7 +728,7 @@ TEST_P(FaultCatalogue, TracedSuiteReportsTheSameAndShowsTheFailedRun) {
 // line of its report; a passing test's home is still deleted.
 TEST(KeptHome, OnlyAFailingTestKeepsItsHomeWithEverythingInIt) {
     const Row row{.name = "kept_home",
-                  .scenario = "more_near_misses",
+                  .fault = "more_near_misses",
                   .env = {{"NATIVE_SKRIM_KEEP_HOME", "1"}},
                   .args = exact({"native_list_one_verbose_full", "native_setup"})};
     const Outcome outcome = run_program(row);

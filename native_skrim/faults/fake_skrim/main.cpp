@@ -1,5 +1,5 @@
-// A skrim whose answers come from the scenario named by FAKE_SKRIM_SCENARIO; without one, or for
-// a command its scenario has no rule for, it is the reference skrim itself.
+// A skrim whose answers come from the fault named by FAKE_SKRIM_FAULT; without one, or for
+// a command its fault has no rule for, it is the reference skrim itself.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,7 +12,7 @@
 #include "perform.hpp"
 #include "process/replace_current_process.hpp"
 #include "reference_skrim.hpp"
-#include "scenarios.hpp"
+#include "faults.hpp"
 
 namespace {
 
@@ -33,16 +33,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     fake_skrim::log_invocation(args);
 
-    const char* name = std::getenv("FAKE_SKRIM_SCENARIO");
+    const char* name = std::getenv("FAKE_SKRIM_FAULT");
     if (name == nullptr || *name == '\0') {
         become_reference(args);
     }
-    const fake_skrim::Scenario* scenario = fake_skrim::find_scenario(name);
-    if (scenario == nullptr) {
-        std::fprintf(stderr, "fake_skrim: unknown scenario '%s'\n", name);
+    const fake_skrim::Fault* fault = fake_skrim::find_fault(name);
+    if (fault == nullptr) {
+        std::fprintf(stderr, "fake_skrim: unknown fault '%s'\n", name);
         return 97;
     }
-    const fake_skrim::Rule* rule = fake_skrim::find_rule(*scenario, args);
+    const fake_skrim::Rule* rule = fake_skrim::find_rule(*fault, args);
     if (rule == nullptr) {
         become_reference(args);
     }

@@ -84,7 +84,7 @@ struct Rule {
 };
 
 // Commands that match no rule are passed to the reference skrim unchanged.
-struct Scenario {
+struct Fault {
     std::string_view name;
     std::vector<Rule> rules;
 };

@@ -2,14 +2,11 @@
 # gtest_discover_tests does for GoogleTest: after every build of the program, its `--list` output
 # becomes a file of add_test calls that CTest reads.
 #
-#   native_skrim_discover_tests(TARGET [LABELS label...] [SLOW_TESTS_REGEX regex])
+#   harness_discover_tests(TARGET [LABELS label...] [SLOW_TESTS_REGEX regex])
 #
 # Each test is named TARGET/NAME and runs `TARGET --exact NAME`; it carries LABELS, and the label
 # `slow` too when its name matches SLOW_TESTS_REGEX.
-set(NATIVE_SKRIM_DISCOVERY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DiscoverHarnessTests.cmake)
-set(NATIVE_SKRIM_DISCOVERY_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CheckDiscoveredTests.cmake)
-
-function(native_skrim_discover_tests target)
+function(harness_discover_tests target)
     if(NOT BUILD_TESTING)
         return()
     endif()
@@ -25,7 +22,7 @@ function(native_skrim_discover_tests target)
             -D LABELS=${labels}
             -D SLOW_TESTS_REGEX=${arg_SLOW_TESTS_REGEX}
             -D OUTPUT=${tests_file}
-            -P ${NATIVE_SKRIM_DISCOVERY_SCRIPT}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/DiscoverHarnessTests.cmake
         BYPRODUCTS ${tests_file}
         COMMENT "Listing the tests of ${target} for CTest"
         VERBATIM)
@@ -46,6 +43,6 @@ function(native_skrim_discover_tests target)
                  -D TEST_PREFIX=${target}/
                  -D CTEST_COMMAND=${CMAKE_CTEST_COMMAND}
                  -D BUILD_DIR=${CMAKE_BINARY_DIR}
-                 -P ${NATIVE_SKRIM_DISCOVERY_CHECK_SCRIPT})
+                 -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckDiscoveredTests.cmake)
     set_tests_properties(${target}_discovery PROPERTIES LABELS unit)
 endfunction()
