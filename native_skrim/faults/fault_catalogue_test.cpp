@@ -52,8 +52,7 @@ std::string read_file(const std::filesystem::path& path) {
 std::string source_of(std::string_view test) {
     const std::filesystem::path root = NATIVE_SKRIM_SOURCE_DIR;
     const std::string definition = "\nvoid " + std::string(test) + "() {\n";
-    for (const auto& entry :
-         std::filesystem::directory_iterator(root / "native_skrim/scenarios")) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / "native_skrim/scenarios")) {
         if (read_file(entry.path()).find(definition) != std::string::npos) {
             return std::filesystem::relative(entry.path(), root).string();
         }
@@ -84,7 +83,7 @@ enum class Program { bound_to_fake, bound_to_missing_skrim };
 struct Row {
     std::string_view name{};
     Program program = Program::bound_to_fake;
-    std::string_view fault{};    // empty: every command goes to the reference skrim
+    std::string_view fault{};  // empty: every command goes to the reference skrim
     std::vector<std::pair<std::string, std::string>> env{};
     std::vector<std::string> args{};
     std::vector<std::string_view> passed{};

@@ -14,7 +14,7 @@ constexpr std::string_view delivered = "fake_skrim_delivered";
 // The deferred-send test against a scripted poll: the deferred send is accepted, the normal send
 // wakes whatever waits for the marker.
 Fault deferred_send(std::string_view name, Script poll,
-                       Script deferred = {err("QUEUED:parent\n")}) {
+                    Script deferred = {err("QUEUED:parent\n")}) {
     return {name,
             {{"poll parent --setup --once", std::move(poll)},
              {"send parent notifier --deferred", std::move(deferred)},

@@ -26,8 +26,8 @@ bool matches(std::string_view pattern, std::span<const std::string_view> args) {
 
 const Fault* find_fault(std::string_view name) {
     const auto all = faults();
-    const auto found = std::find_if(
-        all.begin(), all.end(), [name](const Fault& fault) { return fault.name == name; });
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [name](const Fault& fault) { return fault.name == name; });
     return found == all.end() ? nullptr : &*found;
 }
 

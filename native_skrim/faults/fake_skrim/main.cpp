@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "faults.hpp"
 #include "foundation/system_error.hpp"
 #include "invocation_log.hpp"
 #include "perform.hpp"
 #include "process/replace_current_process.hpp"
 #include "reference_skrim.hpp"
-#include "faults.hpp"
 
 namespace {
 
