@@ -194,10 +194,11 @@ stage_package() {
     local prefix=build/release/install
     rm -rf "$prefix"
     cmake --install build/release
-    local log=build/release/installed-run.log
-    if ! "$prefix/bin/native_skrim" >"$log" 2>&1 || ! grep -q '^test result: ok\. 24 passed;' "$log"; then
+    local log=build/release/installed-run.log count
+    count=$("$prefix/bin/native_skrim" --list | grep -c ': test$')
+    if ! "$prefix/bin/native_skrim" >"$log" 2>&1 || ! grep -q "^test result: ok\. $count passed;" "$log"; then
         cat "$log" >&2
-        echo "the installed native_skrim did not pass its 24 tests" >&2
+        echo "the installed native_skrim did not pass each of its $count tests" >&2
         return 1
     fi
     tail -n 2 "$log"

@@ -12,8 +12,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 
 set(description
     "native_skrim ${PROJECT_VERSION} starts skrim as a child process in a fresh, isolated home\n"
-    "for each of its 24 tests and judges it by its exit status, its output and the files\n"
-    "it leaves. It runs the skrim at ${NATIVE_SKRIM_INSTALLED_SKRIM}.")
+    "for each of its tests and judges it by its exit status, its output and the files it\n"
+    "leaves. It runs the skrim at ${NATIVE_SKRIM_INSTALLED_SKRIM}.")
 if(TARGET skrim)
     string(APPEND description
         "\nThe package includes that skrim: the suite's own reference implementation.")

@@ -6,7 +6,8 @@
 
 namespace native_skrim {
 
-// The 24 tests of the program, in ascending byte order of their names.
-std::span<const harness::TestEntry> registry() noexcept;
+// Every test of the program: the scenario files' lists joined, in no particular order (the
+// harness runs and lists them in ascending byte order of their names).
+std::span<const harness::TestEntry> registry();
 
 }  // namespace native_skrim

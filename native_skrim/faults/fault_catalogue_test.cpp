@@ -114,7 +114,7 @@ constexpr std::string_view deferred_test = "deferred_send_does_not_wake_idle_pol
 std::vector<Row> catalogue() {
     return {
         // The harness, through the real program and the reference skrim.
-        {.name = "all_24_pass_without_arguments", .passed = all_tests_but({})},
+        {.name = "all_pass_without_arguments", .passed = all_tests_but({})},
         {.name = "substring_filter_selects_two",
          .args = {"native_stop"},
          .passed = {"native_stop_all", "native_stop_nonexistent"}},
@@ -129,7 +129,7 @@ std::vector<Row> catalogue() {
                     "native_session_resume_skip_worker", "native_stop_all",
                     "native_stop_nonexistent"},
          .in_name_order = true},
-        {.name = "one_failure_among_24",
+        {.name = "one_failure_among_all",
          .fault = "stop_all_lower_case",
          .passed = all_tests_but({"native_stop_all"}),
          .failed = {{"native_stop_all",

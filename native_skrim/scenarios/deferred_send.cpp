@@ -1,4 +1,5 @@
 // A deferred send leaves an idle poll waiting; a normal send wakes it and both are handed over.
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -100,6 +101,13 @@ void deferred_send_does_not_wake_idle_poll() {
     check_contains(text, "REAL_MESSAGE", "poll must deliver REAL_MESSAGE on normal send; got: ");
     check_contains(text, "DEFERRED_NOTICE",
                    "on wake, poll should drain all messages incl. deferred; got: ");
+}
+
+std::span<const harness::TestEntry> deferred_send_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(deferred_send_does_not_wake_idle_poll),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

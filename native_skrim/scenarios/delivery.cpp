@@ -1,4 +1,6 @@
 // Delivering messages to perches and replying to them.
+#include <array>
+
 #include "fixtures/checks.hpp"
 #include "fixtures/skrim_cmd.hpp"
 #include "fixtures/test_home.hpp"
@@ -74,6 +76,16 @@ void native_deliver_with_both_args_backward_compat() {
     check_contains(stderr_text(out), "SENT:recvbc", "deliver with both args should succeed, got: ");
 
     cleanup_run(skrim_cmd(home.path()).arg("stop").arg("recvbc"));
+}
+
+std::span<const harness::TestEntry> delivery_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(native_deliver),
+        NATIVE_SKRIM_SCENARIO(native_deliver_no_target),
+        NATIVE_SKRIM_SCENARIO(native_reply),
+        NATIVE_SKRIM_SCENARIO(native_deliver_with_both_args_backward_compat),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,4 +1,5 @@
 // Messaging commands whose caller cannot be identified must refuse cleanly.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,16 @@ void native_reboot_without_id_resolution_error() {
                .start_failure_message = "reboot without id failed",
                .exit_code_message = "reboot without id should exit 1 when resolution fails",
                .resolution_message = "reboot without id should show resolution error, got: "});
+}
+
+std::span<const harness::TestEntry> identity_resolution_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(native_deliver_without_from_arg_resolution_error),
+        NATIVE_SKRIM_SCENARIO(native_reply_without_my_id_resolution_error),
+        NATIVE_SKRIM_SCENARIO(native_send_without_from_resolution_error),
+        NATIVE_SKRIM_SCENARIO(native_reboot_without_id_resolution_error),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,4 +1,6 @@
 // Setting up and stopping perches.
+#include <array>
+
 #include "fixtures/checks.hpp"
 #include "fixtures/skrim_cmd.hpp"
 #include "fixtures/test_home.hpp"
@@ -34,6 +36,15 @@ void native_stop_all() {
     check_exit_code(out, 0, "stop --all should exit 0");
     check_contains(stderr_text(out), "STOPPED:all",
                    "stop_all stderr should contain 'STOPPED:all', got: ");
+}
+
+std::span<const harness::TestEntry> lifecycle_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(native_setup),
+        NATIVE_SKRIM_SCENARIO(native_stop_nonexistent),
+        NATIVE_SKRIM_SCENARIO(native_stop_all),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

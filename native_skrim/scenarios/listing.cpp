@@ -1,4 +1,6 @@
 // Listing perches and recovering a session.
+#include <array>
+
 #include "fixtures/checks.hpp"
 #include "fixtures/make_perch.hpp"
 #include "fixtures/skrim_cmd.hpp"
@@ -76,6 +78,18 @@ void native_session_resume_skip_worker() {
                    "session-resume should include normal perch 'testbird', got: ");
     check_not_contains(text, "testbird-w1",
                        "session-resume should NOT include worker perch 'testbird-w1', got: ");
+}
+
+std::span<const harness::TestEntry> listing_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(native_list_empty),
+        NATIVE_SKRIM_SCENARIO(native_list_one_default_terse),
+        NATIVE_SKRIM_SCENARIO(native_list_one_verbose_full),
+        NATIVE_SKRIM_SCENARIO(native_session_resume_empty),
+        NATIVE_SKRIM_SCENARIO(native_cleanup_session_empty),
+        NATIVE_SKRIM_SCENARIO(native_session_resume_skip_worker),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

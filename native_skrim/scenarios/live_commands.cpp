@@ -1,4 +1,5 @@
 // The argument parser accepts the live subcommands; those without a resolvable caller refuse.
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,16 @@ void native_live_signoff_with_true_as_first_arg() {
          .exit_code_message = "signoff true should exit 1 when resolution fails",
          .resolution_message = "signoff true should attempt resolution and show error, got: ",
          .usage_message = "signoff true should not show the argument parser's usage error, got: "});
+}
+
+std::span<const harness::TestEntry> live_command_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(native_live_commune_with_explicit_id),
+        NATIVE_SKRIM_SCENARIO(native_live_commune_without_self_id_resolution_error),
+        NATIVE_SKRIM_SCENARIO(native_live_psyche_download_without_self_id_resolution_error),
+        NATIVE_SKRIM_SCENARIO(native_live_signoff_with_true_as_first_arg),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,4 +1,5 @@
 // A waiting poll receives a delivery; a poll started later finds the spooled message.
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -51,6 +52,14 @@ void native_spool_fallback() {
     const Output polled = collect(poll, "failed to wait for poll spool");
     check_contains_either(stdout_text(polled), "spooled message", "__REPLY_TO__:sender2",
                           "poll should have received the spooled message, got stdout: ");
+}
+
+std::span<const harness::TestEntry> poll_delivery_scenarios() noexcept {
+    static constexpr std::array entries{
+        NATIVE_SKRIM_SCENARIO(native_poll_and_deliver),
+        NATIVE_SKRIM_SCENARIO(native_spool_fallback),
+    };
+    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,44 +1,26 @@
 #pragma once
 
-// The 24 end-to-end tests; each passes by returning and fails at its first failing step.
+#include <span>
+
+#include "fixtures/scenario_entry.hpp"
+#include "harness/test_entry.hpp"
+
+// A scenario's registry entry: the name is the function's own, spelled once.
+#define NATIVE_SKRIM_SCENARIO(function) \
+    (::harness::TestEntry{#function, &::native_skrim::scenario_entry<&(function)>, {}})
+
+// The end-to-end tests, one file per area of skrim; each test passes by returning and fails at
+// its first failing step. Each file lists its own tests at its end and the registry joins the
+// lists. The test functions are left outside an anonymous namespace so that a backtrace can
+// name them.
 namespace native_skrim {
 
-// Perch lifecycle
-void native_setup();
-void native_stop_nonexistent();
-void native_stop_all();
-
-// Delivery and reply
-void native_deliver();
-void native_deliver_no_target();
-void native_reply();
-void native_deliver_with_both_args_backward_compat();
-
-// Identity resolution of messaging commands
-void native_deliver_without_from_arg_resolution_error();
-void native_reply_without_my_id_resolution_error();
-void native_send_without_from_resolution_error();
-void native_reboot_without_id_resolution_error();
-
-// Poll and spool delivery
-void native_poll_and_deliver();
-void native_spool_fallback();
-
-// Listing and session recovery
-void native_list_empty();
-void native_list_one_default_terse();
-void native_list_one_verbose_full();
-void native_session_resume_empty();
-void native_session_resume_skip_worker();
-void native_cleanup_session_empty();
-
-// Live commands
-void native_live_commune_with_explicit_id();
-void native_live_commune_without_self_id_resolution_error();
-void native_live_psyche_download_without_self_id_resolution_error();
-void native_live_signoff_with_true_as_first_arg();
-
-// Deferred send
-void deferred_send_does_not_wake_idle_poll();
+std::span<const harness::TestEntry> lifecycle_scenarios() noexcept;
+std::span<const harness::TestEntry> delivery_scenarios() noexcept;
+std::span<const harness::TestEntry> identity_resolution_scenarios() noexcept;
+std::span<const harness::TestEntry> poll_delivery_scenarios() noexcept;
+std::span<const harness::TestEntry> listing_scenarios() noexcept;
+std::span<const harness::TestEntry> live_command_scenarios() noexcept;
+std::span<const harness::TestEntry> deferred_send_scenarios() noexcept;
 
 }  // namespace native_skrim
