@@ -90,7 +90,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     const auto& options = std::get<Options>(parsed);
     set_backtrace_capture(environment.is_switched_on(variable::backtrace));
     if (options.help) {
-        write_to_console(help_text(program, environment));
+        write_to_console(help_text(program, environment, settings.help));
         return 0;
     }
     if (options.logfile) {

@@ -50,5 +50,6 @@ constexpr std::array registry{
 
 int main(int argc, char** argv) {
     return harness::test_main(argc, argv, registry,
-                              {.environment_prefix = harness::testing::demo_variable_prefix});
+                              {.environment_prefix = harness::testing::demo_variable_prefix,
+                               .help = harness::testing::demo_program_help});
 }

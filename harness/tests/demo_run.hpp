@@ -24,6 +24,8 @@ struct DemoSettings {
 
 // The prefix of the environment variables the demo program hands to the harness.
 inline constexpr const char* demo_variable_prefix = "DEMO_TEST_";
+// What the demo program adds to --help.
+inline constexpr const char* demo_program_help = "Demo notes:\n    the demo's own help text\n";
 
 // Runs the demo to its end with both output streams captured and standard input empty.
 DemoRun run_demo(const std::vector<std::string>& arguments, const DemoSettings& settings = {});

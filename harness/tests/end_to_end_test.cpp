@@ -312,6 +312,14 @@ TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
     }
 }
 
+// The program's own help text ends the help, after an empty line.
+TEST(EndToEnd, HelpEndsWithTheProgramsOwnText) {
+    const DemoRun run = run_demo({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.ends_with("invalid.\n\n" + std::string(testing::demo_program_help)))
+        << run.out;
+}
+
 // The program names the harness's variables: the demo's prefix is read, another program's is not.
 TEST(EndToEnd, VariablesCarryThePrefixTheProgramGives) {
     const DemoRun own = run_demo({"adds"}, {{{"DEMO_TEST_THREADS", "lots"}}});

@@ -2,12 +2,10 @@
 
 #include <span>
 
-#include "fixtures/scenario_entry.hpp"
 #include "harness/test_entry.hpp"
 
 // A scenario's registry entry: the name is the function's own, spelled once.
-#define NATIVE_SKRIM_SCENARIO(function) \
-    (::harness::TestEntry{#function, &::native_skrim::scenario_entry<&(function)>, {}})
+#define NATIVE_SKRIM_SCENARIO(function) (::harness::TestEntry{#function, &(function), {}})
 
 // The end-to-end tests, one file per area of skrim; each test passes by returning and fails at
 // its first failing step. Each file lists its own tests at its end and the registry joins the

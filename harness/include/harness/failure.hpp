@@ -30,6 +30,12 @@ class TestFailure : public std::exception {
 
 [[noreturn]] void fail(std::string report, SourceLocation where = SourceLocation::current());
 
+// Adds a line to the running test's failure report, after the report and before the backtrace;
+// for what the failure leaves behind, so a destructor that runs while the failure unwinds may
+// call it. The failure itself, its location and its frames stay as they were raised. Dropped
+// when the test passes; outside a test it does nothing.
+void add_failure_note(std::string note);
+
 // "assertion `left == right` failed[: MESSAGE]\n  left: L\n right: R"
 std::string equality_report(std::string_view left, std::string_view right,
                             const std::optional<std::string>& message);

@@ -16,7 +16,14 @@ struct ProgramSettings {
     // TOOL_TEST_TIME_UNIT, TOOL_TEST_TIME_INTEGRATION, TOOL_TEST_TIME_DOCTEST,
     // TOOL_TEST_BACKTRACE and TOOL_TEST_MIN_STACK.
     std::string_view environment_prefix;
+    // Added to the end of --help after an empty line, for what the program adds of its own (its
+    // variables, say); each line ends with a line feed. Empty: nothing is added.
+    std::string_view help{};
 };
+
+// True when the environment variable is set to anything but "0": the one meaning of an on/off
+// variable, the harness's own (NOCAPTURE, SHUFFLE, BACKTRACE) and the program's alike.
+bool is_switched_on(std::string_view variable_name);
 
 // Parses the command line, runs the selected tests of the registry and prints the report.
 // Returns the process exit status: 0 when every selected test passed, 101 otherwise.

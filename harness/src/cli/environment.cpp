@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "harness/harness.hpp"
+
 namespace harness {
 
 VariableLookup process_variables() {
@@ -15,9 +17,20 @@ VariableLookup process_variables() {
     };
 }
 
+namespace {
+
+bool means_on(const std::optional<std::string>& value) {
+    return value.has_value() && *value != "0";
+}
+
+}  // namespace
+
 bool Environment::is_switched_on(std::string_view role) const {
-    const std::optional<std::string> found = value(role);
-    return found.has_value() && *found != "0";
+    return means_on(value(role));
+}
+
+bool is_switched_on(std::string_view variable_name) {
+    return means_on(process_variables()(variable_name));
 }
 
 }  // namespace harness

@@ -36,7 +36,7 @@ class Environment {
     // The full name of a variable, as messages and the help show it.
     std::string name(std::string_view role) const { return prefix_ + std::string(role); }
     std::optional<std::string> value(std::string_view role) const { return lookup_(name(role)); }
-    // Set and not "0": the meaning of the on/off variables.
+    // Set and not "0": the meaning of the on/off variables (harness::is_switched_on).
     bool is_switched_on(std::string_view role) const;
 
   private:

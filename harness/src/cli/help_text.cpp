@@ -62,7 +62,8 @@ std::string variables_text(const Environment& environment) {
 
 }  // namespace
 
-std::string help_text(std::string_view program_name, const Environment& environment) {
+std::string help_text(std::string_view program_name, const Environment& environment,
+                      std::string_view program_help) {
     std::string text = "Usage: " + std::string(program_name) + " [OPTIONS] [FILTERS...]\n";
     text += R"(
 Options:
@@ -125,6 +126,9 @@ Exit status: 0 when every selected test passed (also when none was selected,
 and after --help or --list), 101 when a test failed or the command line is
 invalid.
 )";
+    if (!program_help.empty()) {
+        text.append(1, '\n').append(program_help);
+    }
     return text;
 }
 

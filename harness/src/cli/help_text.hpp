@@ -8,7 +8,8 @@
 namespace harness {
 
 // The --help text: usage line, options, the program's variables and how tests are chosen, run
-// and shown.
-std::string help_text(std::string_view program_name, const Environment& environment);
+// and shown; then, after an empty line, the program's own text when it has one.
+std::string help_text(std::string_view program_name, const Environment& environment,
+                      std::string_view program_help = {});
 
 }  // namespace harness

@@ -10,8 +10,9 @@ namespace harness {
 void set_backtrace_capture(bool enabled);
 bool backtrace_capture_enabled();
 
-// The calling thread's frames, innermost first, leaving out the `skip` innermost ones.
-// Empty where the platform offers no backtrace.
+// The calling thread's frames, innermost first, leaving out the `skip` innermost ones of the
+// caller (this function's own is never shown). Each names its function, demangled, where the
+// program exports it, else its module and offset. Empty where the platform offers no backtrace.
 std::vector<std::string> capture_backtrace(int skip);
 
 }  // namespace harness

@@ -2,8 +2,19 @@
 
 namespace harness {
 
+namespace {
+
+void append_notes(std::string& text, std::span<const std::string> notes) {
+    for (const std::string& note : notes) {
+        text.append(1, '\n').append(note);
+    }
+}
+
+}  // namespace
+
 std::string render_failure(std::string_view test_name, const TestFailure& failure,
-                           bool backtrace_requested, std::string_view backtrace_variable) {
+                           bool backtrace_requested, std::string_view backtrace_variable,
+                           std::span<const std::string> notes) {
     const SourceLocation& where = failure.where();
     std::string text = "thread '";
     text += test_name;
@@ -11,6 +22,7 @@ std::string render_failure(std::string_view test_name, const TestFailure& failur
     text += where.file_name();
     text += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
     text += failure.report();
+    append_notes(text, notes);
     text += '\n';
     if (!backtrace_requested) {
         text += "note: run with `";
@@ -30,11 +42,13 @@ std::string render_failure(std::string_view test_name, const TestFailure& failur
     return text;
 }
 
-std::string render_foreign_failure(std::string_view test_name, std::string_view what) {
+std::string render_foreign_failure(std::string_view test_name, std::string_view what,
+                                   std::span<const std::string> notes) {
     std::string text = "thread '";
     text += test_name;
     text += "' failed:\n";
     text += what;
+    append_notes(text, notes);
     text += '\n';
     return text;
 }

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "harness/failure.hpp"
 #include "harness/output.hpp"
 #include "run/test_output_scope.hpp"
 
@@ -7,20 +8,26 @@ namespace harness {
 
 namespace {
 
-thread_local std::ostream* current_output = nullptr;
+thread_local TestOutputScope* current_scope = nullptr;
 
 }  // namespace
 
 std::ostream& test_output() {
-    return current_output != nullptr ? *current_output : std::cout;
+    return current_scope != nullptr ? current_scope->stream() : std::cout;
 }
 
-TestOutputScope::TestOutputScope(std::ostream& stream) : previous_(current_output) {
-    current_output = &stream;
+void add_failure_note(std::string note) {
+    if (current_scope != nullptr) {
+        current_scope->add_failure_note(std::move(note));
+    }
+}
+
+TestOutputScope::TestOutputScope(std::ostream& stream) : stream_(stream), previous_(current_scope) {
+    current_scope = this;
 }
 
 TestOutputScope::~TestOutputScope() {
-    current_output = previous_;
+    current_scope = previous_;
 }
 
 }  // namespace harness

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace harness {
 
-// Makes `stream` what harness::test_output() returns on this thread until the scope ends.
+// One test's place on its thread: makes `stream` what harness::test_output() returns there until
+// the scope ends, and keeps the notes harness::add_failure_note() adds meanwhile.
 class TestOutputScope {
   public:
     explicit TestOutputScope(std::ostream& stream);
@@ -12,8 +15,14 @@ class TestOutputScope {
     TestOutputScope(const TestOutputScope&) = delete;
     TestOutputScope& operator=(const TestOutputScope&) = delete;
 
+    std::ostream& stream() const noexcept { return stream_; }
+    const std::vector<std::string>& failure_notes() const noexcept { return failure_notes_; }
+    void add_failure_note(std::string note) { failure_notes_.push_back(std::move(note)); }
+
   private:
-    std::ostream* previous_;
+    std::ostream& stream_;
+    TestOutputScope* previous_;
+    std::vector<std::string> failure_notes_;
 };
 
 }  // namespace harness

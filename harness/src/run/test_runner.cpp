@@ -44,21 +44,23 @@ class TestStream {
     bool capture_;
 };
 
-// Calls the function and returns the rendered failure when it threw.
+// Calls the function and returns the rendered failure when it threw. The failure is rendered
+// once the test's frames are gone, so the notes their destructors added are in.
 template <class Body>
 std::optional<std::string> call_catching(const TestEntry& entry, const RunnerSettings& settings,
-                                         Body&& body) {
+                                         const TestOutputScope& scope, Body&& body) {
     try {
         if (entry.function == nullptr) {
             throw std::logic_error("the test has no function");
         }
         body();
     } catch (const TestFailure& failure) {
-        return render_failure(entry.name, failure, settings.backtrace, settings.backtrace_variable);
+        return render_failure(entry.name, failure, settings.backtrace, settings.backtrace_variable,
+                              scope.failure_notes());
     } catch (const std::exception& exception) {
-        return render_foreign_failure(entry.name, exception.what());
+        return render_foreign_failure(entry.name, exception.what(), scope.failure_notes());
     } catch (...) {
-        return render_foreign_failure(entry.name, unknown_exception_text);
+        return render_foreign_failure(entry.name, unknown_exception_text, scope.failure_notes());
     }
     return std::nullopt;
 }
@@ -71,7 +73,7 @@ CompletedTest run_test(const TestEntry& entry, const RunnerSettings& settings) {
     const Clock::time_point start = settings.clock->now();
     {
         const TestOutputScope scope(out.stream());
-        failure = call_catching(entry, settings, [&] { entry.function(); });
+        failure = call_catching(entry, settings, scope, [&] { entry.function(); });
     }
     CompletedTest result;
     result.entry = entry;
@@ -139,7 +141,7 @@ CompletedTest run_benchmark(const TestEntry& entry, const RunnerSettings& settin
     const Clock::time_point start = settings.clock->now();
     {
         const TestOutputScope scope(out.stream());
-        failure = call_catching(entry, settings, [&] { samples = measure(entry.function); });
+        failure = call_catching(entry, settings, scope, [&] { samples = measure(entry.function); });
     }
     CompletedTest result;
     result.entry = entry;

@@ -105,6 +105,27 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
     }
 }
 
+// The frames name the functions, demangled, as the program exports them (the harness links its
+// programs so); the innermost is the one that raised the failure.
+TEST(FailureRendering, FramesNameTheFunctionsDemangled) {
+#if __has_include(<execinfo.h>) && __has_include(<dlfcn.h>)
+    set_backtrace_capture(true);
+    std::optional<TestFailure> caught;
+    try {
+        fail("home was not created");
+    } catch (const TestFailure& failure) {
+        caught = failure;
+    }
+    set_backtrace_capture(false);
+    ASSERT_TRUE(caught.has_value());
+    ASSERT_FALSE(caught->backtrace().empty());
+    EXPECT_TRUE(caught->backtrace().front().starts_with("harness::fail("))
+        << caught->backtrace().front();
+#else
+    GTEST_SKIP() << "no backtrace or dladdr on this platform";
+#endif
+}
+
 TEST(FailureRendering, ForeignExceptionShowsItsText) {
     EXPECT_EQ(render_foreign_failure("native_list_empty", "stoi"),
               "thread 'native_list_empty' failed:\nstoi\n");

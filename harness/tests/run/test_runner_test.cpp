@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "harness/harness.hpp"
 #include "manual_clock.hpp"
@@ -72,6 +75,61 @@ TEST(TestRunner, ForeignExceptionsFailTheTestWithTheirText) {
 
     const CompletedTest missing = run_test(entry("no_function", nullptr), {});
     EXPECT_EQ(missing.outcome, TestOutcome::failed);
+}
+
+// Leaves something behind and notes it when it is released while its test fails.
+class LeavesNoteOnFailure {
+  public:
+    explicit LeavesNoteOnFailure(std::string note)
+        : note_(std::move(note)), in_flight_(std::uncaught_exceptions()) {}
+    LeavesNoteOnFailure(const LeavesNoteOnFailure&) = delete;
+    LeavesNoteOnFailure& operator=(const LeavesNoteOnFailure&) = delete;
+    ~LeavesNoteOnFailure() {
+        if (std::uncaught_exceptions() > in_flight_) {
+            add_failure_note(note_);
+        }
+    }
+
+  private:
+    std::string note_;
+    int in_flight_;
+};
+
+void fails_leaving_two_notes() {
+    const LeavesNoteOnFailure first("isolated home kept at /tmp/.tmpA");
+    const LeavesNoteOnFailure second("second note");
+    prints_and_fails();
+}
+
+// Notes added while the failure unwinds follow the report, in the order they were added, and
+// the failure keeps its own location; a passing test's notes are dropped.
+TEST(TestRunner, FailureNotesFollowTheReport) {
+    const CompletedTest failed = run_test(entry("notes", fails_leaving_two_notes), captured());
+    EXPECT_EQ(failed.output, "step one done\nthread 'notes' failed at " + location_of_last_failure +
+                                 ":\nthe file was not written\nsecond note\n"
+                                 "isolated home kept at /tmp/.tmpA\n" +
+                                 backtrace_note);
+
+    const CompletedTest foreign = run_test(entry("foreign_notes",
+                                                 [] {
+                                                     const LeavesNoteOnFailure note("kept");
+                                                     throw std::runtime_error("disk on fire");
+                                                 }),
+                                           captured());
+    EXPECT_EQ(foreign.output, "thread 'foreign_notes' failed:\ndisk on fire\nkept\n");
+
+    const CompletedTest passed = run_test(entry("passes_with_note",
+                                                [] {
+                                                    add_failure_note("never shown");
+                                                    test_output() << "fine\n";
+                                                }),
+                                          captured());
+    EXPECT_EQ(passed.outcome, TestOutcome::passed);
+    EXPECT_EQ(passed.output, "fine\n");
+    // The next test starts without the notes of the one before.
+    const CompletedTest next = run_test(entry("next", prints_and_fails), captured());
+    EXPECT_EQ(next.output.find("never shown"), std::string::npos);
+    EXPECT_EQ(next.output.find("second note"), std::string::npos);
 }
 
 TEST(TestRunner, FailureIsWrittenEvenWhenTheTestBrokeItsStream) {
