@@ -9,9 +9,15 @@
 namespace foundation {
 
 bool write_all(int fd, std::string_view bytes) noexcept {
+    std::size_t written = 0;
+    return write_all(fd, bytes, written);
+}
+
+bool write_all(int fd, std::string_view bytes, std::size_t& written) noexcept {
+    written = 0;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -26,7 +32,8 @@ bool write_all(int fd, std::string_view bytes) noexcept {
             }
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+        written += static_cast<std::size_t>(count);
     }
     return true;
 }

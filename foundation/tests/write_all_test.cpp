@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -53,10 +55,48 @@ TEST(WriteAll, WritesEveryByteThroughAFullPipe) {
             received.append(buffer, static_cast<std::size_t>(count));
         }
     });
-    EXPECT_TRUE(foundation::write_all(write_end.get(), bytes));
+    std::size_t written = 0;
+    EXPECT_TRUE(foundation::write_all(write_end.get(), bytes, written));
+    EXPECT_EQ(written, bytes.size());
     write_end.close();
     reader.join();
     EXPECT_EQ(received, bytes);
+}
+
+// A reader that leaves half way: the count says how much went out before EPIPE, so a caller can
+// tell a reader that got nothing from one that got a part.
+TEST(WriteAll, CountsWhatWentOutBeforeTheReaderLeft) {
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &saved), 0);
+    Fifo fifo;
+    ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, 0));
+    constexpr std::size_t kTaken = 100000;
+    std::size_t received = 0;
+    std::thread reader([&] {
+        char buffer[4096];
+        while (received < kTaken) {
+            ssize_t count =
+                ::read(fifo.read_end.get(), buffer, std::min(sizeof buffer, kTaken - received));
+            if (count <= 0) {
+                break;
+            }
+            received += static_cast<std::size_t>(count);
+        }
+        fifo.read_end.close();
+    });
+    const std::string bytes(std::size_t{4} << 20, 'z');
+    std::size_t written = 0;
+    errno = 0;
+    bool whole = foundation::write_all(fifo.write_end.get(), bytes, written);
+    int error = errno;
+    reader.join();
+    ::sigaction(SIGPIPE, &saved, nullptr);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(error, EPIPE);
+    EXPECT_GE(written, kTaken);
+    EXPECT_LT(written, bytes.size());
 }
 
 // A non-blocking descriptor that is full gives EAGAIN; the bytes still arrive whole.

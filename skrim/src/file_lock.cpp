@@ -94,6 +94,22 @@ FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
     }
 }
 
+std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::string& name,
+                                             Mode mode) {
+    for (;;) {
+        create_file_if_missing_at(dir.fd(), name, dir.path() / name);
+        foundation::FileDescriptor fd;
+        switch (try_take(dir, name, operation_of(mode), fd)) {
+            case Attempt::kGot:
+                return FileLock(std::move(fd));
+            case Attempt::kBusy:
+                return std::nullopt;
+            case Attempt::kMissing:
+                break;  // removed by its holder in between: make it again
+        }
+    }
+}
+
 std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std::string& name,
                                                Mode mode) {
     foundation::FileDescriptor fd;

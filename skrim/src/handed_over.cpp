@@ -2,16 +2,18 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "foundation/error_text.hpp"
+#include "foundation/write_all.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/file_lock.hpp"
 #include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
@@ -40,87 +42,198 @@ void return_unfinished(const Perch& perch) {
     }
 }
 
+// Where a regular file stood before a message was written to it, so a cut copy can be taken
+// back; other outputs (pipes, terminals) cannot take back what went out.
+struct OutputMark {
+    bool regular = false;
+    off_t start = 0;
+};
+
+OutputMark mark_output(int out_fd) {
+    struct stat info {};
+    OutputMark mark;
+    if (::fstat(out_fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        mark.start = ::lseek(out_fd, 0, SEEK_CUR);
+        mark.regular = mark.start >= 0;
+    }
+    return mark;
+}
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::string_view kMarker = "__REPLY_TO__:";
+
 }  // namespace
 
-bool may_wake(int inbox_fd, const std::vector<std::string>& names) {
-    return std::ranges::any_of(names, [inbox_fd](const std::string& name) {
+Handover::Handover(const OpenedMessage& message) : message_(message) {
+    const MessageHeader& header = message.spooled.header;
+    buffer_.reserve(std::min(kMarker.size() + header.sender.size() + 1 + header.body_size, kPiece) +
+                    1);
+    buffer_.append(kMarker).append(header.sender).append("\n");
+}
+
+HandoverWrite Handover::write_to(int out_fd) {
+    const MessageHeader& header = message_.spooled.header;
+    const OutputMark mark = mark_output(out_fd);
+    std::size_t sent = 0;
+    auto failed = [&](HandoverWrite::Outcome outcome, int error) {
+        if (sent > 0 && mark.regular && ::ftruncate(out_fd, mark.start) == 0 &&
+            ::lseek(out_fd, mark.start, SEEK_SET) == mark.start) {
+            sent = 0;
+        }
+        return HandoverWrite{outcome, error, sent > 0};
+    };
+    std::size_t left = header.body_size;
+    auto offset = static_cast<off_t>(header.header_size);
+    for (;;) {
+        // Within the capacity taken at construction: nothing is allocated from here on.
+        const std::size_t before = buffer_.size();
+        const std::size_t take = std::min(left, kPiece - before);
+        buffer_.resize(before + take);
+        if (!read_exactly_at(message_.fd.get(), buffer_.data() + before, take, offset)) {
+            return failed(HandoverWrite::Outcome::kReadFailed, errno);
+        }
+        offset += static_cast<off_t>(take);
+        left -= take;
+        if (left == 0 && (header.body_size == 0 || buffer_.back() != '\n')) {
+            buffer_.push_back('\n');
+        }
+        std::size_t written = 0;
+        bool whole = foundation::write_all(out_fd, buffer_, written);
+        sent += written;
+        if (!whole) {
+            return failed(HandoverWrite::Outcome::kWriteFailed, errno);
+        }
+        buffer_.clear();
+        if (left == 0) {
+            return {};
+        }
+    }
+}
+
+bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders& known) {
+    return std::ranges::any_of(names, [inbox_fd, &known](const std::string& name) {
         if (!is_message_name(name)) {
             return false;
         }
-        SpooledHeader spooled = read_spooled_header(inbox_fd, name);
+        auto seen = known.find(name);
+        SpooledHeader spooled;
+        if (seen != known.end()) {
+            spooled = seen->second;
+        } else {
+            spooled = read_spooled_header(inbox_fd, name);
+            if (spooled.status == SpoolRead::kOk) {
+                known.emplace(name, spooled);
+            }
+        }
         return (spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
                spooled.status == SpoolRead::kFailed;
     });
 }
 
-std::string handover_text(const std::string& sender, const std::string& body) {
-    std::string text = "__REPLY_TO__:" + sender + "\n";
-    text.reserve(text.size() + body.size() + 1);
-    text += body;
-    if (body.empty() || body.back() != '\n') {
-        text += '\n';
+namespace {
+
+// Hands over one waiting message. False when the output failed and the hand-over must end.
+bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& known,
+                   const std::string& name, int out_fd, HandOver& result) {
+    const int inbox_fd = perch.inbox->fd();
+    std::filesystem::path shown = perch.inbox->path() / name;
+    OpenedMessage opened = open_spooled_message(inbox_fd, name, &known);
+    known.erase(name);
+    switch (opened.spooled.status) {
+        case SpoolRead::kGone:
+            return true;
+        case SpoolRead::kFailed:
+            warn("cannot read " + shown.string() + " (it stays in the inbox)",
+                 opened.spooled.error);
+            ++result.failed;
+            return true;
+        case SpoolRead::kCorrupt:
+        case SpoolRead::kForeign:
+            report("skrim: set aside " + shown.string() +
+                   (opened.spooled.status == SpoolRead::kCorrupt ? ": it is no message"
+                                                                 : ": it is not your own file"));
+            set_aside(perch.dir, *perch.inbox, name);
+            return true;
+        case SpoolRead::kOk:
+            break;
     }
-    return text;
+    Handover text(opened);
+    std::string handing = std::string(kHandingPrefix) + name;
+    if (::renameat(inbox_fd, name.c_str(), perch.dir.fd(), handing.c_str()) != 0) {
+        if (errno != ENOENT) {
+            warn("cannot take " + shown.string() + " (it stays in the inbox)", errno);
+            ++result.failed;
+        }
+        return true;
+    }
+    try {
+        senders.note(opened.spooled.header.sender);
+    } catch (const std::exception& error) {
+        // The message matters more than the record: hand it over all the same.
+        report(std::string("skrim: ") + error.what() + " (reply may not find this sender)");
+    }
+    HandoverWrite written = text.write_to(out_fd);
+    if (written.outcome != HandoverWrite::Outcome::kWhole) {
+        // Back to the inbox; should that fail, the next hand-over returns it from handing-*.
+        ::renameat(perch.dir.fd(), handing.c_str(), inbox_fd, name.c_str());
+        const std::string stays =
+            written.cut ? "; part of it went out, the message stays in the inbox and this poll "
+                          "ends, so it comes whole to the next one"
+                        : " (the message stays in the inbox)";
+        if (written.outcome == HandoverWrite::Outcome::kWriteFailed) {
+            report("skrim: cannot write to stdout: " + foundation::error_text(written.error) +
+                   stays);
+            result.output_lost = true;
+            return false;
+        }
+        warn("cannot read " + shown.string() + (written.cut ? "" : " (it stays in the inbox)"),
+             written.error);
+        if (written.cut) {
+            report("skrim: part of " + shown.string() + stays);
+            result.output_lost = true;
+            return false;
+        }
+        ++result.failed;
+        return true;
+    }
+    if (::unlinkat(perch.dir.fd(), handing.c_str(), 0) != 0 && errno != ENOENT) {
+        warn("cannot remove the handed-over " + (perch.dir.path() / handing).string() +
+                 " (it may be handed over once more)",
+             errno);
+    }
+    ++result.handed;
+    return true;
 }
 
-HandOver hand_over_waiting(Skrimery& skrimery, const Perch& perch, HandledSenders& senders) {
+}  // namespace
+
+HandOver hand_over_waiting(const Perch& perch, HandledSenders& senders, KnownHeaders& known,
+                           int out_fd) {
     HandOver result;
     if (!perch.inbox) {
         return result;
     }
-    FileLock lock(skrimery.locks(), handover_lock_name(perch.id), FileLock::Mode::kExclusive);
     return_unfinished(perch);
 
     std::vector<std::string> names = message_names(perch.inbox->fd());
-    if (!may_wake(perch.inbox->fd(), names)) {
+    std::erase_if(known, [&names](const auto& entry) {
+        return !std::ranges::binary_search(names, entry.first);
+    });
+    if (!may_wake(perch.inbox->fd(), names, known)) {
         return result;
     }
-    const int inbox_fd = perch.inbox->fd();
     for (const std::string& name : names) {
-        std::filesystem::path shown = perch.inbox->path() / name;
-        SpooledMessage spooled = read_spooled_message(inbox_fd, name);
-        switch (spooled.status) {
-            case SpoolRead::kGone:
-                continue;
-            case SpoolRead::kFailed:
-                warn("cannot read " + shown.string() + " (it stays in the inbox)", spooled.error);
-                ++result.failed;
-                continue;
-            case SpoolRead::kCorrupt:
-            case SpoolRead::kForeign:
-                report("skrim: set aside " + shown.string() +
-                       (spooled.status == SpoolRead::kCorrupt ? ": it is no message"
-                                                              : ": it is not your own file"));
-                set_aside(perch.dir, *perch.inbox, name);
-                continue;
-            case SpoolRead::kOk:
-                break;
-        }
-        std::string handing = std::string(kHandingPrefix) + name;
-        if (::renameat(inbox_fd, name.c_str(), perch.dir.fd(), handing.c_str()) != 0) {
-            if (errno != ENOENT) {
-                warn("cannot take " + shown.string() + " (it stays in the inbox)", errno);
-                ++result.failed;
-            }
-            continue;
-        }
         try {
-            senders.note(spooled.message.sender);
-        } catch (const SkrimError& error) {
-            // The message matters more than the record: hand it over all the same.
-            report(std::string("skrim: ") + error.what() + " (reply may not find this sender)");
+            if (!hand_over_one(perch, senders, known, name, out_fd, result)) {
+                break;
+            }
+        } catch (const std::bad_alloc&) {
+            // Taken before the message was moved: it stays, and a smaller one may still fit.
+            warn(
+                "cannot read " + (perch.inbox->path() / name).string() + " (it stays in the inbox)",
+                ENOMEM);
+            ++result.failed;
         }
-        if (!emit(handover_text(spooled.message.sender, spooled.message.body))) {
-            int error = errno;
-            ::renameat(perch.dir.fd(), handing.c_str(), inbox_fd, name.c_str());
-            throw_system_error("cannot write to stdout", error);
-        }
-        if (::unlinkat(perch.dir.fd(), handing.c_str(), 0) != 0 && errno != ENOENT) {
-            warn("cannot remove the handed-over " + (perch.dir.path() / handing).string() +
-                     " (it may be handed over once more)",
-                 errno);
-        }
-        ++result.handed;
     }
     return result;
 }

@@ -177,31 +177,32 @@ Opened open_spooled(int inbox_fd, const std::string& name) {
 
 }  // namespace
 
-SpooledMessage read_spooled_message(int inbox_fd, const std::string& name) {
-    Opened opened = open_spooled(inbox_fd, name);
-    if (opened.status != SpoolRead::kOk) {
-        return {opened.status, opened.error, {}};
-    }
-    if (static_cast<std::size_t>(opened.info.st_size) > kMaxHeaderSize + kMaxBodySize) {
-        return {SpoolRead::kCorrupt, 0, {}};
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(opened.info.st_size));
-    if (!read_to_end(opened.fd.get(), bytes, kMaxHeaderSize + kMaxBodySize)) {
-        return errno == EFBIG ? SpooledMessage{SpoolRead::kCorrupt, 0, {}}
-                              : SpooledMessage{SpoolRead::kFailed, errno, {}};
-    }
-    auto message = decode_message(bytes);
-    if (!message) {
-        return {SpoolRead::kCorrupt, 0, {}};
-    }
-    return {SpoolRead::kOk, 0, std::move(*message)};
+namespace {
+
+FileStamp stamp_of(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-SpooledHeader read_spooled_header(int inbox_fd, const std::string& name) {
+}  // namespace
+
+OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
+                                   const KnownHeaders* known) {
     Opened opened = open_spooled(inbox_fd, name);
+    OpenedMessage result;
+    SpooledHeader& spooled = result.spooled;
+    spooled.status = opened.status;
+    spooled.error = opened.error;
     if (opened.status != SpoolRead::kOk) {
-        return {opened.status, opened.error, {}};
+        return result;
+    }
+    spooled.stamp = stamp_of(opened.info);
+    const auto seen = known != nullptr ? known->find(name) : KnownHeaders::const_iterator{};
+    if (known != nullptr && seen != known->end() && seen->second.status == SpoolRead::kOk &&
+        seen->second.stamp == spooled.stamp) {
+        spooled.header = seen->second.header;
+        result.fd = std::move(opened.fd);
+        return result;
     }
     char prefix[kMaxHeaderSize];
     ssize_t got;
@@ -209,14 +210,23 @@ SpooledHeader read_spooled_header(int inbox_fd, const std::string& name) {
         got = ::pread(opened.fd.get(), prefix, sizeof prefix, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        return {SpoolRead::kFailed, errno, {}};
+        spooled.status = SpoolRead::kFailed;
+        spooled.error = errno;
+        return result;
     }
     auto header = decode_header(std::string_view(prefix, static_cast<std::size_t>(got)));
     if (!header ||
         static_cast<std::size_t>(opened.info.st_size) != header->header_size + header->body_size) {
-        return {SpoolRead::kCorrupt, 0, {}};
+        spooled.status = SpoolRead::kCorrupt;
+        return result;
     }
-    return {SpoolRead::kOk, 0, std::move(*header)};
+    spooled.header = std::move(*header);
+    result.fd = std::move(opened.fd);
+    return result;
+}
+
+SpooledHeader read_spooled_header(int inbox_fd, const std::string& name) {
+    return std::move(open_spooled_message(inbox_fd, name).spooled);
 }
 
 void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace foundation {
@@ -8,5 +9,8 @@ namespace foundation {
 // descriptor that is full. False with errno set on the first other error; how much was written
 // by then is unknown.
 bool write_all(int fd, std::string_view bytes) noexcept;
+// The same, telling in `written` how many bytes went out: all of them on success, those written
+// before the error otherwise (so a caller knows whether its reader got a part).
+bool write_all(int fd, std::string_view bytes, std::size_t& written) noexcept;
 
 }  // namespace foundation

@@ -20,6 +20,11 @@ class FileLock {
     // Throws SkrimError.
     FileLock(const TrustedDir& dir, const std::string& name, Mode mode);
 
+    // As the constructor, without waiting: nothing while another process holds the lock in a
+    // conflicting mode. Throws SkrimError.
+    static std::optional<FileLock> try_create(const TrustedDir& dir, const std::string& name,
+                                              Mode mode);
+
     // Without waiting and without creating the file: nothing when the lock file does not exist or
     // another process holds the lock in a conflicting mode. Throws SkrimError.
     static std::optional<FileLock> try_existing(const TrustedDir& dir, const std::string& name,

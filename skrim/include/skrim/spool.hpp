@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "foundation/file_descriptor.hpp"
 #include "skrim/message_file.hpp"
 #include "skrim/trusted_dir.hpp"
 
@@ -39,19 +43,38 @@ enum class SpoolRead {
     kFailed,   // could not be read for now (`error`); it may well be fine later
 };
 
-struct SpooledMessage {
-    SpoolRead status = SpoolRead::kGone;
-    int error = 0;
-    Message message;
+// Which file a header was read from: while the file at that name is still this one, unchanged,
+// its header need not be read again.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modified_ns = 0;
+
+    bool operator==(const FileStamp&) const = default;
 };
 
 struct SpooledHeader {
     SpoolRead status = SpoolRead::kGone;
     int error = 0;
     MessageHeader header;
+    FileStamp stamp;
 };
 
-SpooledMessage read_spooled_message(int inbox_fd, const std::string& name);
+// Headers already read, by spool file name, so a message is looked at once on its way through a
+// poll (woken by it, deciding to hand over, handing it over).
+using KnownHeaders = std::unordered_map<std::string, SpooledHeader>;
+
+// A spool file open for reading, its header checked against the file's size. The body is read
+// from `fd` piece by piece (see Handover), so no message needs to be held in memory whole.
+struct OpenedMessage {
+    SpooledHeader spooled;
+    foundation::FileDescriptor fd;
+};
+
+// With `known`, a header found there for this very file is taken instead of read again.
+OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
+                                   const KnownHeaders* known = nullptr);
 // Only the header: enough to tell a deferred message from one that wakes a poll.
 SpooledHeader read_spooled_header(int inbox_fd, const std::string& name);
 

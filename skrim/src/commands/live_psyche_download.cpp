@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 #include <string>
 
 #include "commands/commands.hpp"
+#include "foundation/error_text.hpp"
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
@@ -32,20 +34,30 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
         return kExitFailure;
     }
     // The record, then every waiting message as a poll would hand it over; nothing is consumed.
-    std::string out = read_record_bytes(*perch).value_or("{}") + "\n";
-    std::size_t waiting = 0;
-    {
-        const int inbox_fd = perch->inbox->fd();
-        for (const std::string& name : message_names(inbox_fd)) {
-            SpooledMessage spooled = read_spooled_message(inbox_fd, name);
-            if (spooled.status == SpoolRead::kOk) {
-                out += handover_text(spooled.message.sender, spooled.message.body);
-                ++waiting;
-            }
-        }
-    }
-    if (!emit(out)) {
+    // Each message is written as it is read, so no message is held whole, let alone the spool.
+    if (!emit(read_record_bytes(*perch).value_or("{}") + "\n")) {
         throw_system_error("cannot write to stdout", errno);
+    }
+    std::size_t waiting = 0;
+    const int inbox_fd = perch->inbox->fd();
+    for (const std::string& name : message_names(inbox_fd)) {
+        OpenedMessage opened = open_spooled_message(inbox_fd, name);
+        if (opened.spooled.status != SpoolRead::kOk) {
+            continue;
+        }
+        HandoverWrite written = Handover(opened).write_to(STDOUT_FILENO);
+        if (written.outcome == HandoverWrite::Outcome::kWriteFailed) {
+            throw_system_error("cannot write to stdout", written.error);
+        }
+        if (written.outcome == HandoverWrite::Outcome::kReadFailed) {
+            std::string what = "cannot read " + (perch->inbox->path() / name).string();
+            if (written.cut) {
+                throw_system_error(what + " (stdout holds part of it)", written.error);
+            }
+            report("skrim: " + what + ": " + foundation::error_text(written.error));
+            continue;
+        }
+        ++waiting;
     }
     report("PSYCHE:" + me + " waiting=" + std::to_string(waiting));
     return kExitOk;

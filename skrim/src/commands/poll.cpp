@@ -1,7 +1,11 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/commands.hpp"
 #include "skrim/console.hpp"
@@ -21,6 +25,9 @@ namespace {
 
 // How long a waiting poll pauses before it tries again after an error that may pass.
 constexpr std::chrono::milliseconds kRetryPause{500};
+// How often a poll waiting for the hand-over lock asks for it again; it watches the perch
+// meanwhile.
+constexpr std::chrono::milliseconds kLockRetry{50};
 
 std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
                                       const std::string& id) {
@@ -31,51 +38,120 @@ std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
     return perch;
 }
 
+// The hand-over lock. Another poll may hold it for long (its reader stalls), so it is asked for
+// without blocking, between looks at the perch: nothing when the perch was stopped meanwhile.
+std::optional<FileLock> lock_hand_over(Skrimery& skrimery, const Perch& perch, InboxWatch& watch) {
+    for (;;) {
+        if (std::optional<FileLock> lock = FileLock::try_create(
+                skrimery.locks(), handover_lock_name(perch.id), FileLock::Mode::kExclusive)) {
+            return lock;
+        }
+        // Arrivals need no note: the hand-over looks at the whole inbox.
+        if (watch.wait(kLockRetry).perch_gone || !perch.registered()) {
+            return std::nullopt;
+        }
+    }
+}
+
 // One look into the inbox and, when something may wake the poll, a hand-over.
 struct Round {
     std::size_t handed = 0;
-    bool failed = false;  // something could not be read for now: look again after a pause
+    bool failed = false;       // something could not be read for now: look again after a pause
+    bool stopped = false;      // the perch was stopped while the poll waited for the lock
+    bool output_lost = false;  // stdout failed (reported): the poll ends
 };
 
-Round look_and_hand_over(Skrimery& skrimery, const Perch& perch, HandledSenders& senders,
+Round look_and_hand_over(Skrimery& skrimery, const Perch& perch, InboxWatch& watch,
+                         HandledSenders& senders, KnownHeaders& known,
                          const std::vector<std::string>* arrived) {
     // Arrivals are looked at first, so one that cannot wake the poll costs no hand-over. A look
-    // at the whole inbox is the hand-over's own: it lists the inbox under its lock anyway.
-    if (arrived != nullptr && !may_wake(perch.inbox->fd(), *arrived)) {
+    // at the whole inbox is the hand-over's own: it lists the inbox under its lock anyway. The
+    // headers read here are not read again by the hand-over.
+    if (arrived != nullptr && !may_wake(perch.inbox->fd(), *arrived, known)) {
         return {};
     }
-    HandOver done = hand_over_waiting(skrimery, perch, senders);
-    return {done.handed, done.failed > 0};
+    std::optional<FileLock> lock = lock_hand_over(skrimery, perch, watch);
+    if (!lock) {
+        return {.stopped = true};
+    }
+    HandOver done = hand_over_waiting(perch, senders, known, STDOUT_FILENO);
+    return {.handed = done.handed, .failed = done.failed > 0, .output_lost = done.output_lost};
+}
+
+// Waits out a pause after a failure: the poll's own moves in the inbox must not cut it short, or
+// a message that fails each time would be tried at full speed. Ends early only when the perch
+// goes.
+bool stopped_during_pause(const Perch& perch, InboxWatch& watch) {
+    const auto until = std::chrono::steady_clock::now() + kRetryPause;
+    for (;;) {
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return !perch.registered();
+        }
+        InboxWatch::Events events = watch.wait(left);
+        if (events.perch_gone || (events.overflowed && !perch.registered())) {
+            return true;
+        }
+    }
 }
 
 // Hands over until the perch is stopped, or after the first hand-over with `once`.
 int serve(Skrimery& skrimery, const Perch& perch, InboxWatch& watch, bool once) {
     HandledSenders senders(perch.dir);
+    KnownHeaders known;
+    auto stopped = [&perch] {
+        report("STOPPED:" + perch.id);
+        return kExitOk;
+    };
     // A look at the whole inbox (arrived unset): at the start, after dropped events and after a
     // failure.
     std::optional<std::vector<std::string>> arrived;
     for (;;) {
         Round round;
         try {
-            round = look_and_hand_over(skrimery, perch, senders, arrived ? &*arrived : nullptr);
+            round = look_and_hand_over(skrimery, perch, watch, senders, known,
+                                       arrived ? &*arrived : nullptr);
         } catch (const SkrimError& error) {
-            // A failure that may pass: never taken for an empty inbox.
-            if (once || !perch.registered()) {
+            // A failure that may pass: never taken for an empty inbox. A perch stopped under the
+            // hand-over is no failure.
+            if (!perch.registered()) {
+                return stopped();
+            }
+            if (once) {
                 throw;
             }
             report(std::string("skrim: ") + error.what() + " (trying again)");
             round.failed = true;
+        } catch (const std::bad_alloc&) {
+            if (once) {
+                throw;
+            }
+            report("skrim: out of memory (trying again)");
+            round.failed = true;
+        }
+        if (round.stopped) {
+            return stopped();
+        }
+        if (round.output_lost) {
+            return kExitFailure;
         }
         if (once && (round.handed > 0 || round.failed)) {
             return round.failed ? kExitFailure : kExitOk;
         }
-        InboxWatch::Events events =
-            watch.wait(round.failed ? kRetryPause : std::chrono::milliseconds(-1));
-        if (events.perch_gone) {
-            report("STOPPED:" + perch.id);
-            return kExitOk;
+        if (round.failed) {
+            if (stopped_during_pause(perch, watch)) {
+                return stopped();
+            }
+            arrived.reset();
+            continue;
         }
-        if (round.failed || events.overflowed || events.timed_out) {
+        InboxWatch::Events events = watch.wait();
+        // A dropped event may have been the removal of `ready`.
+        if (events.perch_gone || (events.overflowed && !perch.registered())) {
+            return stopped();
+        }
+        if (events.overflowed) {
             arrived.reset();
         } else {
             arrived = std::move(events.arrived);

@@ -69,12 +69,16 @@ inline Invocation as_user(Invocation invocation, unsigned uid) {
     return invocation;
 }
 
-// The invocation run under the file-creation mask `mask` (octal text).
-inline Invocation with_umask(Invocation invocation, const std::string& mask) {
-    invocation.args.insert(invocation.args.begin(),
-                           {"-c", "umask " + mask + R"( && exec "$0" "$@")", invocation.program});
+// The invocation run by a shell `script`, in which "$0" "$@" is the original command line.
+inline Invocation in_shell(Invocation invocation, const std::string& script) {
+    invocation.args.insert(invocation.args.begin(), {"-c", script, invocation.program});
     invocation.program = "/bin/sh";
     return invocation;
+}
+
+// The invocation run under the file-creation mask `mask` (octal text).
+inline Invocation with_umask(Invocation invocation, const std::string& mask) {
+    return in_shell(std::move(invocation), "umask " + mask + R"( && exec "$0" "$@")");
 }
 
 // Hands `path` and everything below it to `uid` (symbolic links themselves, not their targets).

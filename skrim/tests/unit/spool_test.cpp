@@ -33,6 +33,18 @@ class SpoolTest : public ::testing::Test {
 
     void spool(const Message& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
 
+    // The bytes the waiting message `name` is handed over as, written to a file.
+    std::string handed_over(const std::string& name) {
+        OpenedMessage opened = open_spooled_message(inbox_.get(), name);
+        EXPECT_EQ(opened.spooled.status, SpoolRead::kOk) << name;
+        foundation::FileDescriptor out(
+            ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        EXPECT_EQ(Handover(opened).write_to(out.get()).outcome, HandoverWrite::Outcome::kWhole);
+        std::string text = read_small_file(perch_ / "out", std::size_t{16} << 20).value_or("");
+        std::filesystem::remove(perch_ / "out");
+        return text;
+    }
+
     void put_raw(const std::string& name, const std::string& bytes) {
         foundation::write_file(perch_ / "inbox" / name, bytes);
     }
@@ -86,9 +98,7 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
 
     std::vector<std::string> names = message_names(inbox_.get());
     ASSERT_EQ(names.size(), 2u);
-    SpooledMessage first = read_spooled_message(inbox_.get(), names[0]);
-    ASSERT_EQ(first.status, SpoolRead::kOk);
-    EXPECT_EQ(first.message, (Message{"first", false, std::string("a\0b", 3)}));
+    EXPECT_EQ(handed_over(names[0]), std::string("__REPLY_TO__:first\na\0b\n", 23));
     SpooledHeader second = read_spooled_header(inbox_.get(), names[1]);
     ASSERT_EQ(second.status, SpoolRead::kOk);
     EXPECT_TRUE(second.header.deferred);
@@ -103,9 +113,9 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
 TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
     std::string name = message_name(sequence("1"));
     put_raw(name, "skrim-message 1 a n 10\nshort");
-    EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kCorrupt);
+    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::kCorrupt);
     EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kCorrupt);
-    EXPECT_EQ(read_spooled_message(inbox_.get(), message_name(sequence("2"))).status,
+    EXPECT_EQ(open_spooled_message(inbox_.get(), message_name(sequence("2"))).spooled.status,
               SpoolRead::kGone);
 
     set_aside(*perch_dir_, *inbox_dir_, name);
@@ -121,7 +131,8 @@ TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
     std::filesystem::create_symlink(perch_ / "inbox" / message_names(inbox_.get()).back(),
                                     perch_ / "inbox" / link);
     for (const std::string& name : {directory, link}) {
-        EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kForeign) << name;
+        EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::kForeign)
+            << name;
         EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kForeign) << name;
     }
 }
@@ -157,14 +168,14 @@ class DescriptorsExhausted {
 TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
     spool({"a", false, "x"});
     std::string name = message_names(inbox_.get()).at(0);
-    SpooledMessage message;
+    OpenedMessage message;
     SpooledHeader header;
     // The error is looked at only once descriptors are back: UBSan's check of a virtual call
     // needs a descriptor of its own and misreports when it gets none.
     std::exception_ptr listing_error;
     {
         DescriptorsExhausted exhausted;
-        message = read_spooled_message(inbox_.get(), name);
+        message = open_spooled_message(inbox_.get(), name);
         header = read_spooled_header(inbox_.get(), name);
         try {
             message_names(inbox_.get());
@@ -181,20 +192,45 @@ TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
                 std::string(error.what()).find("Too many open files") != std::string::npos;
         }
     }
-    EXPECT_EQ(message.status, SpoolRead::kFailed);
-    EXPECT_EQ(message.error, EMFILE);
+    EXPECT_EQ(message.spooled.status, SpoolRead::kFailed);
+    EXPECT_EQ(message.spooled.error, EMFILE);
     EXPECT_EQ(header.status, SpoolRead::kFailed);
     EXPECT_EQ(header.error, EMFILE);
     EXPECT_TRUE(listing_failed);
-    EXPECT_EQ(read_spooled_message(inbox_.get(), name).status, SpoolRead::kOk);
+    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::kOk);
 }
 
-TEST(HandoverText, MarkerLineThenBodyEndingInALineFeed) {
-    EXPECT_EQ(handover_text("bob", "hi\n"), "__REPLY_TO__:bob\nhi\n");
-    EXPECT_EQ(handover_text("bob", "hi"), "__REPLY_TO__:bob\nhi\n");
-    EXPECT_EQ(handover_text("bob", ""), "__REPLY_TO__:bob\n\n");
-    EXPECT_EQ(handover_text("bob", std::string("\0", 1)),
-              std::string("__REPLY_TO__:bob\n\0\n", 19));
+// Bodies around the piece size (1 MiB), which are written piece by piece, must come out the same.
+TEST_F(SpoolTest, HandedOverAsMarkerLineThenBodyEndingInALineFeed) {
+    const std::size_t piece = std::size_t{1} << 20;
+    std::string long_body(3 * piece + 17, 'x');
+    for (std::size_t i = 0; i < long_body.size(); i += 4093) {
+        long_body[i] = static_cast<char>(i % 251);
+    }
+    struct Case {
+        std::string body;
+        std::string expected_tail;  // after the body
+    };
+    const Case cases[] = {
+        {"hi\n", ""},
+        {"hi", "\n"},
+        {"", "\n"},
+        {std::string("\0", 1), "\n"},
+        // The marker line takes 18 bytes of the first piece: the body ends on, before and after
+        // the piece's end.
+        {std::string(piece - 18, 'a'), "\n"},
+        {std::string(piece - 19, 'b') + "\n", ""},
+        {std::string(piece - 17, 'c'), "\n"},
+        {long_body, "\n"},
+        {long_body + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        spool({"bob", false, c.body});
+        std::string name = message_names(inbox_.get()).back();
+        EXPECT_TRUE(handed_over(name) == "__REPLY_TO__:bob\n" + c.body + c.expected_tail)
+            << "a body of " << c.body.size() << " bytes came out changed";
+        std::filesystem::remove(perch_ / "inbox" / name);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// What a poll does when its output goes away or fills up, and what a large message costs in
+// memory: the message stays in the inbox, the poll says so once and ends, and no output holds a
+// cut copy glued to a second one.
+
+#include <sys/mount.h>
+
+#include "skrim_fixture.hpp"
+
+// A sanitizer's runtime reserves more address space than any memory limit a test could set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKRIM_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SKRIM_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace skrim_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using PollOutput = SkrimTest;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> handing_files(const std::filesystem::path& perch) {
+    std::vector<std::string> names;
+    for (const std::string& name : list_dir(perch)) {
+        if (name.rfind("handing-", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Before, such a poll put the message back, was woken by its own move and tried again at full
+// speed for ever.
+TEST_F(PollOutput, AWaitingPollWhoseStdoutIsGoneKeepsTheMessageAndEnds) {
+    struct Case {
+        std::string what;
+        std::string script;  // empty: the test closes its end of the poll's stdout pipe
+        std::size_t body_size;
+    };
+    const Case cases[] = {
+        {"reader gone", "", 6},
+        {"stdout closed", R"("$0" "$@" >&-; echo "skrim exited $?" >&2)", 6},
+        {"device full", R"("$0" "$@" >/dev/full; echo "skrim exited $?" >&2)", 6},
+        // More than a pipe holds, so the reader has taken part of it when it leaves.
+        {"reader leaves half way",
+         R"({ "$0" "$@"; echo "skrim exited $?" >&2; } | head -c 1000 >/dev/null)", 1u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = std::string(c.body_size - 1, 'm') + "\n";
+        Invocation poll = home.skrim({"poll", "gone", "--setup"});
+        ChildProcess child(c.script.empty() ? poll : in_shell(poll, c.script));
+        ASSERT_TRUE(child.wait_for_err("READY:gone", 10s)) << child.err();
+        if (c.script.empty()) {
+            child.close_stdout_reader();
+        }
+        ASSERT_EQ(skrim({"deliver", "gone", "peer"}, body).exit_code, 0);
+
+        Finished finished = child.finish(10s);
+        ASSERT_FALSE(finished.timed_out)
+            << "the poll did not end; stderr has " << count_of(finished.err, "\n") << " lines";
+        if (c.script.empty()) {
+            EXPECT_EQ(finished.exit_code, 1);
+        } else {
+            EXPECT_TRUE(contains(finished.err, "skrim exited 1")) << finished.err;
+        }
+        EXPECT_EQ(count_of(finished.err, "cannot write to stdout"), 1u) << finished.err;
+        EXPECT_EQ(inbox("gone").size(), 1u);
+        EXPECT_TRUE(handing_files(home.perch("gone")).empty());
+        Finished again = skrim({"poll", "gone", "--once"});
+        EXPECT_TRUE(again.out == handed_over("peer", body)) << again.err;
+    }
+}
+
+// A short write to a file on a full disk: the cut copy is taken back, so the file holds each
+// message whole or not at all, and the message that did not fit stays in the inbox.
+TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    const std::filesystem::path disk = home.path() / "disk";
+    std::filesystem::create_directories(disk);
+    if (::mount("skrim-test", disk.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    ASSERT_EQ(skrim({"setup", "full"}).exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "full", "a"}, "fits\n").exit_code, 0);
+    const std::string large(std::size_t{100} * 1024, 'x');
+    ASSERT_EQ(skrim({"deliver", "full", "b"}, large).exit_code, 0);
+    const std::filesystem::path out = disk / "out";
+    ChildProcess poll(
+        in_shell(home.skrim({"poll", "full"}),
+                 R"("$0" "$@" >)" + out.string() + R"(; echo "skrim exited $?" >&2)"));
+    Finished finished = poll.finish(10s);
+    ASSERT_FALSE(finished.timed_out);
+    EXPECT_TRUE(contains(finished.err, "skrim exited 1")) << finished.err;
+    EXPECT_EQ(count_of(finished.err, "No space left on device"), 1u) << finished.err;
+    EXPECT_EQ(read_file(out), handed_over("a", "fits\n"));
+    EXPECT_EQ(inbox("full").size(), 1u);
+}
+
+// A body is copied to stdout in pieces: one larger than the memory limit is handed over, and so
+// is the message behind it. Before, neither was.
+TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsHandedOverAndDownloaded) {
+#ifdef SKRIM_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
+#endif
+    std::string large(std::size_t{40} << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); i += 4096) {
+        large[i] = static_cast<char>('a' + i / 4096 % 26);
+    }
+    ASSERT_EQ(skrim({"setup", "mem"}).exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "mem", "a"}, large).exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "mem", "b"}, "small\n").exit_code, 0);
+    const std::string expected = handed_over("a", large) + handed_over("b", "small\n");
+    const std::string limited = R"(ulimit -v 24576 && exec "$0" "$@")";
+
+    Finished download = run(in_shell(home.skrim({"live", "psyche-download", "mem"}), limited));
+    EXPECT_EQ(download.exit_code, 0) << download.err;
+    std::size_t record_end = download.out.find('\n');
+    ASSERT_NE(record_end, std::string::npos);
+    EXPECT_TRUE(download.out.substr(record_end + 1) == expected)
+        << download.out.size() << " bytes downloaded; stderr: " << download.err;
+
+    Finished poll = run(in_shell(home.skrim({"poll", "mem", "--once"}), limited));
+    EXPECT_EQ(poll.exit_code, 0) << poll.err;
+    EXPECT_TRUE(poll.out == expected) << poll.out.size() << " bytes handed over";
+    EXPECT_TRUE(inbox("mem").empty());
+}
+
+}  // namespace
+}  // namespace skrim_test

@@ -1,0 +1,100 @@
+// A poll notices `stop` in every state it can be in, and a stopped poll exits 0.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "foundation/file_descriptor.hpp"
+#include "skrim_fixture.hpp"
+
+namespace skrim_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using PollStop = SkrimTest;
+
+// The hand-over lock of a perch, held by this test as a poll stuck on a stalled reader holds it.
+foundation::FileDescriptor hold_hand_over_lock(const TempHome& home, const std::string& id) {
+    std::filesystem::path lock = home.kiv() / "skrimery" / ".locks" / (id + ".handover");
+    foundation::FileDescriptor fd(
+        ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    EXPECT_TRUE(fd.valid()) << lock;
+    EXPECT_EQ(::flock(fd.get(), LOCK_EX), 0);
+    return fd;
+}
+
+TEST_F(PollStop, APollWaitingForTheHandOverLockEndsWhenStopped) {
+    for (bool once : {false, true}) {
+        SCOPED_TRACE(once ? "--once" : "waiting");
+        ASSERT_EQ(skrim({"setup", "stuck"}).exit_code, 0);
+        ASSERT_EQ(skrim({"deliver", "stuck", "peer"}, "held up\n").exit_code, 0);
+        foundation::FileDescriptor held = hold_hand_over_lock(home, "stuck");
+        std::vector<std::string> args{"poll", "stuck"};
+        if (once) {
+            args.emplace_back("--once");
+        }
+        ChildProcess poll = start(args);
+        poll.pump_for(300ms);
+        ASSERT_FALSE(poll.try_exit().has_value()) << poll.err();
+
+        ASSERT_EQ(skrim({"stop", "stuck"}).exit_code, 0);
+        Finished finished = poll.finish(5s);
+        EXPECT_FALSE(finished.timed_out) << "the poll waited for the lock of a stopped perch";
+        EXPECT_EQ(finished.exit_code, 0) << finished.err;
+        EXPECT_TRUE(contains(finished.err, "STOPPED:stuck")) << finished.err;
+        EXPECT_EQ(finished.out, "");
+    }
+}
+
+// A poll that has the lock once the holder lets go hands over as usual.
+TEST_F(PollStop, APollWaitingForTheHandOverLockHandsOverOnceItIsFree) {
+    ASSERT_EQ(skrim({"setup", "queue"}).exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "queue", "peer"}, "after the wait\n").exit_code, 0);
+    foundation::FileDescriptor held = hold_hand_over_lock(home, "queue");
+    ChildProcess poll = start({"poll", "queue", "--once"});
+    poll.pump_for(300ms);
+    ASSERT_FALSE(poll.try_exit().has_value()) << poll.err();
+    held.close();
+    Finished finished = poll.finish(5s);
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(finished.out, handed_over("peer", "after the wait\n"));
+}
+
+// While a poll is busy, more events than the kernel queues (8,300 deliveries did it) drop the
+// removal of `ready` with the rest: the poll must look at the registration itself.
+TEST_F(PollStop, AStopLostInAnEventOverflowStillEndsThePoll) {
+    std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
+    long long queued = 0;
+    if (!(limit_file >> queued) || queued > 200000) {
+        GTEST_SKIP() << "the inotify queue limit cannot be read or is too large to fill";
+    }
+    ASSERT_EQ(skrim({"setup", "busy"}).exit_code, 0);
+    // Larger than a pipe holds: the poll is stuck writing it until the test reads.
+    const std::string large(std::size_t{4} << 20, 'l');
+    ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).exit_code, 0);
+    ChildProcess poll = start({"poll", "busy"});
+    std::this_thread::sleep_for(300ms);  // its output is not read meanwhile
+    ASSERT_FALSE(poll.try_exit().has_value());
+
+    const std::filesystem::path inbox_dir = home.perch("busy") / "inbox";
+    for (long long i = 0; i < queued + 100; ++i) {
+        std::filesystem::path junk = inbox_dir / ("junk-" + std::to_string(i));
+        foundation::FileDescriptor fd(::open(junk.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd.valid()) << junk;
+        ::unlink(junk.c_str());
+    }
+    ASSERT_EQ(skrim({"stop", "busy"}).exit_code, 0);
+
+    Finished finished = poll.finish(10s);
+    EXPECT_FALSE(finished.timed_out) << "the poll ran on after its perch was stopped";
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_TRUE(contains(finished.err, "STOPPED:busy")) << finished.err;
+    EXPECT_EQ(finished.out, handed_over("peer", large));
+}
+
+}  // namespace
+}  // namespace skrim_test
