@@ -1,16 +1,26 @@
+// The seam between Linux's inotify and the timed look at the perch every other system gets.
 #include "skrim/inbox_watch.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <thread>
 
 #include "skrim/errors.hpp"
 
+#if NATIVE_SKRIM_LINUX_CALLS
+#include <sys/inotify.h>
+#endif
+
 namespace skrim {
+
+#if NATIVE_SKRIM_LINUX_CALLS
 
 namespace {
 
@@ -94,5 +104,93 @@ InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
     }
     return events;
 }
+
+#else
+
+namespace {
+
+// How often the perch is looked at: a wake takes half of it on average.
+constexpr std::chrono::milliseconds kRescan{50};
+// A listing taken this soon after the inbox's last change may miss a change made within the same
+// tick of a coarse file system clock: it is taken again until the change is older.
+constexpr long long kRacyNs = 2'000'000'000;
+
+long long wall_clock_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Removed (no links left) or, for the perch itself, no longer the directory at its path.
+bool removed(const TrustedDir& dir, bool at_path) {
+    struct stat opened {};
+    if (::fstat(dir.fd(), &opened) != 0 || opened.st_nlink == 0) {
+        return true;
+    }
+    struct stat current {};
+    return at_path && (::lstat(dir.path().c_str(), &current) != 0 ||
+                       current.st_dev != opened.st_dev || current.st_ino != opened.st_ino);
+}
+
+}  // namespace
+
+InboxWatch::InboxWatch(const Perch& perch) : perch_(perch) {
+    if (!perch.inbox) {
+        throw_system_error("cannot watch " + (perch.dir.path() / "inbox").string(), ENOENT);
+    }
+    struct stat info {};
+    if (::fstat(perch.inbox->fd(), &info) != 0) {
+        throw_system_error("cannot watch " + perch.inbox->path().string(), errno);
+    }
+    listed_at_ns_ = wall_clock_ns();
+    listed_mtime_ns_ = modified_ns(info);
+    listing_ = directory_entries(perch.inbox->fd());
+}
+
+InboxWatch::Events InboxWatch::look() {
+    Events events;
+    if (!perch_.registered() || removed(perch_.dir, true) || removed(*perch_.inbox, false)) {
+        events.perch_gone = true;
+        return events;
+    }
+    struct stat info {};
+    if (::fstat(perch_.inbox->fd(), &info) != 0) {
+        throw_system_error("cannot watch " + perch_.inbox->path().string(), errno);
+    }
+    const long long modified = modified_ns(info);
+    if (modified == listed_mtime_ns_ && listed_at_ns_ - listed_mtime_ns_ > kRacyNs) {
+        return events;
+    }
+    const long long now = wall_clock_ns();
+    std::vector<std::string> listing = directory_entries(perch_.inbox->fd());
+    std::ranges::set_difference(listing, listing_, std::back_inserter(events.arrived));
+    listing_ = std::move(listing);
+    listed_mtime_ns_ = modified;
+    listed_at_ns_ = now;
+    return events;
+}
+
+InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Events events = look();
+        if (events.perch_gone || !events.arrived.empty()) {
+            return events;
+        }
+        auto pause = kRescan;
+        if (timeout.count() >= 0) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                events.timed_out = true;
+                return events;
+            }
+            pause = std::min(pause, left);
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+#endif
 
 }  // namespace skrim

@@ -180,8 +180,7 @@ Opened open_spooled(int inbox_fd, const std::string& name) {
 namespace {
 
 FileStamp stamp_of(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size,
-            static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return {info.st_dev, info.st_ino, info.st_size, modified_ns(info)};
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/platform.hpp"
 #include "skrim/perch.hpp"
 #include "skrim/posix_file.hpp"
 
 namespace skrim {
 
-// Kernel notification (inotify) on one opened perch: files arriving in its inbox, and the perch
-// going away (its `ready` marker, its inbox or the directory itself removed or moved).
-// Set it up before looking into the inbox, so nothing that arrives afterwards is missed.
+// Watches one opened perch: files arriving in its inbox, and the perch going away (its `ready`
+// marker, its inbox or the directory itself removed or moved). On Linux the kernel tells
+// (inotify); elsewhere the perch is looked at again every 50 ms. Set it up before looking into
+// the inbox, so nothing that arrives afterwards is missed.
 class InboxWatch {
   public:
     struct Events {
@@ -21,16 +23,26 @@ class InboxWatch {
         std::vector<std::string> arrived;
     };
 
-    // Throws SkrimError; errno ENOENT means the perch does not exist.
+    // Throws SkrimError; errno ENOENT means the perch does not exist. `perch` outlives the watch.
     explicit InboxWatch(const Perch& perch);
 
     // Blocks until something relevant happened, or `timeout` passed (negative: no limit).
     Events wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
 
   private:
+#if NATIVE_SKRIM_LINUX_CALLS
     foundation::FileDescriptor inotify_;
     int inbox_watch_ = -1;
     int perch_watch_ = -1;
+#else
+    // One look: the perch gone, or the names that came into the inbox since the last look.
+    Events look();
+
+    const Perch& perch_;
+    std::vector<std::string> listing_;  // the inbox at the last look, sorted
+    long long listed_mtime_ns_ = 0;     // the inbox's modification time then
+    long long listed_at_ns_ = 0;        // and the wall clock
+#endif
 };
 
 }  // namespace skrim

@@ -1,0 +1,139 @@
+// Lack of memory for one message is a passing error of that message alone. The fault is injected
+// by refusing large allocations in this test program (a sanitizer brings its own allocator, so
+// there the test is skipped).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <optional>
+
+#include "foundation/files.hpp"
+#include "foundation/temp_dir.hpp"
+#include "skrim/handed_over.hpp"
+#include "skrim/posix_file.hpp"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKRIM_TEST_OWN_ALLOCATOR 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SKRIM_TEST_OWN_ALLOCATOR 0
+#endif
+#endif
+#ifndef SKRIM_TEST_OWN_ALLOCATOR
+#define SKRIM_TEST_OWN_ALLOCATOR 1
+#endif
+
+namespace {
+// Allocations of at least this many bytes fail while it is not 0.
+std::atomic<std::size_t> refuse_from{0};
+}  // namespace
+
+#if SKRIM_TEST_OWN_ALLOCATOR
+// The default operator delete frees with free(), so taking memory with malloc() stays compatible.
+void* operator new(std::size_t size) {
+    const std::size_t limit = refuse_from.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+#endif
+
+namespace skrim {
+namespace {
+
+// Sends what the code under test writes on stderr to a file while it lives.
+class CapturedStderr {
+  public:
+    explicit CapturedStderr(const std::filesystem::path& file)
+        : file_(file), saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
+        foundation::FileDescriptor sink(
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ::dup2(sink.get(), STDERR_FILENO);
+    }
+    ~CapturedStderr() { restore(); }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+
+    std::string text() {
+        restore();
+        return read_small_file(file_, 1 << 20).value_or("");
+    }
+
+  private:
+    void restore() {
+        if (saved_.valid()) {
+            ::dup2(saved_.get(), STDERR_FILENO);
+            saved_.close();
+        }
+    }
+
+    std::filesystem::path file_;
+    foundation::FileDescriptor saved_;
+};
+
+std::string spooled(const std::string& sender, const std::string& body) {
+    return "skrim-message 1 " + sender + " n " + std::to_string(body.size()) + "\n" + body;
+}
+
+TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
+    if (!SKRIM_TEST_OWN_ALLOCATOR) {
+        GTEST_SKIP() << "a sanitizer's allocator cannot be made to fail on purpose";
+    }
+    foundation::TempDir directory = foundation::TempDir::create();
+    const std::filesystem::path root = directory.path();
+    std::optional<TrustedDir> perch_dir = TrustedDir::open(root / "perch", true);
+    ASSERT_TRUE(perch_dir.has_value());
+    std::optional<TrustedDir> inbox_dir = perch_dir->open_child("inbox", true);
+    Perch perch{"perch", std::move(*perch_dir), std::move(inbox_dir)};
+    ASSERT_TRUE(perch.inbox.has_value());
+    const std::string big_name = "00000000000000000001-0000000001-0000000000.msg";
+    const std::string big_body(std::size_t{2} << 20, 'B');
+    foundation::write_file(root / "perch" / "inbox" / big_name, spooled("big", big_body));
+    foundation::write_file(
+        root / "perch" / "inbox" / "00000000000000000002-0000000001-0000000000.msg",
+        spooled("small", "fits\n"));
+    foundation::FileDescriptor out(
+        ::open((root / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    HandledSenders senders(perch.dir);
+    KnownHeaders known;
+
+    HandOver short_of_memory;
+    std::string reported;
+    {
+        CapturedStderr captured(root / "err");
+        refuse_from = std::size_t{512} << 10;
+        short_of_memory = hand_over_waiting(perch, senders, known, out.get());
+        refuse_from = 0;
+        reported = captured.text();
+    }
+    EXPECT_EQ(short_of_memory.handed, 1u);
+    EXPECT_EQ(short_of_memory.failed, 1u);
+    EXPECT_FALSE(short_of_memory.output_lost);
+    EXPECT_EQ(read_small_file(root / "out", 1 << 20).value_or(""), "__REPLY_TO__:small\nfits\n");
+    EXPECT_EQ(directory_entries(perch.inbox->fd()), std::vector<std::string>{big_name});
+    EXPECT_NE(reported.find((root / "perch" / "inbox" / big_name).string()), std::string::npos)
+        << reported;
+    EXPECT_NE(reported.find("Cannot allocate memory"), std::string::npos) << reported;
+
+    // With memory back it is handed over whole.
+    ASSERT_EQ(::ftruncate(out.get(), 0), 0);
+    ASSERT_EQ(::lseek(out.get(), 0, SEEK_SET), 0);
+    HandOver later = hand_over_waiting(perch, senders, known, out.get());
+    EXPECT_EQ(later.handed, 1u);
+    EXPECT_EQ(later.failed, 0u);
+    EXPECT_TRUE(read_small_file(root / "out", 4 << 20).value_or("") ==
+                "__REPLY_TO__:big\n" + big_body + "\n");
+    EXPECT_TRUE(directory_entries(perch.inbox->fd()).empty());
+}
+
+}  // namespace
+}  // namespace skrim
