@@ -3,7 +3,9 @@
 //   - wake latency: from the exit of a normal `send` to the exit of the `poll --once` it woke;
 //   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
 //   - throughput as work grows: `list` of 1,000 perches, one `poll --once` handing over 10,000
-//     waiting messages, and the send rate of 4 concurrent senders.
+//     waiting messages, and the send rate of 4 concurrent senders;
+//   - peak memory (through GNU time): `poll --once` handing over a 64 MiB message, and
+//     `live psyche-download` of four of them.
 // Usage: skrim_bench [SKRIM_EXECUTABLE]
 
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +195,61 @@ bool measure_concurrent_sends(const std::string& skrim) {
     return true;
 }
 
+constexpr std::size_t kLargeBody = std::size_t{64} << 20;
+constexpr int kLargeMessages = 4;
+const char* const kGnuTime = "/usr/bin/time";
+
+// Peak resident memory of one run with its stdout thrown away, in MiB; negative when it failed.
+double peak_mib(const skrim_test::Invocation& invocation) {
+    skrim_test::Invocation measured = invocation;
+    measured.args.insert(measured.args.begin(),
+                         {"-c", std::string(kGnuTime) + R"( -f "peak %M" "$0" "$@" >/dev/null)",
+                          invocation.program});
+    measured.program = "/bin/sh";
+    skrim_test::Finished finished = skrim_test::run(measured, 120s);
+    std::size_t at = finished.err.rfind("peak ");
+    if (finished.exit_code != 0 || at == std::string::npos) {
+        std::fprintf(stderr, "%s failed (exit %d): %s\n", invocation.args.at(0).c_str(),
+                     finished.exit_code, finished.err.c_str());
+        return -1;
+    }
+    return std::stod(finished.err.substr(at + 5)) / 1024.0;
+}
+
+bool measure_peak_memory(const std::string& skrim) {
+    if (::access(kGnuTime, X_OK) != 0) {
+        std::printf("peak memory: not measured (needs GNU time at %s)\n", kGnuTime);
+        return true;
+    }
+    skrim_test::TempHome home(skrim);
+    if (skrim_test::run(home.skrim({"setup", "large"})).exit_code != 0) {
+        return false;
+    }
+    const std::string bytes =
+        skrim::encode_message({"sender", false, std::string(kLargeBody, 'x')});
+    for (int i = 0; i < kLargeMessages; ++i) {
+        char sequence[32];
+        std::snprintf(sequence, sizeof sequence, "%020d", i + 1);
+        home.write_file(home.perch("large") / "inbox" / skrim::message_name(sequence), bytes);
+    }
+    double download = peak_mib(home.skrim({"live", "psyche-download", "large"}));
+    // The poll hands over all that waits: leave it one message.
+    const std::filesystem::path inbox = home.perch("large") / "inbox";
+    std::vector<std::string> waiting = skrim_test::list_dir(inbox);
+    for (std::size_t i = 1; i < waiting.size(); ++i) {
+        std::filesystem::remove(inbox / waiting[i]);
+    }
+    double poll = peak_mib(home.skrim({"poll", "large", "--once"}));
+    if (download < 0 || poll < 0) {
+        return false;
+    }
+    std::printf(
+        "peak memory: poll --once handing over a %zu MiB message: %.1f MiB; "
+        "live psyche-download of %d of them: %.1f MiB\n",
+        kLargeBody >> 20, poll, kLargeMessages, download);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,7 +288,7 @@ int main(int argc, char** argv) {
         list_summary.median, true_summary.median, list_summary.median / true_summary.median);
 
     if (!measure_list_of_many(skrim) || !measure_large_hand_over(skrim) ||
-        !measure_concurrent_sends(skrim)) {
+        !measure_concurrent_sends(skrim) || !measure_peak_memory(skrim)) {
         return 1;
     }
     return 0;

@@ -78,6 +78,12 @@ Round look_and_hand_over(Skrimery& skrimery, const Perch& perch, InboxWatch& wat
     return {.handed = done.handed, .failed = done.failed > 0, .output_lost = done.output_lost};
 }
 
+// The perch is gone: told, or, when events were dropped (one may have been the removal of
+// `ready`), found by looking.
+bool perch_ended(const InboxWatch::Events& events, const Perch& perch) {
+    return events.perch_gone || (events.overflowed && !perch.registered());
+}
+
 // Waits out a pause after a failure: the poll's own moves in the inbox must not cut it short, or
 // a message that fails each time would be tried at full speed. Ends early only when the perch
 // goes.
@@ -89,11 +95,34 @@ bool stopped_during_pause(const Perch& perch, InboxWatch& watch) {
         if (left.count() <= 0) {
             return !perch.registered();
         }
-        InboxWatch::Events events = watch.wait(left);
-        if (events.perch_gone || (events.overflowed && !perch.registered())) {
+        if (perch_ended(watch.wait(left), perch)) {
             return true;
         }
     }
+}
+
+// A round in which a failure that may pass is reported and marked (thrown on with `once`), never
+// taken for an empty inbox; a perch stopped under the hand-over is no failure.
+Round attempt_round(Skrimery& skrimery, const Perch& perch, InboxWatch& watch,
+                    HandledSenders& senders, KnownHeaders& known,
+                    const std::vector<std::string>* arrived, bool once) {
+    try {
+        return look_and_hand_over(skrimery, perch, watch, senders, known, arrived);
+    } catch (const SkrimError& error) {
+        if (!perch.registered()) {
+            return {.stopped = true};
+        }
+        if (once) {
+            throw;
+        }
+        report(std::string("skrim: ") + error.what() + " (trying again)");
+    } catch (const std::bad_alloc&) {
+        if (once) {
+            throw;
+        }
+        report("skrim: out of memory (trying again)");
+    }
+    return {.failed = true};
 }
 
 // Hands over until the perch is stopped, or after the first hand-over with `once`.
@@ -108,28 +137,8 @@ int serve(Skrimery& skrimery, const Perch& perch, InboxWatch& watch, bool once) 
     // failure.
     std::optional<std::vector<std::string>> arrived;
     for (;;) {
-        Round round;
-        try {
-            round = look_and_hand_over(skrimery, perch, watch, senders, known,
-                                       arrived ? &*arrived : nullptr);
-        } catch (const SkrimError& error) {
-            // A failure that may pass: never taken for an empty inbox. A perch stopped under the
-            // hand-over is no failure.
-            if (!perch.registered()) {
-                return stopped();
-            }
-            if (once) {
-                throw;
-            }
-            report(std::string("skrim: ") + error.what() + " (trying again)");
-            round.failed = true;
-        } catch (const std::bad_alloc&) {
-            if (once) {
-                throw;
-            }
-            report("skrim: out of memory (trying again)");
-            round.failed = true;
-        }
+        Round round = attempt_round(skrimery, perch, watch, senders, known,
+                                    arrived ? &*arrived : nullptr, once);
         if (round.stopped) {
             return stopped();
         }
@@ -147,8 +156,7 @@ int serve(Skrimery& skrimery, const Perch& perch, InboxWatch& watch, bool once) 
             continue;
         }
         InboxWatch::Events events = watch.wait();
-        // A dropped event may have been the removal of `ready`.
-        if (events.perch_gone || (events.overflowed && !perch.registered())) {
+        if (perch_ended(events, perch)) {
             return stopped();
         }
         if (events.overflowed) {

@@ -89,7 +89,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
         GTEST_SKIP() << "a sanitizer's allocator cannot be made to fail on purpose";
     }
     foundation::TempDir directory = foundation::TempDir::create();
-    const std::filesystem::path root = directory.path();
+    const std::filesystem::path& root = directory.path();
     std::optional<TrustedDir> perch_dir = TrustedDir::open(root / "perch", true);
     ASSERT_TRUE(perch_dir.has_value());
     std::optional<TrustedDir> inbox_dir = perch_dir->open_child("inbox", true);
