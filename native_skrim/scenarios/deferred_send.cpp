@@ -1,15 +1,12 @@
 // A deferred send leaves an idle poll waiting; a normal send wakes it and both are handed over.
 #include <array>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "fixtures/checks.hpp"
 #include "fixtures/poll_child.hpp"
 #include "fixtures/skrim_cmd.hpp"
-#include "fixtures/stdout_transcript.hpp"
 #include "fixtures/test_home.hpp"
 #include "scenarios/scenarios.hpp"
 
@@ -42,14 +39,7 @@ void deferred_send_does_not_wake_idle_poll() {
 
     PollChild poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
                                       "failed to spawn poll parent");
-    std::optional<foundation::FileDescriptor> poll_stdout = poll.take_stdout();
-    if (!poll_stdout) {
-        harness::fail("poll stdout missing");
-    }
-    const auto transcript = std::make_shared<StdoutTranscript>();
-    ReaderThread reader(std::move(*poll_stdout), transcript);
-    poll.show_lines_of(transcript);
-    std::this_thread::sleep_for(start_pause);
+    poll.read_for(start_pause);
 
     const Output deferred = run(skrim_cmd(home.path())
                                     .arg("send")
@@ -60,14 +50,14 @@ void deferred_send_does_not_wake_idle_poll() {
                                 "skrim send --deferred failed");
     check_exit_code(deferred, 0,
                     "skrim send --deferred should exit 0; stderr: " + stderr_text(deferred));
-    std::this_thread::sleep_for(idle_window);
+    poll.read_for(idle_window);
 
     if (const auto status = probe_exit(poll)) {
         harness::fail("poll child exited early after deferred send (status: " +
-                      status->to_string() + "); stdout captured: " + transcript->snapshot());
+                      status->to_string() + "); stdout captured: " + poll.stdout_lines());
     }
     check_not_contains(
-        transcript->snapshot(), "DEFERRED_NOTICE",
+        poll.stdout_lines(), "DEFERRED_NOTICE",
         "deferred send must not wake idle poll, but stdout contained DEFERRED_NOTICE: ");
 
     const Output normal = run(skrim_cmd(home.path())
@@ -88,16 +78,16 @@ void deferred_send_does_not_wake_idle_poll() {
             woken = true;
             break;
         }
-        std::this_thread::sleep_for(probe_interval);
+        poll.read_for(probe_interval);
     }
     if (!woken) {
         poll.end_by_force();
         harness::fail("normal send did not wake poll within 2 s; captured stdout: " +
-                      transcript->snapshot());
+                      poll.stdout_lines());
     }
 
-    reader.join();
-    const std::string text = transcript->snapshot();
+    poll.read_to_end();
+    const std::string& text = poll.stdout_lines();
     check_contains(text, "REAL_MESSAGE", "poll must deliver REAL_MESSAGE on normal send; got: ");
     check_contains(text, "DEFERRED_NOTICE",
                    "on wake, poll should drain all messages incl. deferred; got: ");

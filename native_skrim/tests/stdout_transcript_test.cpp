@@ -1,30 +1,20 @@
-// The reader thread records what a poll prints, line by line, as the deferred-send test needs.
+// The transcript takes what a poll prints line by line, as the deferred-send test needs.
 #include "fixtures/stdout_transcript.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
-
-#include "foundation/file_descriptor.hpp"
-#include "foundation/write_all.hpp"
-#include "process/pipe.hpp"
 
 namespace native_skrim {
 namespace {
 
+using Clock = StdoutTranscript::Clock;
+
 std::string transcript_of(const std::string& printed) {
-    process::Pipe pipe = process::make_pipe();
-    std::thread writer([&printed, write_end = std::move(pipe.write_end)] {
-        static_cast<void>(foundation::write_all(write_end.get(), printed));
-    });
     StdoutTranscript transcript;
-    read_lines_into(std::move(pipe.read_end), transcript);
-    writer.join();
-    return transcript.snapshot();
+    transcript.take(printed, true, Clock::now());
+    return transcript.text();
 }
 
 struct TranscriptCase {
@@ -33,7 +23,7 @@ struct TranscriptCase {
     std::string recorded;
 };
 
-TEST(StdoutTranscript, RecordsLinesAsTheTestReadsThem) {
+TEST(StdoutTranscript, TakesLinesAsTheTestReadsThem) {
     const std::string long_line(20000, 'x');
     const TranscriptCase cases[] = {
         {"nothing printed", "", ""},
@@ -44,8 +34,8 @@ TEST(StdoutTranscript, RecordsLinesAsTheTestReadsThem) {
         {"a CR alone is kept", "a\rb\n", "a\rb\n"},
         {"last line without a line feed gets one", "first\nlast", "first\nlast\n"},
         {"empty lines are kept", "\n\nz\n", "\n\nz\n"},
-        {"lines longer than the buffer", long_line + "\nend\n", long_line + "\nend\n"},
-        {"invalid UTF-8 stops the reader", "ok\n\xff\xfe\nREAL_MESSAGE\n", "ok\n"},
+        {"long lines", long_line + "\nend\n", long_line + "\nend\n"},
+        {"invalid UTF-8 stops the transcript", "ok\n\xff\xfe\nREAL_MESSAGE\n", "ok\n"},
         {"valid multibyte text passes", "gr\xc3\xbc\xc3\x9f\n", "gr\xc3\xbc\xc3\x9f\n"},
     };
     for (const auto& c : cases) {
@@ -53,29 +43,33 @@ TEST(StdoutTranscript, RecordsLinesAsTheTestReadsThem) {
     }
 }
 
-TEST(ReaderThread, SharesTheTranscriptAndCanBeLeftRunning) {
-    process::Pipe pipe = process::make_pipe();
-    auto transcript = std::make_shared<StdoutTranscript>();
-    {
-        ReaderThread reader(std::move(pipe.read_end), transcript);
-        ASSERT_EQ(::write(pipe.write_end.get(), "one\n", 4), 4);
-        // Released unjoined while its stream is still open, as on a failure path.
-    }
-    ASSERT_EQ(::write(pipe.write_end.get(), "two\n", 4), 4);
-    pipe.write_end.close();
-    // The detached reader keeps its own reference; wait for it to drain the stream.
-    for (int i = 0; i < 500 && transcript->snapshot() != "one\ntwo\n"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(transcript->snapshot(), "one\ntwo\n");
+// Output read in pieces: a line counts once its line feed is in, and arrives then; a last line
+// without one waits for the end; nothing after an invalid line is taken, even valid lines.
+TEST(StdoutTranscript, TakesEachLineWhenItIsComplete) {
+    const Clock::time_point start = Clock::now();
+    const auto at = [start](int ms) { return start + std::chrono::milliseconds(ms); };
+    StdoutTranscript transcript;
+    transcript.take("one\ntw", false, at(10));
+    EXPECT_EQ(transcript.text(), "one\n");
+    transcript.take("one\ntwo\nthr", false, at(20));
+    EXPECT_EQ(transcript.text(), "one\ntwo\n");
+    transcript.take("one\ntwo\nthree", false, at(30));
+    EXPECT_EQ(transcript.text(), "one\ntwo\n");
+    transcript.take("one\ntwo\nthree", true, at(40));
+    EXPECT_EQ(transcript.text(), "one\ntwo\nthree\n");
 
-    process::Pipe second = process::make_pipe();
-    auto joined = std::make_shared<StdoutTranscript>();
-    ReaderThread reader(std::move(second.read_end), joined);
-    ASSERT_EQ(::write(second.write_end.get(), "last", 4), 4);
-    second.write_end.close();
-    reader.join();
-    EXPECT_EQ(joined->snapshot(), "last\n");
+    const auto lines = transcript.lines_from(1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "two");
+    EXPECT_EQ(lines[0].arrived, at(20));
+    EXPECT_EQ(lines[1].text, "three");
+    EXPECT_EQ(lines[1].arrived, at(40));
+    EXPECT_TRUE(transcript.lines_from(3).empty());
+
+    StdoutTranscript stopped;
+    stopped.take("ok\n\xc3\x28\n", false, at(0));
+    stopped.take("ok\n\xc3\x28\nREAL_MESSAGE\n", true, at(1));
+    EXPECT_EQ(stopped.text(), "ok\n");
 }
 
 }  // namespace

@@ -85,9 +85,8 @@ TEST(TraceEntry, StreamsAreCutAfter4KiBWithTheirFullSize) {
     EXPECT_EQ(stream_line("stdout", "x"), "  stdout 1 byte: \"x\"\n");
 }
 
-// A run started while a poll child's pipes are open, and with NATIVE_SKRIM_TRACE=1 while its
-// standard error is read in the background, holds only its standard streams and the
-// descriptor ls opens for the listing.
+// A run started while a poll child's pipes are open (with NATIVE_SKRIM_TRACE=1 too) holds only
+// its standard streams and the descriptor ls opens for the listing.
 TEST(Descriptors, ARunInheritsNoneOfAPollChildsPipes) {
     const foundation::TempDir home = foundation::TempDir::create();
     PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start");

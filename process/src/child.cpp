@@ -24,20 +24,15 @@ std::optional<foundation::FileDescriptor> take(foundation::FileDescriptor& fd) {
 }  // namespace
 
 Child::Child(pid_t pid, foundation::FileDescriptor stdin_pipe,
-             foundation::FileDescriptor stdout_pipe,
-             foundation::FileDescriptor stderr_pipe) noexcept
+             foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe)
     : pid_(pid),
-      stdin_(std::move(stdin_pipe)),
-      stdout_(std::move(stdout_pipe)),
-      stderr_(std::move(stderr_pipe)) {}
+      pipes_(std::make_unique<PipeDrain>(std::move(stdin_pipe), std::move(stdout_pipe),
+                                         std::move(stderr_pipe))) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       status_(std::exchange(other.status_, std::nullopt)),
-      stdin_(std::move(other.stdin_)),
-      stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)),
-      reader_(std::move(other.reader_)) {}
+      pipes_(std::move(other.pipes_)) {}
 
 Child::~Child() = default;
 
@@ -45,68 +40,65 @@ Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
         pid_ = std::exchange(other.pid_, -1);
         status_ = std::exchange(other.status_, std::nullopt);
-        stdin_ = std::move(other.stdin_);
-        stdout_ = std::move(other.stdout_);
-        stderr_ = std::move(other.stderr_);
-        reader_ = std::move(other.reader_);
+        pipes_ = std::move(other.pipes_);
     }
     return *this;
 }
 
-PipeDrain& Child::reader() {
-    if (!reader_) {
-        reader_ = std::make_unique<PipeDrain>(std::move(stdout_), std::move(stderr_));
+PipeDrain& Child::pipes() {
+    if (!pipes_) {
+        pipes_ =
+            std::make_unique<PipeDrain>(foundation::FileDescriptor(), foundation::FileDescriptor(),
+                                        foundation::FileDescriptor());
     }
-    return *reader_;
+    return *pipes_;
 }
 
 void Child::close_stdin() noexcept {
-    stdin_.close();
-    if (reader_) {
-        reader_->stdin_pipe().close();
+    if (pipes_) {
+        pipes_->stdin_pipe().close();
     }
 }
 
 void Child::feed_stdin(std::string bytes) {
-    if (stdin_.valid()) {
-        reader().feed(std::move(stdin_), std::move(bytes));
-    }
+    pipes().feed(std::move(bytes));
 }
 
-bool Child::read_output_until(std::chrono::steady_clock::time_point deadline) {
-    return reader().read_until(deadline);
+bool Child::read_output_until(std::chrono::steady_clock::time_point deadline,
+                              const OutputCheck& check) {
+    if (!check) {
+        return pipes().read_until(deadline);
+    }
+    return pipes().read_until(deadline, [&check](const DrainedBytes& bytes) {
+        return check(bytes.stdout_bytes, bytes.stderr_bytes);
+    });
 }
 
 bool Child::read_until_stderr_contains(std::string_view text,
                                        std::chrono::steady_clock::time_point deadline) {
-    auto holds_text = [text](const DrainedBytes& bytes) {
-        return bytes.stderr_bytes.find(text) != std::string::npos;
+    auto holds_text = [text](const std::string& /*stdout_bytes*/, const std::string& stderr_bytes) {
+        return stderr_bytes.find(text) != std::string::npos;
     };
-    PipeDrain& drain = reader();
-    drain.read_until(deadline, holds_text);
-    return holds_text(drain.bytes());
+    read_output_until(deadline, holds_text);
+    return holds_text(stdout_so_far(), stderr_so_far());
 }
 
 const std::string& Child::stdout_so_far() const noexcept {
     static const std::string nothing;
-    return reader_ ? reader_->bytes().stdout_bytes : nothing;
+    return pipes_ ? pipes_->bytes().stdout_bytes : nothing;
 }
 
 const std::string& Child::stderr_so_far() const noexcept {
     static const std::string nothing;
-    return reader_ ? reader_->bytes().stderr_bytes : nothing;
+    return pipes_ ? pipes_->bytes().stderr_bytes : nothing;
 }
 
 Output Child::wait_with_output() {
-    stdin_.close();  // a child waiting for more input would never end; queued bytes still go in
-    DrainedBytes drained;
-    if (reader_) {
-        reader_->read_until(std::nullopt);
-        close_stdin();
-        drained = reader_->take_bytes();
-    } else {
-        drained = drain_pipes(std::move(stdout_), std::move(stderr_));
-    }
+    PipeDrain& drain = pipes();
+    drain.end_input();  // a child waiting for more input would never end; queued bytes still go in
+    drain.read_until(std::nullopt);
+    close_stdin();
+    DrainedBytes drained = drain.take_bytes();
     if (drained.read_error != 0) {
         throw foundation::SystemError(drained.read_error);
     }
@@ -148,10 +140,6 @@ void Child::kill() {
     }
 }
 
-std::optional<ExitStatus> Child::wait_timeout(std::chrono::milliseconds timeout) {
-    return wait_until(std::chrono::steady_clock::now() + timeout);
-}
-
 std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
     close_stdin();
     if (!status_) {
@@ -168,17 +156,10 @@ ExitStatus Child::kill_and_wait() {
     return wait();
 }
 
-TimedExit Child::wait_or_kill(std::chrono::milliseconds timeout) {
-    if (auto status = wait_timeout(timeout)) {
-        return TimedExit{*status, false};
-    }
-    return TimedExit{kill_and_wait(), true};
-}
-
 TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    stdin_.close();  // queued stdin bytes still go in while the outputs are read
-    PipeDrain& drain = reader();
+    PipeDrain& drain = pipes();
+    drain.end_input();  // queued stdin bytes still go in while the outputs are read
     std::optional<ExitStatus> status;
     if (drain.read_until(deadline)) {
         status = wait_until(deadline);
@@ -197,13 +178,13 @@ TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
 }
 
 std::optional<foundation::FileDescriptor> Child::take_stdout() {
-    return take(reader_ ? reader_->stdout_pipe() : stdout_);
+    return take(pipes().stdout_pipe());
 }
 std::optional<foundation::FileDescriptor> Child::take_stderr() {
-    return take(reader_ ? reader_->stderr_pipe() : stderr_);
+    return take(pipes().stderr_pipe());
 }
 std::optional<foundation::FileDescriptor> Child::take_stdin() {
-    return take(reader_ && reader_->stdin_pipe().valid() ? reader_->stdin_pipe() : stdin_);
+    return take(pipes().stdin_pipe());
 }
 
 }  // namespace process

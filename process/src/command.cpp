@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "drain_pipes.hpp"
 #include "process/pipe.hpp"
 #include "spawn_process.hpp"
-#include "stdin_writer.hpp"
-#include "wait_for_child.hpp"
 
 namespace process {
 namespace {
@@ -66,29 +63,9 @@ std::vector<std::string> Command::environment_block() const {
 }
 
 Output Command::run() const {
-    Pipe input = make_pipe();
-    Pipe output = make_pipe();
-    Pipe error = make_pipe();
-    pid_t pid = spawn_process(program_, args_, environment_block(),
-                              ChildStdin{ChildStdin::Source::descriptor, input.read_end.get()},
-                              output.write_end.get(), error.write_end.get());
-    // Our copies of the child's ends must go, or the reads below never see the end.
-    input.read_end.close();
-    output.write_end.close();
-    error.write_end.close();
-
-    std::jthread writer;
-    if (stdin_bytes_) {
-        writer = start_stdin_writer(std::move(input.write_end), *stdin_bytes_);
-    } else {
-        input.write_end.close();  // the child reads end of file at once
-    }
-    DrainedBytes drained = drain_pipes(std::move(output.read_end), std::move(error.read_end));
-    ExitStatus status = *wait_for_child(pid, true);
-    if (writer.joinable()) {
-        writer.join();
-    }
-    return Output{status, std::move(drained.stdout_bytes), std::move(drained.stderr_bytes)};
+    // Without bytes to feed, the piped stdin is closed at the wait: the child reads its end.
+    Child child = spawn(StdinMode::piped);
+    return child.wait_with_output();
 }
 
 Child Command::spawn(StdinMode stdin_mode) const {

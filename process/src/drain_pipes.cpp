@@ -72,12 +72,19 @@ void serve(const std::array<pollfd, 3>& fds, const std::array<Stream*, 2>& polle
 
 }  // namespace
 
-PipeDrain::PipeDrain(foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe)
+PipeDrain::PipeDrain(foundation::FileDescriptor stdin_pipe, foundation::FileDescriptor stdout_pipe,
+                     foundation::FileDescriptor stderr_pipe)
     : streams_{Stream{std::move(stdout_pipe), &drained_.stdout_bytes, &drained_.read_error},
-               Stream{std::move(stderr_pipe), &drained_.stderr_bytes, &drained_.read_error}} {}
+               Stream{std::move(stderr_pipe), &drained_.stderr_bytes, &drained_.read_error}},
+      feed_{std::move(stdin_pipe), {}, 0, false} {}
 
-void PipeDrain::feed(foundation::FileDescriptor write_end, std::string bytes) {
-    feed_ = Feed{std::move(write_end), std::move(bytes), 0};
+void PipeDrain::feed(std::string bytes) {
+    if (!feed_.fd.valid()) {
+        return;
+    }
+    feed_.bytes = std::move(bytes);
+    feed_.written = 0;
+    feed_.queued = true;
     if (feed_.bytes.empty()) {
         feed_.fd.close();
         return;
@@ -85,6 +92,12 @@ void PipeDrain::feed(foundation::FileDescriptor write_end, std::string bytes) {
     // Only as much as the pipe takes at a time, so the outputs are read in between.
     const int flags = ::fcntl(feed_.fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(feed_.fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+        feed_.fd.close();
+    }
+}
+
+void PipeDrain::end_input() noexcept {
+    if (!feed_.queued) {
         feed_.fd.close();
     }
 }
@@ -119,7 +132,7 @@ bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> 
         if (!first_round && deadline && std::chrono::steady_clock::now() >= *deadline) {
             return false;
         }
-        const bool feeding = feed_.fd.valid();
+        const bool feeding = feed_.queued && feed_.fd.valid();
         if (feeding) {
             fds[count] = pollfd{feed_.fd.get(), POLLOUT, 0};
         }
@@ -136,13 +149,6 @@ bool PipeDrain::read_until(std::optional<std::chrono::steady_clock::time_point> 
         }
         serve(fds, polled, count, ready);
     }
-}
-
-DrainedBytes drain_pipes(foundation::FileDescriptor stdout_pipe,
-                         foundation::FileDescriptor stderr_pipe) {
-    PipeDrain drain(std::move(stdout_pipe), std::move(stderr_pipe));
-    drain.read_until(std::nullopt);
-    return drain.take_bytes();
 }
 
 }  // namespace process

@@ -54,35 +54,31 @@ INSTANTIATE_TEST_SUITE_P(EveryExitWatch, WaitForChildUntil,
                                                                     : std::string("Pidfd");
                          });
 
-TEST(ChildDeadline, WaitTimeoutKeepsTheChildWhenItOverruns) {
+// A child killed at the deadline stays reaped: every later wait answers with its status at once.
+TEST(ChildDeadline, AnOverrunningChildIsKilledAndStaysReaped) {
     Child child = test_child("sleep").arg("60000").spawn();
-    EXPECT_FALSE(child.wait_timeout(20ms).has_value());
-    EXPECT_FALSE(child.try_wait().has_value());
-    child.kill();
+    process::TimedOutput ended = child.wait_with_output_or_kill(20ms);
+    EXPECT_TRUE(ended.timed_out);
+    EXPECT_EQ(ended.output.status.to_string(), "signal: 9 (SIGKILL)");
+    ASSERT_TRUE(child.try_wait().has_value());
+    EXPECT_EQ(child.try_wait()->signal, SIGKILL);
     EXPECT_EQ(child.wait().signal, SIGKILL);
-    // A reaped child answers every later wait with its status at once.
-    ASSERT_TRUE(child.wait_timeout(0ms).has_value());
-    EXPECT_EQ(child.wait_timeout(0ms)->signal, SIGKILL);
+    EXPECT_EQ(child.kill_and_wait().signal, SIGKILL);
 }
 
-TEST(ChildDeadline, WaitOrKill) {
-    Child overrunning = test_child("sleep").arg("60000").spawn();
-    process::TimedExit ended = overrunning.wait_or_kill(20ms);
-    EXPECT_TRUE(ended.timed_out);
-    EXPECT_EQ(ended.status.to_string(), "signal: 9 (SIGKILL)");
-
+TEST(ChildDeadline, AQuickExitIsNoOverrun) {
     Child quick = test_child("exit").arg("4").spawn();
-    process::TimedExit exited = quick.wait_or_kill(far_deadline);
+    process::TimedOutput exited = quick.wait_with_output_or_kill(far_deadline);
     EXPECT_FALSE(exited.timed_out);
-    EXPECT_EQ(exited.status.code, 4);
+    EXPECT_EQ(exited.output.status.code, 4);
 }
 
 // A child blocked on its stdin must see its end, or every timed wait would overrun.
-TEST(ChildDeadline, WaitOrKillClosesAPipedStdin) {
+TEST(ChildDeadline, ATimedWaitClosesAPipedStdin) {
     Child child = test_child("count-stdin").spawn(process::StdinMode::piped);
-    process::TimedExit exited = child.wait_or_kill(far_deadline);
+    process::TimedOutput exited = child.wait_with_output_or_kill(far_deadline);
     EXPECT_FALSE(exited.timed_out);
-    EXPECT_EQ(exited.status.code, 0);
+    EXPECT_EQ(exited.output.status.code, 0);
 }
 
 TEST(ChildDeadline, OutputOfAChildThatEndsInTime) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/read_all.hpp"
 #include "foundation/system_error.hpp"
 #include "process/command.hpp"
 #include "test_child_command.hpp"
@@ -24,14 +25,8 @@ using process::StdinMode;
 
 std::string read_to_end(int fd) {
     std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count <= 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    static_cast<void>(foundation::read_all(fd, bytes));
+    return bytes;
 }
 
 std::string identity_of(int fd) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "foundation/files.hpp"
+#include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "process/command.hpp"
 #include "reference_skrim.hpp"
@@ -25,15 +26,10 @@ void write_out(int fd, std::string_view bytes) {
     static_cast<void>(foundation::write_all(fd, bytes));
 }
 
+// Reads the input to its end and drops it; a read error just ends the reading.
 void drain(int fd) {
-    char buffer[4096];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0 || (count < 0 && errno == EINTR)) {
-            continue;
-        }
-        return;
-    }
+    std::string ignored;
+    static_cast<void>(foundation::read_all(fd, ignored));
 }
 
 std::filesystem::path under_home(std::string_view relative) {

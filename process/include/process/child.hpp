@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,6 @@ class PipeDrain;
 
 // How a wait with a deadline ended: `timed_out` when the child was still running at the
 // deadline, so it was killed (SIGKILL) and reaped.
-struct TimedExit {
-    ExitStatus status;
-    bool timed_out = false;
-};
 struct TimedOutput {
     Output output;
     bool timed_out = false;
@@ -31,8 +28,12 @@ struct TimedOutput {
 // neither kills nor waits for the child: a child left behind runs on by itself.
 class Child {
   public:
+    // What the outputs hold so far: asked while they are read, it ends the reading by holding.
+    using OutputCheck =
+        std::function<bool(const std::string& stdout_bytes, const std::string& stderr_bytes)>;
+
     Child(pid_t pid, foundation::FileDescriptor stdin_pipe, foundation::FileDescriptor stdout_pipe,
-          foundation::FileDescriptor stderr_pipe) noexcept;
+          foundation::FileDescriptor stderr_pipe);
     // A moved-from child holds no process: its operations throw instead of touching pid -1.
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
@@ -53,13 +54,8 @@ class Child {
     // Forced termination (SIGKILL); a child already reaped is left alone. Throws SystemError.
     void kill();
 
-    // Closes a piped stdin, then blocks until the child has exited or `timeout` has passed: the
-    // status, or empty while it still runs. Throws SystemError.
-    std::optional<ExitStatus> wait_timeout(std::chrono::milliseconds timeout);
     // SIGKILL, then reaps; a child already reaped keeps the status it had. Throws SystemError.
     ExitStatus kill_and_wait();
-    // As wait_timeout, but a child still running at the deadline is killed and reaped.
-    TimedExit wait_or_kill(std::chrono::milliseconds timeout);
     // As wait_with_output, but a child whose outputs have not ended or that has not exited by
     // the deadline is killed and reaped; the output then is what it wrote until it died.
     TimedOutput wait_with_output_or_kill(std::chrono::milliseconds timeout);
@@ -74,9 +70,11 @@ class Child {
     // and stderr_so_far, and the waits that collect output hand it over with the rest. A read
     // error ends that stream and drops its bytes.
     //
-    // Reads until both outputs have ended (true) or `deadline` has passed (false). A deadline
-    // already passed still takes what is ready at once.
-    bool read_output_until(std::chrono::steady_clock::time_point deadline);
+    // Reads until both outputs have ended (true), `deadline` has passed or `check` holds
+    // (false). `check` is asked before the first read and after each one, so it also sees the
+    // output as it arrives. A deadline already passed still takes what is ready at once.
+    bool read_output_until(std::chrono::steady_clock::time_point deadline,
+                           const OutputCheck& check = {});
     // Reads until stderr holds `text` (true), or until `deadline` has passed or both outputs
     // have ended without it (false).
     bool read_until_stderr_contains(std::string_view text,
@@ -92,16 +90,13 @@ class Child {
 
   private:
     std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline);
-    // The reader of the outputs, made at the first read from the pipes the child holds.
-    PipeDrain& reader();
+    // The child's pipes; a moved-from child gets closed ones.
+    PipeDrain& pipes();
     void close_stdin() noexcept;
 
     pid_t pid_;
     std::optional<ExitStatus> status_;  // set once the child is reaped
-    foundation::FileDescriptor stdin_;
-    foundation::FileDescriptor stdout_;
-    foundation::FileDescriptor stderr_;
-    std::unique_ptr<PipeDrain> reader_;  // owns the pipes above once reading has begun
+    std::unique_ptr<PipeDrain> pipes_;  // the one owner of the three pipes
 };
 
 }  // namespace process

@@ -36,10 +36,11 @@ class Command {
     // Empty when no bytes are set: run() then gives an empty input.
     const std::optional<std::string>& stdin_bytes() const noexcept { return stdin_bytes_; }
 
-    // Runs to completion: writes the standard-input bytes (or gives an empty input), drains
-    // stdout and stderr at the same time and waits without a time limit. Write errors on
-    // standard input and read errors on the outputs are not failures.
-    // Throws SystemError when the child cannot be started or waited for.
+    // Runs to completion, as spawn(StdinMode::piped) and Child::wait_with_output: feeds the
+    // standard-input bytes (or gives an empty input) while stdout and stderr are drained at the
+    // same time, and waits without a time limit. A write error on standard input is no failure.
+    // Throws SystemError when the child cannot be started, its outputs cannot be read or it
+    // cannot be waited for.
     Output run() const;
 
     // Starts the child with stdout and stderr piped and returns at once. With a piped stdin,

@@ -10,6 +10,7 @@
 #include "foundation/error_text.hpp"
 #include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
+#include "foundation/read_all.hpp"
 
 namespace skrim_test {
 
@@ -52,21 +53,11 @@ std::string read_file(const std::filesystem::path& path) {
                                  foundation::error_text(errno));
     }
     std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw std::runtime_error("cannot read " + path.string() + ": " +
-                                     foundation::error_text(errno));
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
+    if (!foundation::read_all(fd.get(), content)) {
+        throw std::runtime_error("cannot read " + path.string() + ": " +
+                                 foundation::error_text(errno));
     }
+    return content;
 }
 
 std::vector<std::string> list_dir(const std::filesystem::path& dir) {

@@ -1,5 +1,4 @@
-#include "foundation/write_all.hpp"
-
+// The read and write loops, each against the other through a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
 #include "foundation/file_descriptor.hpp"
+#include "foundation/read_all.hpp"
 #include "foundation/temp_dir.hpp"
+#include "foundation/write_all.hpp"
 
 namespace {
 
@@ -48,18 +50,14 @@ TEST(WriteAll, WritesEveryByteThroughAFullPipe) {
         bytes[i] = static_cast<char>(i * 7 % 251);
     }
     std::string received;
-    std::thread reader([&] {
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = ::read(read_end.get(), buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<std::size_t>(count));
-        }
-    });
+    bool read_ok = false;
+    std::thread reader([&] { read_ok = foundation::read_all(read_end.get(), received); });
     std::size_t written = 0;
     EXPECT_TRUE(foundation::write_all(write_end.get(), bytes, written));
     EXPECT_EQ(written, bytes.size());
     write_end.close();
     reader.join();
+    EXPECT_TRUE(read_ok);
     EXPECT_EQ(received, bytes);
 }
 
@@ -108,23 +106,40 @@ TEST(WriteAll, WaitsOnAFullNonBlockingDescriptor) {
     std::string bytes(1 << 20, 'x');
     bytes.back() = 'y';
     std::string received;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (;;) {
-            ssize_t count = ::read(read_end.get(), buffer, sizeof buffer);
-            if (count > 0) {
-                received.append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0 || errno != EAGAIN) {
-                return;
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    });
+    bool read_ok = false;
+    // The reader, non-blocking too, finds the pipe empty as often as the writer finds it full.
+    std::thread reader([&] { read_ok = foundation::read_all(read_end.get(), received); });
     EXPECT_TRUE(foundation::write_all(write_end.get(), bytes));
     write_end.close();
     reader.join();
+    EXPECT_TRUE(read_ok);
     EXPECT_EQ(received, bytes);
+}
+
+// Bytes come in pieces with pauses between them; the reader waits for each and appends it to
+// what the caller already had.
+TEST(ReadAll, TakesEveryPieceUntilTheEnd) {
+    Fifo fifo;
+    ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, 0));
+    std::thread writer([&fifo] {
+        for (const char* piece : {"one ", "two ", "three"}) {
+            static_cast<void>(foundation::write_all(fifo.write_end.get(), piece));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        fifo.write_end.close();
+    });
+    std::string bytes = "kept: ";
+    EXPECT_TRUE(foundation::read_all(fifo.read_end.get(), bytes));
+    writer.join();
+    EXPECT_EQ(bytes, "kept: one two three");
+}
+
+TEST(ReadAll, ReportsTheErrorInErrnoAndKeepsTheBytes) {
+    std::string bytes = "before";
+    errno = 0;
+    EXPECT_FALSE(foundation::read_all(-1, bytes));
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(bytes, "before");
 }
 
 TEST(WriteAll, ReportsTheErrorInErrno) {
