@@ -48,13 +48,26 @@ int operation_of(FileLock::Mode mode) {
     return mode == FileLock::Mode::kShared ? LOCK_SH : LOCK_EX;
 }
 
+// Exclusive flock over NFS needs the file open for writing; a lock file that an old umask left
+// read-only still serves a local flock. O_NONBLOCK: something other than a file at the path (a
+// FIFO) must not hold the opener up.
+foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::string& name,
+                                          int create) {
+    foundation::FileDescriptor fd =
+        open_cloexec_at(dir.fd(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+    if (!fd.valid() && errno == EACCES) {
+        fd = open_cloexec_at(dir.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+    }
+    return fd;
+}
+
 enum class Attempt { kGot, kBusy, kMissing };
 
 // One go at the lock without waiting; on kGot, `fd` holds it.
 Attempt try_take(const TrustedDir& dir, const std::string& name, int operation,
                  foundation::FileDescriptor& fd) {
     for (;;) {
-        fd = open_cloexec_at(dir.fd(), name, O_RDONLY | O_NOFOLLOW);
+        fd = open_lock_file(dir, name, 0);
         if (!fd.valid()) {
             if (errno == ENOENT) {
                 return Attempt::kMissing;
@@ -79,9 +92,7 @@ Attempt try_take(const TrustedDir& dir, const std::string& name, int operation,
 
 FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
     for (;;) {
-        // Read access is all flock needs, so a lock file left read-only by an old umask still
-        // works.
-        fd_ = open_cloexec_at(dir.fd(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+        fd_ = open_lock_file(dir, name, O_CREAT);
         if (!fd_.valid()) {
             throw_system_error("cannot open lock " + shown(dir, name), errno);
         }

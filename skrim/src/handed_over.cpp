@@ -14,6 +14,7 @@
 #include "foundation/write_all.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os_calls.hpp"
 #include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
@@ -33,11 +34,12 @@ void return_unfinished(const Perch& perch) {
             continue;
         }
         std::string name = entry.substr(kHandingPrefix.size());
-        if (is_message_name(name) &&
-            ::renameat2(perch.dir.fd(), entry.c_str(), perch.inbox->fd(), name.c_str(),
-                        RENAME_NOREPLACE) != 0 &&
-            errno != ENOENT) {
-            warn("cannot return " + (perch.dir.path() / entry).string() + " to the inbox", errno);
+        if (!is_message_name(name)) {
+            continue;
+        }
+        int error = move_without_replacing(perch.dir.fd(), entry, perch.inbox->fd(), name);
+        if (error != 0 && error != ENOENT) {
+            warn("cannot return " + (perch.dir.path() / entry).string() + " to the inbox", error);
         }
     }
 }

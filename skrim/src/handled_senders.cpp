@@ -74,8 +74,8 @@ void HandledSenders::load_if_changed() {
     }
     order_.clear();
     listed_.clear();
+    lines_ = 0;
     torn_ = false;
-    compact_due_ = false;
     if (info.st_ino != 0) {
         foundation::FileDescriptor fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
                                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -83,34 +83,39 @@ void HandledSenders::load_if_changed() {
             throw_system_error("cannot read " + (perch_dir_.path() / kHandledSendersFile).string(),
                                fd.valid() ? EISDIR : errno);
         }
-        std::size_t lines = 0;
         each_line(fd.get(), [&](const std::string& line) {
-            ++lines;
-            if (listed_.insert(line).second) {
-                order_.push_back(line);
-                if (order_.size() > kMaxHandledSenders) {
-                    listed_.erase(order_.front());
-                    order_.pop_front();
-                }
-            }
+            ++lines_;
+            touch(line);
         });
         char last = '\n';
         torn_ =
             info.st_size > 0 && ::pread(fd.get(), &last, 1, info.st_size - 1) == 1 && last != '\n';
-        // An overlong record (from an older writer) is compacted at the next hand-over.
-        compact_due_ = lines > kMaxHandledSenders;
     }
     known_ = true;
     inode_ = info.st_ino;
     size_ = info.st_size;
 }
 
-void HandledSenders::note(const std::string& sender) {
-    load_if_changed();
-    if (listed_.contains(sender) && !compact_due_) {
+void HandledSenders::touch(const std::string& sender) {
+    if (auto found = listed_.find(sender); found != listed_.end()) {
+        order_.splice(order_.end(), order_, found->second);
         return;
     }
-    if (compact_due_ || order_.size() >= kMaxHandledSenders) {
+    listed_.emplace(sender, order_.insert(order_.end(), sender));
+    if (order_.size() > kMaxHandledSenders) {
+        listed_.erase(order_.front());
+        order_.pop_front();
+    }
+}
+
+void HandledSenders::note(const std::string& sender) {
+    load_if_changed();
+    // An overlong record (from an older writer) is compacted at the next hand-over.
+    bool overlong = lines_ > kMaxHandledSenders;
+    if (!overlong && !order_.empty() && order_.back() == sender) {
+        return;
+    }
+    if (overlong || lines_ >= kMaxHandledSenders) {
         compact(sender);
     } else {
         append(sender);
@@ -134,19 +139,17 @@ void HandledSenders::append(const std::string& sender) {
         known_ = false;
         return;
     }
-    listed_.insert(sender);
-    order_.push_back(sender);
+    touch(sender);
+    ++lines_;
     torn_ = false;
     inode_ = info.st_ino;
     size_ = info.st_size;
 }
 
 void HandledSenders::compact(const std::string& sender) {
-    // Keep the newer half, so a rewrite happens once per kMaxHandledSenders / 2 new senders.
-    if (!listed_.contains(sender)) {
-        order_.push_back(sender);
-        listed_.insert(sender);
-    }
+    // Keep the most recently handled half, so a rewrite happens at most once per
+    // kMaxHandledSenders / 2 hand-overs.
+    touch(sender);
     while (order_.size() > kMaxHandledSenders / 2) {
         listed_.erase(order_.front());
         order_.pop_front();
@@ -156,7 +159,7 @@ void HandledSenders::compact(const std::string& sender) {
         content.append(id).push_back('\n');
     }
     known_ = false;
-    compact_due_ = false;
+    lines_ = order_.size();
     replace_file_at(perch_dir_.fd(), kHandledSendersFile, content,
                     perch_dir_.path() / kHandledSendersFile);
     struct stat info {};

@@ -31,10 +31,9 @@ bool is_listed(const std::vector<RegisteredPerch>& registered, const std::string
                                [&id](const RegisteredPerch& perch) { return perch.id == id; });
 }
 
-std::vector<RegisteredPerch> registered_perches(const DataDir& data) {
+std::vector<RegisteredPerch> registered_perches(const Skrimery* skrimery) {
     std::vector<RegisteredPerch> registered;
-    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
-    if (!skrimery) {
+    if (skrimery == nullptr) {
         return registered;
     }
     for_each_perch(*skrimery, [&](const Perch& perch) {
@@ -76,6 +75,15 @@ std::optional<std::string> resolve_identity(const IdentitySources& sources) {
 
 std::string resolve_caller(const DataDir& data, const std::optional<std::string>& explicit_id,
                            std::string_view how_to_name_it) {
+    if (explicit_id) {
+        return *explicit_id;
+    }
+    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+    return resolve_caller(skrimery ? &*skrimery : nullptr, explicit_id, how_to_name_it);
+}
+
+std::string resolve_caller(const Skrimery* skrimery, const std::optional<std::string>& explicit_id,
+                           std::string_view how_to_name_it) {
     IdentitySources sources;
     sources.explicit_id = explicit_id;
     if (!explicit_id) {
@@ -85,7 +93,7 @@ std::string resolve_caller(const DataDir& data, const std::optional<std::string>
             sources.live_agent_ids_json =
                 read_small_file(*home / ".claude" / "LIVE_AGENT_IDS.json", kMaxLiveAgentIdsSize);
         }
-        sources.registered = registered_perches(data);
+        sources.registered = registered_perches(skrimery);
     }
     if (auto id = resolve_identity(sources)) {
         return *id;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 #include "skrim/console.hpp"
@@ -12,6 +13,7 @@
 #include "skrim/file_lock.hpp"
 #include "skrim/ids.hpp"
 #include "skrim/leftovers.hpp"
+#include "skrim/os_calls.hpp"
 #include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
@@ -23,6 +25,32 @@ constexpr std::size_t kMaxRecordSize = std::size_t{64} * 1024;
 constexpr char kReady[] = "ready";
 constexpr char kRecord[] = "info.json";
 constexpr char kInbox[] = "inbox";
+// The pid namespace the record's pid belongs to, beside the record so its six members stay.
+constexpr char kOwnerNamespace[] = "owner-pid-namespace";
+constexpr std::size_t kMaxNamespaceSize = 256;
+
+// The record as stored; refused when the reader could not read it back (all of it is the session
+// id, which comes from the environment and may be of any length).
+std::string storable_record(const std::string& id, std::string bytes) {
+    if (bytes.size() > kMaxRecordSize) {
+        throw SkrimError(kExitFailure, "cannot store the record of perch " + id +
+                                           ": it would take " + std::to_string(bytes.size()) +
+                                           " bytes, more than the " +
+                                           std::to_string(kMaxRecordSize) +
+                                           " a record may have (is SKRIM_SESSION_ID that long?)");
+    }
+    return bytes;
+}
+
+// Whether the owner named by the record is alive, or cannot be checked from here: a pid of
+// another pid namespace names some other process here, or none, and never proves the owner gone.
+bool owner_in_use(const Perch& perch, const PerchRecord& record) {
+    auto noted = read_small_file_at(perch.dir.fd(), kOwnerNamespace, kMaxNamespaceSize);
+    if (noted && *noted != own_pid_namespace()) {
+        return true;
+    }
+    return owner_alive(record);
+}
 
 }  // namespace
 
@@ -40,7 +68,7 @@ std::optional<Skrimery> Skrimery::open(const DataDir& data, bool create) {
 
 const TrustedDir& Skrimery::locks() {
     if (!locks_) {
-        locks_ = dir_.open_child(".locks", true);
+        locks_ = dir_.make_child(".locks");
     }
     return *locks_;
 }
@@ -76,6 +104,15 @@ std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id)
     return Perch{id, std::move(*dir), std::move(inbox)};
 }
 
+std::optional<Perch> open_registered_perch(const std::optional<Skrimery>& skrimery,
+                                           const std::string& id) {
+    std::optional<Perch> perch = skrimery ? open_perch(*skrimery, id) : std::nullopt;
+    if (perch && !perch->registered()) {
+        perch.reset();
+    }
+    return perch;
+}
+
 void for_each_perch(const Skrimery& skrimery, const std::function<void(const Perch&)>& visit) {
     for (const std::string& id : skrimery.perch_ids()) {
         std::optional<Perch> perch;
@@ -104,14 +141,20 @@ std::optional<PerchRecord> read_record(const Perch& perch) {
 }
 
 bool poll_running(const Skrimery& skrimery, const std::string& id) {
-    const TrustedDir* locks = skrimery.existing_locks();
-    return locks != nullptr && lock_held(*locks, poll_lock_name(id));
+    try {
+        const TrustedDir* locks = skrimery.existing_locks();
+        return locks != nullptr && lock_held(*locks, poll_lock_name(id));
+    } catch (const SkrimError& error) {
+        // What cannot be checked is taken as in use: never called offline, never removed.
+        report(std::string("skrim: ") + error.what() + " (perch " + id + " taken as in use)");
+        return true;
+    }
 }
 
 bool is_online(const Skrimery& skrimery, const Perch& perch,
                const std::optional<PerchRecord>& record) {
     return perch.registered() &&
-           ((record && owner_alive(*record)) || poll_running(skrimery, perch.id));
+           ((record && owner_in_use(perch, *record)) || poll_running(skrimery, perch.id));
 }
 
 bool is_online(const Skrimery& skrimery, const Perch& perch) {
@@ -140,12 +183,23 @@ PerchRecord new_registration(const std::string& id) {
 }
 
 void register_perch(const DataDir& data, const PerchRecord& record) {
+    std::string bytes = storable_record(record.skrim_id, serialize_record(record));
     std::optional<Skrimery> skrimery = Skrimery::open(data, true);
+    if (!skrimery) {
+        // Removed by someone else between its making and its opening.
+        throw_system_error("cannot create " + data.skrimery().string(), ENOENT);
+    }
     FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::kExclusive);
-    auto dir = skrimery->dir().open_child(record.skrim_id, true);
-    dir->open_child(kInbox, true);
-    replace_file_at(dir->fd(), kRecord, serialize_record(record), dir->path() / kRecord);
-    create_file_if_missing_at(dir->fd(), kReady, dir->path() / kReady);
+    TrustedDir dir = skrimery->dir().make_child(record.skrim_id);
+    dir.make_child(kInbox);
+    // The namespace goes first: a record is never read beside the namespace of an older one.
+    if (const std::optional<std::string>& name = own_pid_namespace()) {
+        replace_file_at(dir.fd(), kOwnerNamespace, *name, dir.path() / kOwnerNamespace);
+    } else if (::unlinkat(dir.fd(), kOwnerNamespace, 0) != 0 && errno != ENOENT) {
+        throw_system_error("cannot remove " + (dir.path() / kOwnerNamespace).string(), errno);
+    }
+    replace_file_at(dir.fd(), kRecord, bytes, dir.path() / kRecord);
+    create_file_if_missing_at(dir.fd(), kReady, dir.path() / kReady);
     // Housekeeping never costs the registration: what is not cleaned now is cleaned next time.
     try {
         if (auto perch = open_perch(*skrimery, record.skrim_id)) {
@@ -212,7 +266,8 @@ bool set_perch_state(const DataDir& data, const std::string& id, std::string_vie
                                            " is missing or broken; run `skrim setup " + id +
                                            "` to renew it");
     }
-    replace_file_at(perch->dir.fd(), kRecord, *updated, perch->dir.path() / kRecord);
+    replace_file_at(perch->dir.fd(), kRecord, storable_record(id, std::move(*updated)),
+                    perch->dir.path() / kRecord);
     return true;
 }
 

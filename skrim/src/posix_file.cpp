@@ -79,9 +79,32 @@ bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
     return true;
 }
 
+namespace {
+
+std::optional<std::string> read_small(int dir_fd, const std::string& name, int flags,
+                                      std::size_t max_size) {
+    foundation::FileDescriptor fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NONBLOCK | flags);
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > max_size) {
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    if (!read_to_end(fd.get(), content, max_size)) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+}  // namespace
+
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_size) {
-    return read_small_file_at(AT_FDCWD, path.string(), max_size);
+    return read_small(AT_FDCWD, path.string(), 0, max_size);
 }
 
 std::vector<std::string> directory_entries(int dir_fd) {
@@ -120,32 +143,12 @@ std::vector<std::string> directory_entries(int dir_fd) {
 
 std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
                                               std::size_t max_size) {
-    foundation::FileDescriptor fd =
-        open_cloexec_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (!fd.valid()) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > max_size) {
-        return std::nullopt;
-    }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    if (!read_to_end(fd.get(), content, max_size)) {
-        return std::nullopt;
-    }
-    return content;
+    return read_small(dir_fd, name, O_NOFOLLOW, max_size);
 }
 
 void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown) {
-    std::string temp = "." + name + "." + unique_suffix() + ".tmp";
-    foundation::FileDescriptor fd =
-        open_cloexec_at(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (!fd.valid()) {
-        throw_system_error("cannot create a temporary file for " + shown.string(), errno);
-    }
+    auto [fd, temp] = create_unique_at(dir_fd, "." + name + ".", ".tmp", shown.parent_path());
     if (!foundation::write_all(fd.get(), data)) {
         int error = errno;
         ::unlinkat(dir_fd, temp.c_str(), 0);
@@ -240,9 +243,30 @@ void remove_tree_at(int parent_fd, const std::string& name, const std::filesyste
     throw SkrimError(kExitFailure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
+UniqueNumber next_unique_number() {
+    static std::atomic<unsigned long long> counter{0};
+    return {static_cast<long long>(::getpid()), counter.fetch_add(1)};
+}
+
 std::string unique_suffix() {
-    static std::atomic<unsigned> counter{0};
-    return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    UniqueNumber number = next_unique_number();
+    return std::to_string(number.pid) + "-" + std::to_string(number.count);
+}
+
+CreatedFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
+                             const std::filesystem::path& shown_dir) {
+    for (int attempt = 0;; ++attempt) {
+        std::string name = prefix + unique_suffix() + suffix;
+        foundation::FileDescriptor fd =
+            open_cloexec_at(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd.valid()) {
+            return {std::move(fd), std::move(name)};
+        }
+        // Left by a killed process of the same pid: the next count is free.
+        if (errno != EEXIST || attempt == 1000) {
+            throw_system_error("cannot create " + (shown_dir / name).string(), errno);
+        }
+    }
 }
 
 }  // namespace skrim

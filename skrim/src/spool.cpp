@@ -1,16 +1,18 @@
 #include "skrim/spool.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os_calls.hpp"
 #include "skrim/posix_file.hpp"
 
 namespace skrim {
@@ -20,56 +22,130 @@ namespace {
 constexpr std::string_view kSuffix = ".msg";
 constexpr std::size_t kSequenceLength = 20;
 constexpr std::size_t kNameLength = kSequenceLength + 1 + 10 + 1 + 10 + 4;
+// The last sequence given out, and the inbox's change stamp right after it went in.
+constexpr char kSequenceFile[] = "sequence";
+constexpr std::size_t kMaxSequenceFileSize = 128;
 
 bool all_digits(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Places `temp` at `target` unless something is there already.
-int move_without_replacing(int from_fd, const std::string& temp, int to_fd,
-                           const std::string& target) {
-    if (::renameat2(from_fd, temp.c_str(), to_fd, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
+// Decimal increment; at the very top the sequence stays and pid and counter decide.
+std::string increment(std::string sequence) {
+    for (std::size_t i = sequence.size(); i-- > 0;) {
+        if (sequence[i] != '9') {
+            ++sequence[i];
+            return sequence;
+        }
+        sequence[i] = '0';
     }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // File systems without RENAME_NOREPLACE: link refuses to replace as well.
-    if (::linkat(from_fd, temp.c_str(), to_fd, target.c_str(), 0) != 0) {
-        return errno;
-    }
-    ::unlinkat(from_fd, temp.c_str(), 0);
-    return 0;
+    return std::string(kSequenceLength, '9');
 }
 
-int flush(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR) {
-            return errno;
+// The highest sequence among `names` (spool file names; others are ignored), zeros for none.
+std::string highest_sequence(const std::vector<std::string>& names) {
+    std::string highest(kSequenceLength, '0');
+    for (const std::string& name : names) {
+        if (is_message_name(name) && name.compare(0, kSequenceLength, highest) > 0) {
+            highest = name.substr(0, kSequenceLength);
         }
     }
-    return 0;
+    return highest;
 }
 
-// The sequences of the messages a poll is handing over count as waiting.
+// The sequences of the messages a poll is handing over count as waiting. The perch directory is
+// listed first: a message moved back into the inbox between the two listings is then seen in one.
 std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
-    std::vector<std::string> names = directory_entries(inbox_fd);
+    std::vector<std::string> names;
     for (const std::string& name : directory_entries(perch_fd)) {
         if (name.starts_with(kHandingPrefix)) {
             names.push_back(name.substr(kHandingPrefix.size()));
         }
     }
+    std::vector<std::string> waiting = directory_entries(inbox_fd);
+    names.insert(names.end(), waiting.begin(), waiting.end());
     return names;
 }
+
+// The perch's sequence file, locked exclusively: senders take their sequences one at a time, so
+// each is higher than every one given out before, and a send costs the same however long the
+// queue. The inbox is listed only when it changed since the last send (a hand-over, a file put
+// there by hand, or a sequence file that a crash left behind).
+class SequenceCounter {
+  public:
+    SequenceCounter(const TrustedDir& perch_dir, const TrustedDir& inbox)
+        : perch_dir_(perch_dir), inbox_(inbox) {
+        std::filesystem::path shown = perch_dir.path() / kSequenceFile;
+        fd_ = open_cloexec_at(perch_dir.fd(), kSequenceFile,
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (!fd_.valid()) {
+            throw_system_error("cannot open " + shown.string(), errno);
+        }
+        while (::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                throw_system_error("cannot lock " + shown.string(), errno);
+            }
+        }
+        std::string stored;
+        if (!read_to_end(fd_.get(), stored, kMaxSequenceFileSize)) {
+            stored.clear();
+        }
+        // "<sequence> <stamp>\n"
+        std::string last(kSequenceLength, '0');
+        std::string stamp;
+        if (stored.size() > kSequenceLength + 1 && stored.back() == '\n' &&
+            all_digits(std::string_view(stored).substr(0, kSequenceLength)) &&
+            stored[kSequenceLength] == ' ') {
+            last = stored.substr(0, kSequenceLength);
+            stamp = stored.substr(kSequenceLength + 1, stored.size() - kSequenceLength - 2);
+        }
+        if (stamp.empty() || stamp != inbox_stamp()) {
+            last = std::max(last, highest_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
+        }
+        next_ = increment(last);
+    }
+
+    // The sequence for the next attempt; each call gives a higher one.
+    std::string take() {
+        std::string sequence = next_;
+        next_ = increment(next_);
+        return sequence;
+    }
+
+    // Records the sequences given out, with the inbox's stamp now that the message is in.
+    void store(const std::string& last_used) {
+        std::string line = last_used + " " + inbox_stamp() + "\n";
+        // Best effort: a sequence file that was not written makes the next sender list the inbox.
+        if (::pwrite(fd_.get(), line.data(), line.size(), 0) == static_cast<ssize_t>(line.size())) {
+            static_cast<void>(::ftruncate(fd_.get(), static_cast<off_t>(line.size())));
+        } else {
+            static_cast<void>(::ftruncate(fd_.get(), 0));
+        }
+    }
+
+  private:
+    std::string inbox_stamp() const {
+        struct stat info {};
+        if (::fstat(inbox_.fd(), &info) != 0) {
+            throw_system_error("cannot examine " + inbox_.path().string(), errno);
+        }
+        return modification_stamp(info);
+    }
+
+    const TrustedDir& perch_dir_;
+    const TrustedDir& inbox_;
+    foundation::FileDescriptor fd_;
+    std::string next_;
+};
 
 }  // namespace
 
 std::string message_name(std::string_view sequence) {
-    static unsigned long long counter = 0;
+    UniqueNumber unique = next_unique_number();
     // Every field fits its width: pids stay below 2^22.
     char rest[48];
-    int length = std::snprintf(rest, sizeof rest, "-%010lld-%010llu.msg",
-                               static_cast<long long>(::getpid()), counter++ % 10000000000ull);
+    int length = std::snprintf(rest, sizeof rest, "-%010lld-%010llu.msg", unique.pid,
+                               unique.count % 10000000000ull);
     return std::string(sequence) + std::string(rest, static_cast<std::size_t>(length));
 }
 
@@ -80,58 +156,45 @@ bool is_message_name(std::string_view name) {
 }
 
 std::string next_sequence(const std::vector<std::string>& names) {
-    std::string highest(kSequenceLength, '0');
-    for (const std::string& name : names) {
-        if (is_message_name(name) && name.compare(0, kSequenceLength, highest) > 0) {
-            highest = name.substr(0, kSequenceLength);
-        }
-    }
-    // Decimal increment; at the very top the sequence stays and pid and counter decide.
-    std::string next = highest;
-    for (std::size_t i = next.size(); i-- > 0;) {
-        if (next[i] != '9') {
-            ++next[i];
-            return next;
-        }
-        next[i] = '0';
-    }
-    return highest;
+    return increment(highest_sequence(names));
 }
 
 void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const Message& message) {
     std::string bytes = encode_message(message);
-    std::string temp = ".incoming-" + unique_suffix();
+    auto [fd, temp] = create_unique_at(perch_dir.fd(), ".incoming-", "", perch_dir.path());
     std::filesystem::path shown = perch_dir.path() / temp;
-    foundation::FileDescriptor fd =
-        open_cloexec_at(perch_dir.fd(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (!fd.valid()) {
-        throw_system_error("cannot create " + shown.string(), errno);
-    }
-    int error = foundation::write_all(fd.get(), bytes) ? flush(fd.get()) : errno;
+    int error = foundation::write_all(fd.get(), bytes) ? flush_to_disk(fd.get()) : errno;
     fd.close();
     if (error != 0) {
         ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
         throw_system_error("cannot write " + shown.string(), error);
     }
-    for (int attempt = 0;; ++attempt) {
-        std::string name;
+    {
+        std::optional<SequenceCounter> counter;
         try {
-            name = message_name(next_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
+            counter.emplace(perch_dir, inbox);
         } catch (const SkrimError&) {
             ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
             throw;
         }
-        error = move_without_replacing(perch_dir.fd(), temp, inbox.fd(), name);
-        if (error == 0) {
-            break;
-        }
-        if (error != EEXIST || attempt == 100) {
-            ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
-            throw_system_error("cannot put a message into " + inbox.path().string(), error);
+        // Put in under the counter's lock, so the order of sequences is the order of arrival.
+        for (int attempt = 0;; ++attempt) {
+            std::string sequence = counter->take();
+            error =
+                move_without_replacing(perch_dir.fd(), temp, inbox.fd(), message_name(sequence));
+            if (error == 0) {
+                counter->store(sequence);
+                break;
+            }
+            // EEXIST: a file put there by hand since the inbox was last listed.
+            if (error != EEXIST || attempt == 100) {
+                ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
+                throw_system_error("cannot put a message into " + inbox.path().string(), error);
+            }
         }
     }
     // Only a flushed directory entry makes the message findable after a crash.
-    error = flush(inbox.fd());
+    error = flush_to_disk(inbox.fd());
     if (error != 0) {
         throw_system_error("cannot flush " + inbox.path().string() +
                                " to disk; the message may be lost in a crash",
@@ -160,10 +223,10 @@ Opened open_spooled(int inbox_fd, const std::string& name) {
     opened.fd = open_cloexec_at(inbox_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (!opened.fd.valid()) {
         opened.error = errno;
-        // A symbolic link (ELOOP) is no message of ours; everything else may pass.
-        opened.status = opened.error == ENOENT  ? SpoolRead::kGone
-                        : opened.error == ELOOP ? SpoolRead::kForeign
-                                                : SpoolRead::kFailed;
+        // A symbolic link is no message of ours; everything else may pass.
+        opened.status = opened.error == ENOENT          ? SpoolRead::kGone
+                        : is_link_refusal(opened.error) ? SpoolRead::kForeign
+                                                        : SpoolRead::kFailed;
         return opened;
     }
     if (::fstat(opened.fd.get(), &opened.info) != 0) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "skrim/errors.hpp"
+#include "skrim/os_calls.hpp"
 
 namespace skrim {
 
@@ -33,18 +34,16 @@ int open_dir_at(int parent_fd, const std::string& name) {
     return fd;
 }
 
-// A directory of ours that we may not even search (mode 0000 after umask 0777): give the owner
-// back its permissions through a descriptor that names exactly that directory.
+// A directory of ours that we may not even search (mode 0000 after umask 0777): make it private
+// again through the seam, which changes exactly the directory examined.
 bool repair_unsearchable(int parent_fd, const std::string& name) {
-    foundation::FileDescriptor path_fd(
-        ::openat(parent_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!path_fd.valid() || ::fstat(path_fd.get(), &info) != 0 || info.st_uid != ::geteuid() ||
-        (info.st_mode & 0022) != 0) {
+    if (::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        distrust_reason(info)) {
         return false;
     }
-    std::string through = "/proc/self/fd/" + std::to_string(path_fd.get());
-    return ::chmod(through.c_str(), (info.st_mode & 07777) | 0700) == 0;
+    std::optional<mode_t> mode = private_mode(info);
+    return mode && change_dir_mode_at(parent_fd, name, info, *mode) == 0;
 }
 
 }  // namespace
@@ -60,8 +59,17 @@ std::optional<std::string> distrust_reason(const struct stat& info) {
         return "it is owned by user " + std::to_string(info.st_uid) + ", not by you (user " +
                std::to_string(::geteuid()) + ")";
     }
-    if ((info.st_mode & 0022) != 0) {
-        return "it is writable by group or others (mode " + octal_mode(info.st_mode) + ")";
+    return std::nullopt;
+}
+
+std::optional<mode_t> private_mode(const struct stat& info) {
+    mode_t mode = info.st_mode & 07777;
+    // Writable by group or others: anyone of them could forge messages, so private it is.
+    if ((mode & 0022) != 0) {
+        return 0700;
+    }
+    if ((mode & 0700) != 0700) {
+        return mode | 0700;
     }
     return std::nullopt;
 }
@@ -103,6 +111,15 @@ std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool c
     return open_at(fd(), name, path_ / name, create);
 }
 
+TrustedDir TrustedDir::make_child(const std::string& name) const {
+    std::optional<TrustedDir> child = open_at(fd(), name, path_ / name, true);
+    if (!child) {
+        // Removed by someone else between its making and its opening.
+        throw_system_error("cannot create directory " + (path_ / name).string(), ENOENT);
+    }
+    return std::move(*child);
+}
+
 std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& name,
                                               std::filesystem::path path, bool create) {
     int fd = open_dir_at(parent_fd, name);
@@ -121,7 +138,7 @@ std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& 
             return std::nullopt;
         }
         struct stat info {};
-        if ((error == ELOOP || error == ENOTDIR) &&
+        if ((is_link_refusal(error) || error == ENOTDIR) &&
             ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             if (auto why = distrust_reason(info)) {
                 refuse(path, *why);
@@ -137,9 +154,11 @@ std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& 
     if (auto why = distrust_reason(info)) {
         refuse(path, *why);
     }
-    if ((info.st_mode & 0700) != 0700 &&
-        ::fchmod(opened.get(), (info.st_mode & 07777) | 0700) != 0) {
-        throw_system_error("cannot repair the permissions of " + path.string(), errno);
+    if (std::optional<mode_t> mode = private_mode(info);
+        mode && ::fchmod(opened.get(), *mode) != 0) {
+        throw_system_error(
+            "cannot make " + path.string() + " private (mode " + octal_mode(info.st_mode) + ")",
+            errno);
     }
     return TrustedDir(std::move(opened), std::move(path));
 }

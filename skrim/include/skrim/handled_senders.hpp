@@ -3,8 +3,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <deque>
-#include <set>
+#include <list>
+#include <map>
 #include <string>
 
 #include "skrim/trusted_dir.hpp"
@@ -12,8 +12,10 @@
 namespace skrim {
 
 // A perch remembers who sent the messages its polls handed over, one id per line in
-// <perch>/handled-senders, so `reply` can still answer them after they left the spool. The record
-// is bounded: past kMaxHandledSenders lines it is rewritten with the newer half.
+// <perch>/handled-senders, so `reply` can still answer them after they left the spool. A sender
+// handled again is written again at the end, so the later lines hold the most recently handled.
+// The record is bounded: past kMaxHandledSenders lines it is rewritten with the most recently
+// handled half.
 inline constexpr char kHandledSendersFile[] = "handled-senders";
 inline constexpr std::size_t kMaxHandledSenders = 1024;
 
@@ -26,20 +28,23 @@ class HandledSenders {
   public:
     explicit HandledSenders(const TrustedDir& perch_dir) : perch_dir_(perch_dir) {}
 
-    // Adds `sender` unless listed. Only the holder of the perch's hand-over lock calls it.
-    // Throws SkrimError.
+    // Records `sender` as the most recently handled (nothing to write when it is so already).
+    // Only the holder of the perch's hand-over lock calls it. Throws SkrimError.
     void note(const std::string& sender);
 
   private:
     void load_if_changed();
     void append(const std::string& sender);
     void compact(const std::string& sender);
+    // Makes `sender` the most recently handled in memory.
+    void touch(const std::string& sender);
 
     const TrustedDir& perch_dir_;
-    std::deque<std::string> order_;  // the newest kMaxHandledSenders, oldest first
-    std::set<std::string> listed_;
-    bool torn_ = false;         // the file does not end in a line feed
-    bool compact_due_ = false;  // the file holds more lines than the bound
+    // Distinct senders, least recently handled first, at most kMaxHandledSenders.
+    std::list<std::string> order_;
+    std::map<std::string, std::list<std::string>::iterator, std::less<>> listed_;
+    std::size_t lines_ = 0;  // lines in the file, repeats included
+    bool torn_ = false;      // the file does not end in a line feed
     // What the file was when last read or written, to notice changes by other processes.
     bool known_ = false;
     ino_t inode_ = 0;

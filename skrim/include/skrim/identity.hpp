@@ -31,4 +31,9 @@ std::optional<std::string> resolve_identity(const IdentitySources& sources);
 std::string resolve_caller(const DataDir& data, const std::optional<std::string>& explicit_id,
                            std::string_view how_to_name_it);
 
+class Skrimery;
+// The same against a tree the caller opened already (nullptr: there is none).
+std::string resolve_caller(const Skrimery* skrimery, const std::optional<std::string>& explicit_id,
+                           std::string_view how_to_name_it);
+
 }  // namespace skrim

@@ -58,6 +58,10 @@ struct Perch {
 // inbox is not the caller's own (a symbolic link included).
 std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id);
 
+// The perch `id` when it is registered; nothing without a tree, a perch or a registration.
+std::optional<Perch> open_registered_perch(const std::optional<Skrimery>& skrimery,
+                                           const std::string& id);
+
 // Calls `visit` for each perch that can be opened; a perch that is not the caller's own is reported
 // on stderr and left out.
 void for_each_perch(const Skrimery& skrimery, const std::function<void(const Perch&)>& visit);

@@ -30,7 +30,8 @@ long long modified_ns(const struct stat& info);
 bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset);
 
 // Whole regular file, or nothing when it is missing, unreadable, not a regular file or larger
-// than `max_size`.
+// than `max_size`. Symbolic links are followed: this is for the user's own files outside the data
+// directory, whose trust rules do not reach there.
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_size);
 
 // Names in a directory (without "." and ".."), sorted. Throws SkrimError when it cannot be read:
@@ -52,7 +53,24 @@ bool entry_exists_at(int dir_fd, const std::string& name);
 // refused, not followed. Gone already is fine. Throws SkrimError.
 void remove_tree_at(int parent_fd, const std::string& name, const std::filesystem::path& shown);
 
-// A name part unique among all processes on this machine: pid and a per-process counter.
+// The one source of unique name parts: this process's pid and a per-process counter. A name made
+// of them may still be taken (by a killed process that had the same pid, or one of the same pid
+// in another pid namespace), so whoever creates a file under one moves on to the next on EEXIST.
+struct UniqueNumber {
+    long long pid;
+    unsigned long long count;
+};
+UniqueNumber next_unique_number();
+// "<pid>-<count>".
 std::string unique_suffix();
+
+// Creates a new file `prefix + unique_suffix() + suffix` in `dir_fd`, never one that exists.
+// Throws SkrimError naming `shown_dir`.
+struct CreatedFile {
+    foundation::FileDescriptor fd;
+    std::string name;
+};
+CreatedFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
+                             const std::filesystem::path& shown_dir);
 
 }  // namespace skrim

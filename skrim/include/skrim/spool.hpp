@@ -14,9 +14,9 @@
 namespace skrim {
 
 // Spool file names sort in spool order: "<sequence, 20 digits>-<pid, 10>-<counter, 10>.msg".
-// The sequence is one more than the highest one waiting in the perch when the message arrives,
-// so the order never depends on the wall clock; pid and counter keep names of concurrent senders
-// apart.
+// Senders take sequences one after another from the perch's sequence file, each higher than every
+// one waiting in the perch, so the order never depends on the wall clock; pid and counter keep
+// apart the names of messages that share a sequence (at the very top, or put there by hand).
 std::string message_name(std::string_view sequence);
 bool is_message_name(std::string_view name);
 // The sequence after the highest of `names` (spool file names; others are ignored).
@@ -29,7 +29,8 @@ inline constexpr std::string_view kRejectedPrefix = "rejected-";
 
 // Writes the message to a temporary file in the perch directory, flushes it to disk, renames it
 // into the inbox (never replacing another file, so no reader sees part of it) and flushes the
-// inbox, so the message survives a crash once this returns. Throws SkrimError.
+// inbox, so the message survives a crash once this returns. Its cost does not grow with the
+// number of waiting messages. Throws SkrimError.
 void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const Message& message);
 
 // Spool file names in an open inbox, sorted. Throws SkrimError when it cannot be listed.

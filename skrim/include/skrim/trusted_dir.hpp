@@ -13,8 +13,8 @@ namespace skrim {
 // A directory skrim may write into and read from: opened without following a symbolic link, owned
 // by the caller (the effective user) and writable by nobody else. Everything below it is reached
 // through its descriptor (openat, renameat, unlinkat, fstatat, mkdirat), so nothing can be swapped
-// in between the check and the use. A directory of the caller that lacks owner permissions (left
-// so by a restrictive umask) is given them back.
+// in between the check and the use. A directory of the caller's that lacks owner permissions, or
+// that group or others may write (left so by a umask), is made private instead of refused.
 class TrustedDir {
   public:
     // The directory at `path`: its parents are the user's own affair, its last component is not
@@ -24,6 +24,8 @@ class TrustedDir {
 
     // The directory `name` inside this one, under the same rules; a new one is made 0700.
     std::optional<TrustedDir> open_child(const std::string& name, bool create) const;
+    // As open_child with `create`: there is always one afterwards, or an error.
+    TrustedDir make_child(const std::string& name) const;
 
     int fd() const noexcept { return fd_.get(); }
     // For messages only: every access goes through fd().
@@ -40,7 +42,11 @@ class TrustedDir {
     std::filesystem::path path_;
 };
 
-// Why a directory described by `info` may not be trusted, or nothing when it may.
+// Why a directory described by `info` may not be trusted, or nothing when it may (perhaps after
+// private_mode).
 std::optional<std::string> distrust_reason(const struct stat& info);
+// The mode a trusted directory of the caller's described by `info` must be given, or nothing
+// when it is fine as it is.
+std::optional<mode_t> private_mode(const struct stat& info);
 
 }  // namespace skrim

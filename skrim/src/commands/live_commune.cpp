@@ -18,15 +18,16 @@ int run_live_commune(const std::optional<std::string>& self_id) {
     if (self_id) {
         require_valid_id(*self_id, "perch id");
     }
-    DataDir data = DataDir::from_environment();
-    std::string me = resolve_caller(data, self_id, "skrim live commune SELF_ID");
-    if (!is_registered(data, me)) {
+    std::optional<Skrimery> skrimery = Skrimery::open(DataDir::from_environment(), false);
+    std::string me =
+        resolve_caller(skrimery ? &*skrimery : nullptr, self_id, "skrim live commune SELF_ID");
+    if (!open_registered_perch(skrimery, me)) {
         report("NO_PERCH:" + me);
         return kExitFailure;
     }
     Message message{me, false, read_body_from_stdin()};
     std::vector<std::string> targets;
-    if (std::optional<Skrimery> skrimery = Skrimery::open(data, false)) {
+    if (skrimery) {
         for_each_perch(*skrimery, [&](const Perch& perch) {
             if (perch.id == me) {
                 return;
@@ -42,14 +43,22 @@ int run_live_commune(const std::optional<std::string>& self_id) {
         });
     }
     std::size_t reached = 0;
+    std::size_t failed = 0;
     for (const std::string& id : targets) {
-        if (deliver_message(data, id, message) == Delivery::kSent) {
-            report("SENT:" + id);
-            ++reached;
+        // A target that cannot be reached keeps none of the others from their message.
+        try {
+            std::optional<Perch> perch = open_registered_perch(skrimery, id);
+            if (perch && deliver_message(*skrimery, *perch, message) == Delivery::kSent) {
+                report("SENT:" + id);
+                ++reached;
+            }
+        } catch (const SkrimError& error) {
+            report("skrim: cannot send to " + id + ": " + error.what());
+            ++failed;
         }
     }
     report("COMMUNED:" + std::to_string(reached));
-    return kExitOk;
+    return failed > 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace

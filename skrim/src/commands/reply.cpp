@@ -31,8 +31,8 @@ bool has_waiting_message_from(const Perch& perch, const std::string& sender) {
     });
 }
 
-bool has_had_message_from(const DataDir& data, const std::string& me, const std::string& sender) {
-    std::optional<Skrimery> skrimery = Skrimery::open(data, false);
+bool has_had_message_from(const std::optional<Skrimery>& skrimery, const std::string& me,
+                          const std::string& sender) {
     std::optional<Perch> mine = skrimery ? open_perch(*skrimery, me) : std::nullopt;
     return mine &&
            (has_waiting_message_from(*mine, sender) || has_handled_sender(mine->dir, sender));
@@ -43,15 +43,17 @@ int run_reply(const std::string& target, const std::optional<std::string>& my_id
     if (my_id) {
         require_valid_id(*my_id, "perch id");
     }
-    DataDir data = DataDir::from_environment();
-    std::string me = resolve_caller(data, my_id, "skrim reply " + target + " MY_ID");
+    std::optional<Skrimery> skrimery = Skrimery::open(DataDir::from_environment(), false);
+    std::string me =
+        resolve_caller(skrimery ? &*skrimery : nullptr, my_id, "skrim reply " + target + " MY_ID");
 
-    if (!has_had_message_from(data, me, target)) {
+    if (!has_had_message_from(skrimery, me, target)) {
         report("NO_MESSAGES:" + target);
         return kExitFailure;
     }
     Message message{me, false, read_body_from_stdin()};
-    if (deliver_message(data, target, message) == Delivery::kNoPerch) {
+    std::optional<Perch> perch = open_registered_perch(skrimery, target);
+    if (!perch || deliver_message(*skrimery, *perch, message) == Delivery::kNoPerch) {
         report("NO_PERCH:" + target);
         return kExitFailure;
     }

@@ -22,20 +22,22 @@ int run_send(SendCommand command, const std::string& target, const std::optional
     if (from) {
         require_valid_id(*from, "sender id");
     }
-    DataDir data = DataDir::from_environment();
+    // The tree is opened once, for the caller and the target alike.
+    std::optional<Skrimery> skrimery = Skrimery::open(DataDir::from_environment(), false);
     // Both commands point to `send` with an explicit sender: it is the form that always works.
     const char* name = command == SendCommand::kDeliver ? "deliver" : "send";
     std::string sender = resolve_caller(
-        data, from,
+        skrimery ? &*skrimery : nullptr, from,
         std::string("skrim send TARGET FROM (or skrim ") + name + " " + target + " YOUR_ID)");
 
     // Fail before reading stdin when the target is plainly missing.
-    if (!is_registered(data, target)) {
+    std::optional<Perch> perch = open_registered_perch(skrimery, target);
+    if (!perch) {
         report("NO_PERCH:" + target);
         return kExitFailure;
     }
     Message message{sender, deferred, read_body_from_stdin()};
-    if (deliver_message(data, target, message) == Delivery::kNoPerch) {
+    if (deliver_message(*skrimery, *perch, message) == Delivery::kNoPerch) {
         report("NO_PERCH:" + target);
         return kExitFailure;
     }

@@ -8,6 +8,8 @@
 namespace skrim_test {
 namespace {
 
+using namespace std::chrono_literals;
+
 unsigned mode_of(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
@@ -44,6 +46,27 @@ TEST_F(Lifecycle, SetupStoresTheSessionIdOfTheEnvironment) {
     ASSERT_EQ(run(setup).exit_code, 0);
     EXPECT_TRUE(contains(read_file(home.perch("withsession") / "info.json"),
                          R"("session_id":"session-42")"));
+}
+
+TEST_F(Lifecycle, ARecordThatCouldNotBeReadBackIsRefusedBeforeReady) {
+    auto with_session = [&](std::vector<std::string> args, std::size_t length) {
+        Invocation invocation = home.skrim(std::move(args));
+        invocation.set_env.emplace_back("SKRIM_SESSION_ID", std::string(length, 's'));
+        return run(invocation, 10s);
+    };
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"setup", "mine"}, {"poll", "mine", "--setup"}}) {
+        Finished refused = with_session(args, 70000);
+        EXPECT_EQ(refused.exit_code, 1) << args[0];
+        EXPECT_FALSE(contains(refused.err, "READY:")) << refused.err;
+        EXPECT_TRUE(contains(refused.err, "SKRIM_SESSION_ID")) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(home.perch("mine"))) << args[0];
+    }
+    // Just below the bound it is stored, and read back like any other record.
+    Finished fits = with_session({"setup", "mine"}, 60000);
+    EXPECT_EQ(fits.exit_code, 0) << fits.err;
+    EXPECT_EQ(skrim({"list"}).err, "ACTIVE:mine\n");
+    EXPECT_EQ(skrim({"live", "signoff", "true", "mine"}).exit_code, 0);
 }
 
 TEST_F(Lifecycle, SetupAgainKeepsWaitingMessages) {
@@ -162,8 +185,10 @@ TEST_F(Lifecycle, InvalidIdsAreRefusedBeforeAnyPathIsTouched) {
         EXPECT_FALSE(contains(refused.err, "sage:")) << refused.err;
     }
     EXPECT_EQ(list_dir(home.kiv() / "skrimery"), (std::vector<std::string>{".locks", "victim"}));
-    EXPECT_EQ(list_dir(home.perch("victim")),
-              (std::vector<std::string>{"inbox", "info.json", "ready"}));
+    std::vector<std::string> perch_files = list_dir(home.perch("victim"));
+    // Written by setup where pid namespaces exist.
+    std::erase(perch_files, "owner-pid-namespace");
+    EXPECT_EQ(perch_files, (std::vector<std::string>{"inbox", "info.json", "ready"}));
     EXPECT_TRUE(inbox("victim").empty());
     EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{".claude", ".kiv"}));
 }

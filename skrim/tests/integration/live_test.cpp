@@ -25,6 +25,44 @@ TEST_F(Live, CommuneReachesEveryOtherOnlinePerch) {
     }
 }
 
+TEST_F(Live, CommuneGoesOnPastATargetItCannotReach) {
+    for (const char* id : {"communer", "broken", "reached"}) {
+        ASSERT_EQ(skrim({"setup", id}).exit_code, 0);
+    }
+    // The perch lock of one target cannot be opened: its delivery fails.
+    std::filesystem::path lock = home.kiv() / "skrimery" / ".locks" / "broken.lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink("/nonexistent", lock);
+
+    Finished commune = skrim({"live", "commune", "communer"}, "to all\n");
+    EXPECT_EQ(commune.exit_code, 1);
+    EXPECT_TRUE(contains(commune.err, "skrim: cannot send to broken: ")) << commune.err;
+    EXPECT_TRUE(contains(commune.err, "SENT:reached\n")) << commune.err;
+    EXPECT_TRUE(contains(commune.err, "COMMUNED:1")) << commune.err;
+    EXPECT_EQ(skrim({"poll", "reached", "--once"}).out, handed_over("communer", "to all\n"));
+}
+
+TEST_F(Live, APerchWhosePollLockCannotBeOpenedIsTakenAsInUse) {
+    for (const char* id : {"communer", "unsure", "reached"}) {
+        ASSERT_EQ(skrim({"setup", id}).exit_code, 0);
+    }
+    home.write_perch("gone", record_json("gone", kDeadPid));
+    std::filesystem::create_symlink("/nonexistent",
+                                    home.kiv() / "skrimery" / ".locks" / "gone.poll");
+
+    Finished list = skrim({"list"});
+    EXPECT_EQ(list.exit_code, 0) << list.err;
+    for (const char* id : {"communer", "gone", "reached", "unsure"}) {
+        EXPECT_TRUE(contains(list.err, std::string("ACTIVE:") + id + "\n")) << list.err;
+    }
+    EXPECT_TRUE(contains(list.err, "gone.poll")) << list.err;
+    Finished commune = skrim({"live", "commune", "communer"}, "hi\n");
+    EXPECT_EQ(commune.exit_code, 0) << commune.err;
+    EXPECT_TRUE(contains(commune.err, "COMMUNED:3")) << commune.err;
+    EXPECT_EQ(skrim({"cleanup-session"}).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(home.perch("gone")));
+}
+
 TEST_F(Live, CommuneFromAnUnknownPerchIsRefusedWithoutUsageText) {
     Finished commune = skrim({"live", "commune", "hello"}, "world");
     EXPECT_EQ(commune.exit_code, 1);

@@ -89,6 +89,20 @@ TEST_F(Messaging, SenderIsResolvedFromLastUsedWhenItIsRegistered) {
     EXPECT_EQ(skrim({"poll", "target", "--once"}).out, handed_over("lastone", "via last used\n"));
 }
 
+TEST_F(Messaging, LastUsedIsFoundThroughASymbolicLinkInTheUsersSettings) {
+    ASSERT_EQ(skrim({"setup", "target"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "linked"}).exit_code, 0);
+    // Settings kept elsewhere and linked in, as dotfile managers do.
+    home.write_file("dotfiles/LIVE_AGENT_IDS.json", R"({"ids":["linked"],"last_used":"linked"})");
+    std::filesystem::remove(home.path() / ".claude" / "LIVE_AGENT_IDS.json");
+    std::filesystem::create_symlink(home.path() / "dotfiles" / "LIVE_AGENT_IDS.json",
+                                    home.path() / ".claude" / "LIVE_AGENT_IDS.json");
+
+    Finished sent = skrim({"send", "target"}, "via a link\n");
+    ASSERT_EQ(sent.exit_code, 0) << sent.err;
+    EXPECT_EQ(skrim({"poll", "target", "--once"}).out, handed_over("linked", "via a link\n"));
+}
+
 class Reply : public SkrimTest {
   protected:
     void SetUp() override {

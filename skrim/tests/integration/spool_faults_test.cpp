@@ -186,5 +186,27 @@ TEST_F(SpoolFaults, ReplyWorksAfterALongLifeOfHandOvers) {
     EXPECT_LT(std::filesystem::file_size(home.perch("old") / "handled-senders"), record.size());
 }
 
+TEST_F(SpoolFaults, ReplyRemembersTheMostRecentlyHandledSenders) {
+    ASSERT_EQ(skrim({"setup", "me"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "boss"}).exit_code, 0);
+    // Boss wrote first, then 1,023 others: the record is full.
+    std::string record = "boss\n";
+    for (int i = 1; i < 1024; ++i) {
+        record += "other" + std::to_string(i) + "\n";
+    }
+    home.write_file(home.perch("me") / "handled-senders", record);
+
+    // Boss writes again, then a newcomer pushes the record past its bound.
+    for (const char* sender : {"boss", "newcomer"}) {
+        ASSERT_EQ(skrim({"deliver", "me", sender}, "hello\n").exit_code, 0);
+        ASSERT_EQ(skrim({"poll", "me", "--once"}).out, handed_over(sender, "hello\n"));
+    }
+    Finished reply = skrim({"reply", "boss", "me"}, "answer\n");
+    EXPECT_EQ(reply.exit_code, 0) << reply.err;
+    EXPECT_TRUE(contains(reply.err, "REPLIED:boss")) << reply.err;
+    EXPECT_EQ(skrim({"reply", "other1", "me"}, "late\n").err, "NO_MESSAGES:other1\n");
+    EXPECT_LT(std::filesystem::file_size(home.perch("me") / "handled-senders"), record.size());
+}
+
 }  // namespace
 }  // namespace skrim_test

@@ -35,7 +35,7 @@ class Trust : public SkrimTest {
 struct Untrusted {
     const char* what;
     std::filesystem::path (*dir)(const TempHome&);
-    enum { kOtherOwner, kGroupWritable, kOthersWritable, kSymlink } how;
+    enum { kOtherOwner, kSymlink } how;
 };
 
 std::filesystem::path data_dir(const TempHome& home) {
@@ -54,11 +54,8 @@ std::filesystem::path inbox_dir(const TempHome& home) {
 TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
     const Untrusted cases[] = {
         {"data dir owned by another user", data_dir, Untrusted::kOtherOwner},
-        {"skrimery writable by the group", skrimery, Untrusted::kGroupWritable},
         {"perch owned by another user", perch_dir, Untrusted::kOtherOwner},
-        {"perch writable by others", perch_dir, Untrusted::kOthersWritable},
         {"inbox owned by another user", inbox_dir, Untrusted::kOtherOwner},
-        {"inbox writable by others", inbox_dir, Untrusted::kOthersWritable},
         {"skrimery a symbolic link", skrimery, Untrusted::kSymlink},
         {"perch a symbolic link", perch_dir, Untrusted::kSymlink},
         {"inbox a symbolic link", inbox_dir, Untrusted::kSymlink},
@@ -77,12 +74,6 @@ TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
         switch (bad.how) {
             case Untrusted::kOtherOwner:
                 ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser), 0);
-                break;
-            case Untrusted::kGroupWritable:
-                ASSERT_EQ(::chmod(dir.c_str(), 0770), 0);
-                break;
-            case Untrusted::kOthersWritable:
-                ASSERT_EQ(::chmod(dir.c_str(), 0703), 0);
                 break;
             case Untrusted::kSymlink: {
                 std::filesystem::path real = fresh.path() / "elsewhere";
@@ -152,6 +143,35 @@ TEST_F(Trust, ModesArePrivateWhateverTheUmask) {
             EXPECT_EQ(mode_of(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
         }
         EXPECT_EQ(mode_of(fresh.kiv()), 0700u);
+    }
+}
+
+TEST_F(Trust, ATreeOfTheCallersMadeUnderAPermissiveUmaskIsMadePrivateAndUsed) {
+    // What the user's own tools leave under umask 0002: directories 0775, files 0664; and an
+    // inbox that even its owner may not search, but the group may write.
+    home.write_perch("loose", record_json("loose", ::getpid()));
+    home.write_file(home.perch("loose") / "inbox" / message_file_name(1),
+                    message_file("peer", "waiting\n"));
+    chown_tree(home.path(), kOtherUser);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.kiv())) {
+        ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0775 : 0664), 0);
+    }
+    ASSERT_EQ(::chmod(home.kiv().c_str(), 0775), 0);
+    ASSERT_EQ(::chmod((home.perch("loose") / "inbox").c_str(), 0070), 0);
+    auto as_owner = [&](std::vector<std::string> args, std::string body = {}) {
+        return run(as_user(home.skrim(std::move(args), std::move(body)), kOtherUser), 10s);
+    };
+
+    Finished listed = as_owner({"list"});
+    EXPECT_EQ(listed.err, "ACTIVE:loose\n");
+    Finished sent = as_owner({"deliver", "loose", "peer"}, "new\n");
+    EXPECT_EQ(sent.exit_code, 0) << sent.err;
+    Finished polled = as_owner({"poll", "loose", "--once"});
+    EXPECT_EQ(polled.exit_code, 0) << polled.err;
+    EXPECT_EQ(polled.out, handed_over("peer", "waiting\n") + handed_over("peer", "new\n"));
+    for (const auto& dir : {home.kiv(), home.kiv() / "skrimery", home.perch("loose"),
+                            home.perch("loose") / "inbox"}) {
+        EXPECT_EQ(mode_of(dir), 0700u) << dir;
     }
 }
 

@@ -104,7 +104,8 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
     EXPECT_TRUE(second.header.deferred);
     EXPECT_EQ(second.header.sender, "second");
 
-    EXPECT_EQ(directory_entries(perch_dir_->fd()), (std::vector<std::string>{"inbox"}));
+    // No temporary file: only the sequence file stays beside the inbox.
+    EXPECT_EQ(directory_entries(perch_dir_->fd()), (std::vector<std::string>{"inbox", "sequence"}));
     struct stat info {};
     ASSERT_EQ(::stat((perch_ / "inbox" / names[0]).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -144,6 +145,19 @@ TEST_F(SpoolTest, AMessageArrivingWhileOneIsHandedOverStillComesAfterIt) {
     spool({"b", false, "y"});
     std::string second = message_names(inbox_.get()).at(0);
     EXPECT_LT(first, second);
+}
+
+TEST_F(SpoolTest, ASequenceFileThatMissedChangesOfTheInboxIsNotTrusted) {
+    spool({"a", false, "x"});
+    // Put there by hand, or flushed before a crash while the sequence file was not.
+    put_raw(message_name(sequence("41")), "skrim-message 1 b n 1\ny");
+    std::string stale = sequence("2") + " 0.000000000\n";
+    foundation::write_file(perch_ / "sequence", stale);
+    spool({"c", false, "z"});
+    std::vector<std::string> names = message_names(inbox_.get());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.back().substr(0, 20), sequence("42"));
+    EXPECT_EQ(read_spooled_message(inbox_.get(), names.back()).message.sender, "c");
 }
 
 // Holds the descriptor limit at the descriptors open now, so the next open fails with EMFILE.

@@ -57,18 +57,6 @@ TEST_F(TrustedDirTest, RefusesWhatIsNotTheCallersOwnNamingThePath) {
              ::close(::creat(p.c_str(), 0600));
          },
          "it is not a directory"},
-        {"group",
-         [](const auto& p) {
-             std::filesystem::create_directory(p);
-             ::chmod(p.c_str(), 0770);
-         },
-         "it is writable by group or others (mode 0770)"},
-        {"others",
-         [](const auto& p) {
-             std::filesystem::create_directory(p);
-             ::chmod(p.c_str(), 0702);
-         },
-         "it is writable by group or others (mode 0702)"},
     };
     for (const Case& c : cases) {
         c.make(root_ / c.name);
@@ -85,6 +73,21 @@ TEST_F(TrustedDirTest, RefusesWhatIsNotTheCallersOwnNamingThePath) {
         ASSERT_EQ(::chown((root_ / "foreign").c_str(), 4242, 4242), 0);
         EXPECT_NE(refusal("foreign").find("owned by user 4242"), std::string::npos);
     }
+}
+
+TEST_F(TrustedDirTest, MakesADirectoryOfTheCallersThatOthersMayWritePrivate) {
+    // Modes the caller's own tools leave under umask 0002 and worse.
+    for (unsigned mode : {0775u, 0770u, 0702u, 0777u, 0070u}) {
+        std::string name = "mode" + std::to_string(mode);
+        std::filesystem::create_directory(root_ / name);
+        ASSERT_EQ(::chmod((root_ / name).c_str(), mode), 0);
+        EXPECT_EQ(refusal(name), "") << name;
+        EXPECT_EQ(mode_of(root_ / name), 0700u) << name;
+    }
+    // The data directory itself, opened by path.
+    ASSERT_EQ(::chmod(root_.c_str(), 0775), 0);
+    EXPECT_TRUE(TrustedDir::open(root_, false).has_value());
+    EXPECT_EQ(mode_of(root_), 0700u);
 }
 
 TEST_F(TrustedDirTest, MakesMissingDirectoriesPrivateAndRepairsOwnerPermissions) {
