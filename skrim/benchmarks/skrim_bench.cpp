@@ -1,12 +1,16 @@
 // Prints the figures that matter for skrim's responsiveness:
 //   - send latency: from the start of a normal `send` to its exit (the message is on disk then);
+//   - the durable send against its floor, a bare program that writes, flushes, moves without
+//     replacing and flushes the inbox (skrim_send_floor), with 0, 20,000 and 40,000 messages
+//     waiting: a send must cost the same however long the queue;
 //   - wake latency: from the exit of a normal `send` to the exit of the `poll --once` it woke;
 //   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
 //   - throughput as work grows: `list` of 1,000 perches, one `poll --once` handing over 10,000
 //     waiting messages, and the send rate of 4 concurrent senders;
 //   - peak memory (through GNU time): `poll --once` handing over a 64 MiB message, and
 //     `live psyche-download` of four of them.
-// Usage: skrim_bench [SKRIM_EXECUTABLE]
+// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only]   (--floor-only: just the send against its
+// floor)
 
 #include <unistd.h>
 
@@ -93,6 +97,59 @@ double time_one(const skrim_test::Invocation& invocation) {
     return millis(end - start);
 }
 
+constexpr int kFloorPairs = 40;
+
+// Puts `count` messages into the inbox of `id` by hand, in skrim's own format.
+void fill_inbox(const skrim_test::TempHome& home, const std::string& id, int count) {
+    for (int i = 0; i < count; ++i) {
+        char sequence[32];
+        std::snprintf(sequence, sizeof sequence, "%020d", i + 1);
+        home.write_file(
+            home.perch(id) / "inbox" / skrim::message_name(sequence),
+            skrim::encode_message({"sender", false, "message " + std::to_string(i) + "\n"}));
+    }
+}
+
+// Medians of `send` and of the floor program, run in turns with `waiting` messages in each
+// inbox.
+bool measure_send_against_floor(const std::string& skrim, int waiting) {
+    skrim_test::TempHome home(skrim);
+    if (skrim_test::run(home.skrim({"setup", "bench"})).exit_code != 0) {
+        return false;
+    }
+    fill_inbox(home, "bench", waiting);
+    const std::filesystem::path floor_dir = home.path() / "floor";
+    for (int i = 0; i < waiting; ++i) {
+        home.write_file(floor_dir / "inbox" / std::to_string(i), "message\n");
+    }
+    std::filesystem::create_directories(floor_dir / "inbox");
+    skrim_test::Invocation send = home.skrim({"send", "bench", "bencher"}, "ping\n");
+    skrim_test::Invocation floor{SKRIM_SEND_FLOOR, {floor_dir.string()}, {}, {}, "ping\n"};
+    std::vector<double> send_times;
+    std::vector<double> floor_times;
+    for (int pair = 0; pair < kFloorPairs; ++pair) {
+        // Turn about, so neither always runs on a disk the other just flushed.
+        if (pair % 2 == 0) {
+            floor_times.push_back(time_one(floor));
+            send_times.push_back(time_one(send));
+        } else {
+            send_times.push_back(time_one(send));
+            floor_times.push_back(time_one(floor));
+        }
+    }
+    // The ratio within each pair, so a disk that slows down for a while weighs on both sides.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < send_times.size(); ++i) {
+        ratios.push_back(send_times[i] / floor_times[i]);
+    }
+    std::printf(
+        "durable send, %d waiting: median %.3f ms; floor program: median %.3f ms; ratio %.2f "
+        "(median of %d pairs; aim: < 1.2)\n",
+        waiting, summarize(send_times).median, summarize(floor_times).median,
+        summarize(ratios).median, kFloorPairs);
+    return true;
+}
+
 // Throughput as work grows. Perches and waiting messages are written by hand in skrim's own
 // formats, so only the command under measure runs.
 constexpr int kListPerches = 1000;
@@ -142,13 +199,7 @@ bool measure_large_hand_over(const std::string& skrim) {
         std::fprintf(stderr, "setup failed: %s\n", setup.err.c_str());
         return false;
     }
-    for (int i = 0; i < kWaitingMessages; ++i) {
-        char sequence[32];
-        std::snprintf(sequence, sizeof sequence, "%020d", i + 1);
-        home.write_file(
-            home.perch("busy") / "inbox" / skrim::message_name(sequence),
-            skrim::encode_message({"sender", false, "message " + std::to_string(i) + "\n"}));
-    }
+    fill_inbox(home, "busy", kWaitingMessages);
     Clock::time_point start = Clock::now();
     skrim_test::Finished poll = skrim_test::run(home.skrim({"poll", "busy", "--once"}));
     double elapsed = millis(Clock::now() - start);
@@ -253,8 +304,18 @@ bool measure_peak_memory(const std::string& skrim) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string skrim = argc > 1 ? argv[1] : SKRIM_UNDER_TEST;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool floor_only = std::erase(args, "--floor-only") > 0;
+    std::string skrim = args.empty() ? SKRIM_UNDER_TEST : args[0];
     std::printf("skrim: %s\n", skrim.c_str());
+    if (floor_only) {
+        for (int waiting : {0, 20000, 40000}) {
+            if (!measure_send_against_floor(skrim, waiting)) {
+                return 1;
+            }
+        }
+        return 0;
+    }
 
     std::vector<double> wake;
     std::vector<double> send;
@@ -287,6 +348,11 @@ int main(int argc, char** argv) {
         "ratio %.2f (aim: < 2)\n",
         list_summary.median, true_summary.median, list_summary.median / true_summary.median);
 
+    for (int waiting : {0, 20000, 40000}) {
+        if (!measure_send_against_floor(skrim, waiting)) {
+            return 1;
+        }
+    }
     if (!measure_list_of_many(skrim) || !measure_large_hand_over(skrim) ||
         !measure_concurrent_sends(skrim) || !measure_peak_memory(skrim)) {
         return 1;

@@ -90,6 +90,7 @@ class SequenceCounter {
         if (!read_to_end(fd_.get(), stored, kMaxSequenceFileSize)) {
             stored.clear();
         }
+        stored_size_ = stored.size();
         // "<sequence> <stamp>\n"
         std::string last(kSequenceLength, '0');
         std::string stamp;
@@ -116,10 +117,11 @@ class SequenceCounter {
     void store(const std::string& last_used) {
         std::string line = last_used + " " + inbox_stamp() + "\n";
         // Best effort: a sequence file that was not written makes the next sender list the inbox.
-        if (::pwrite(fd_.get(), line.data(), line.size(), 0) == static_cast<ssize_t>(line.size())) {
-            static_cast<void>(::ftruncate(fd_.get(), static_cast<off_t>(line.size())));
-        } else {
+        // A truncation costs a journal entry, so it is made only when the file must shrink.
+        if (::pwrite(fd_.get(), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
             static_cast<void>(::ftruncate(fd_.get(), 0));
+        } else if (line.size() < stored_size_) {
+            static_cast<void>(::ftruncate(fd_.get(), static_cast<off_t>(line.size())));
         }
     }
 
@@ -135,6 +137,7 @@ class SequenceCounter {
     const TrustedDir& perch_dir_;
     const TrustedDir& inbox_;
     foundation::FileDescriptor fd_;
+    std::size_t stored_size_ = 0;
     std::string next_;
 };
 
