@@ -1,7 +1,6 @@
 #include "skrim/spool.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/file_lock.hpp"
 #include "skrim/os_calls.hpp"
 #include "skrim/posix_file.hpp"
 
@@ -74,20 +74,9 @@ std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
 class SequenceCounter {
   public:
     SequenceCounter(const TrustedDir& perch_dir, const TrustedDir& inbox)
-        : perch_dir_(perch_dir), inbox_(inbox) {
-        std::filesystem::path shown = perch_dir.path() / kSequenceFile;
-        fd_ = open_cloexec_at(perch_dir.fd(), kSequenceFile,
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
-        if (!fd_.valid()) {
-            throw_system_error("cannot open " + shown.string(), errno);
-        }
-        while (::flock(fd_.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                throw_system_error("cannot lock " + shown.string(), errno);
-            }
-        }
+        : inbox_(inbox), lock_(perch_dir, kSequenceFile, FileLock::Mode::kExclusive) {
         std::string stored;
-        if (!read_to_end(fd_.get(), stored, kMaxSequenceFileSize)) {
+        if (!read_to_end(lock_.fd(), stored, kMaxSequenceFileSize)) {
             stored.clear();
         }
         stored_size_ = stored.size();
@@ -118,10 +107,11 @@ class SequenceCounter {
         std::string line = last_used + " " + inbox_stamp() + "\n";
         // Best effort: a sequence file that was not written makes the next sender list the inbox.
         // A truncation costs a journal entry, so it is made only when the file must shrink.
-        if (::pwrite(fd_.get(), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-            static_cast<void>(::ftruncate(fd_.get(), 0));
+        if (::pwrite(lock_.fd(), line.data(), line.size(), 0) !=
+            static_cast<ssize_t>(line.size())) {
+            static_cast<void>(::ftruncate(lock_.fd(), 0));
         } else if (line.size() < stored_size_) {
-            static_cast<void>(::ftruncate(fd_.get(), static_cast<off_t>(line.size())));
+            static_cast<void>(::ftruncate(lock_.fd(), static_cast<off_t>(line.size())));
         }
     }
 
@@ -134,9 +124,8 @@ class SequenceCounter {
         return modification_stamp(info);
     }
 
-    const TrustedDir& perch_dir_;
     const TrustedDir& inbox_;
-    foundation::FileDescriptor fd_;
+    FileLock lock_;
     std::size_t stored_size_ = 0;
     std::string next_;
 };

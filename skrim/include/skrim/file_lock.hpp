@@ -34,6 +34,9 @@ class FileLock {
     // waits for it finds it gone once it gets it and takes the file made after it.
     void remove_file(const TrustedDir& dir, const std::string& name);
 
+    // The locked file, open for reading and writing, for a lock file that keeps data of its own.
+    int fd() const noexcept { return fd_.get(); }
+
   private:
     explicit FileLock(foundation::FileDescriptor fd) : fd_(std::move(fd)) {}
 

@@ -38,6 +38,9 @@ class PidNamespace : public SkrimTest {
 TEST_F(PidNamespace, AnOwnerThatCannotBeSeenFromHereIsNeverTakenForGone) {
     // Owned by this test process, alive, but out of sight from inside the new namespace.
     ASSERT_EQ(skrim({"setup", "hub"}).exit_code, 0);
+    if (!std::filesystem::exists(home.perch("hub") / "owner-pid-namespace")) {
+        GTEST_SKIP() << "this skrim is built without Linux's calls: it knows no pid namespaces";
+    }
     ASSERT_EQ(skrim({"deliver", "hub", "peer"}, "keep me\n").exit_code, 0);
 
     EXPECT_EQ(in_new_namespace({"list"}).err, "ACTIVE:hub\n");
