@@ -256,7 +256,8 @@ std::string unique_suffix() {
 CreatedFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
                              const std::filesystem::path& shown_dir) {
     for (int attempt = 0;; ++attempt) {
-        std::string name = prefix + unique_suffix() + suffix;
+        std::string name = prefix;
+        name.append(unique_suffix()).append(suffix);
         foundation::FileDescriptor fd =
             open_cloexec_at(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd.valid()) {

@@ -31,15 +31,16 @@ bool all_digits(std::string_view text) {
 }
 
 // Decimal increment; at the very top the sequence stays and pid and counter decide.
-std::string increment(std::string sequence) {
-    for (std::size_t i = sequence.size(); i-- > 0;) {
-        if (sequence[i] != '9') {
-            ++sequence[i];
-            return sequence;
+std::string increment(const std::string& sequence) {
+    std::string next = sequence;
+    for (std::size_t i = next.size(); i-- > 0;) {
+        if (next[i] != '9') {
+            ++next[i];
+            return next;
         }
-        sequence[i] = '0';
+        next[i] = '0';
     }
-    return std::string(kSequenceLength, '9');
+    return sequence;
 }
 
 // The highest sequence among `names` (spool file names; others are ignored), zeros for none.

@@ -29,15 +29,6 @@ constexpr std::chrono::milliseconds kRetryPause{500};
 // meanwhile.
 constexpr std::chrono::milliseconds kLockRetry{50};
 
-std::optional<Perch> registered_perch(const std::optional<Skrimery>& skrimery,
-                                      const std::string& id) {
-    std::optional<Perch> perch = skrimery ? open_perch(*skrimery, id) : std::nullopt;
-    if (perch && !perch->registered()) {
-        perch.reset();
-    }
-    return perch;
-}
-
 // The hand-over lock. Another poll may hold it for long (its reader stalls), so it is asked for
 // without blocking, between looks at the perch: nothing when the perch was stopped meanwhile.
 std::optional<FileLock> lock_hand_over(Skrimery& skrimery, const Perch& perch, InboxWatch& watch) {
@@ -174,7 +165,7 @@ int run_poll(const std::string& id, bool setup, bool once) {
         register_perch(data, new_registration(id));
     }
     std::optional<Skrimery> skrimery = Skrimery::open(data, false);
-    std::optional<Perch> perch = registered_perch(skrimery, id);
+    std::optional<Perch> perch = open_registered_perch(skrimery, id);
     if (!perch) {
         report("NO_PERCH:" + id);
         return kExitFailure;
