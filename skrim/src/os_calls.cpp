@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "foundation/file_descriptor.hpp"
 #include "foundation/platform.hpp"
@@ -129,19 +128,6 @@ const std::optional<std::string>& own_pid_namespace() {
         return std::nullopt;
     }();
     return name;
-}
-
-std::string modification_stamp(const struct stat& info) {
-#ifdef __APPLE__
-    // macOS names the POSIX member differently.
-    const struct timespec& when = info.st_mtimespec;
-#else
-    const struct timespec& when = info.st_mtim;
-#endif
-    char text[48];
-    int length = std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(when.tv_sec),
-                               static_cast<long>(when.tv_nsec));
-    return {text, static_cast<std::size_t>(length)};
 }
 
 namespace testing_seam {

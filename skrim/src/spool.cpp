@@ -122,7 +122,7 @@ class SequenceCounter {
         if (::fstat(inbox_.fd(), &info) != 0) {
             throw_system_error("cannot examine " + inbox_.path().string(), errno);
         }
-        return modification_stamp(info);
+        return std::to_string(modified_ns(info));
     }
 
     const TrustedDir& inbox_;

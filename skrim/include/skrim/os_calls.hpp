@@ -31,9 +31,6 @@ int change_dir_mode_at(int parent_fd, const std::string& name, const struct stat
 // A pid means something only in its own namespace.
 const std::optional<std::string>& own_pid_namespace();
 
-// A stamp of the last change of a directory's entries (to the file system clock's granularity).
-std::string modification_stamp(const struct stat& info);
-
 namespace testing_seam {
 // The no-replace rename that move_without_replacing tries first; nullptr restores the real one.
 // Tests make it fail as network and FUSE file systems do.

@@ -105,12 +105,9 @@ TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
     RenameRefused refused(EINVAL);
     foundation::write_file(dir_ / "out", "");
     foundation::FileDescriptor out(::open((dir_ / "out").c_str(), O_WRONLY | O_CLOEXEC));
-    foundation::FileDescriptor saved(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
-    ::fflush(stdout);
-    ::dup2(out.get(), STDOUT_FILENO);
     HandledSenders senders(perch->dir);
-    HandOver done = hand_over_waiting(*skrimery, *perch, senders);
-    ::dup2(saved.get(), STDOUT_FILENO);
+    KnownHeaders known;
+    HandOver done = hand_over_waiting(*perch, senders, known, out.get());
 
     EXPECT_EQ(done.handed, 1u);
     EXPECT_EQ(done.failed, 0u);

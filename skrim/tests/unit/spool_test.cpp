@@ -157,7 +157,7 @@ TEST_F(SpoolTest, ASequenceFileThatMissedChangesOfTheInboxIsNotTrusted) {
     std::vector<std::string> names = message_names(inbox_.get());
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names.back().substr(0, 20), sequence("42"));
-    EXPECT_EQ(read_spooled_message(inbox_.get(), names.back()).message.sender, "c");
+    EXPECT_EQ(read_spooled_header(inbox_.get(), names.back()).header.sender, "c");
 }
 
 // Holds the descriptor limit at the descriptors open now, so the next open fails with EMFILE.
