@@ -66,14 +66,14 @@ constexpr std::string_view kMarker = "__REPLY_TO__:";
 
 }  // namespace
 
-Handover::Handover(const OpenedMessage& message) : message_(message) {
+HandoverText::HandoverText(const OpenedMessage& message) : message_(message) {
     const MessageHeader& header = message.spooled.header;
     buffer_.reserve(std::min(kMarker.size() + header.sender.size() + 1 + header.body_size, kPiece) +
                     1);
     buffer_.append(kMarker).append(header.sender).append("\n");
 }
 
-HandoverWrite Handover::write_to(int out_fd) {
+HandoverWrite HandoverText::write_to(int out_fd) {
     const MessageHeader& header = message_.spooled.header;
     const OutputMark mark = mark_output(out_fd);
     std::size_t sent = 0;
@@ -159,7 +159,7 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         case SpoolRead::kOk:
             break;
     }
-    Handover text(opened);
+    HandoverText text(opened);
     std::string handing = std::string(kHandingPrefix) + name;
     if (::renameat(inbox_fd, name.c_str(), perch.dir.fd(), handing.c_str()) != 0) {
         if (errno != ENOENT) {
@@ -178,20 +178,19 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
     if (written.outcome != HandoverWrite::Outcome::kWhole) {
         // Back to the inbox; should that fail, the next hand-over returns it from handing-*.
         ::renameat(perch.dir.fd(), handing.c_str(), inbox_fd, name.c_str());
-        const std::string stays =
-            written.cut ? "; part of it went out, the message stays in the inbox and this poll "
-                          "ends, so it comes whole to the next one"
-                        : " (the message stays in the inbox)";
-        if (written.outcome == HandoverWrite::Outcome::kWriteFailed) {
-            report("skrim: cannot write to stdout: " + foundation::error_text(written.error) +
-                   stays);
-            result.output_lost = true;
-            return false;
-        }
-        warn("cannot read " + shown.string() + (written.cut ? "" : " (it stays in the inbox)"),
-             written.error);
+        const bool unwritten = written.outcome == HandoverWrite::Outcome::kWriteFailed;
+        const std::string failure =
+            (unwritten ? std::string("cannot write to stdout") : "cannot read " + shown.string()) +
+            ": " + foundation::error_text(written.error);
         if (written.cut) {
-            report("skrim: part of " + shown.string() + stays);
+            // Its reader has a part: another message after it would read as its rest.
+            report("skrim: " + failure +
+                   "; part of the message went out, so this poll ends and the message stays in "
+                   "the inbox, to come whole to the next one");
+        } else {
+            report("skrim: " + failure + " (the message stays in the inbox)");
+        }
+        if (unwritten || written.cut) {
             result.output_lost = true;
             return false;
         }

@@ -69,7 +69,7 @@ bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
             return false;
         }
         if (got == 0) {
-            errno = ENODATA;
+            errno = EIO;  // shorter than its header says: as good as unreadable
             return false;
         }
         buffer += got;

@@ -23,11 +23,11 @@ struct HandoverWrite {
 // The bytes a message is handed over as: "__REPLY_TO__:<sender>\n<body>", plus a line feed when
 // the body lacks one. Up to a piece (1 MiB) they are read whole and written in one go; a longer
 // body is read and written piece by piece, so no message is ever held in memory whole.
-class Handover {
+class HandoverText {
   public:
     // Takes the memory the writing needs, so a message that cannot have it fails here, before it
     // was touched. Throws std::bad_alloc.
-    explicit Handover(const OpenedMessage& message);
+    explicit HandoverText(const OpenedMessage& message);
 
     HandoverWrite write_to(int out_fd);
 
@@ -48,7 +48,7 @@ struct HandOver {
 // The hand-over of a woken poll, which holds the perch's hand-over lock (so two polls never hand
 // over the same message): when a message that wakes is waiting, or one whose header cannot be read
 // for now, writes every waiting message that can be read, oldest first, to `out_fd` (see
-// Handover).
+// HandoverText).
 //
 // Each message is first moved out of the inbox (to handing-<name>), its sender recorded, then
 // written, then removed; a message left in handing-* by a hand-over that was cut short goes back

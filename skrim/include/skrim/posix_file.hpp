@@ -26,7 +26,7 @@ bool read_to_end(int fd, std::string& out, std::size_t max_size);
 long long modified_ns(const struct stat& info);
 
 // Reads exactly `size` bytes at `offset` (pread). False with errno set on a read error, or with
-// ENODATA when the file ends before.
+// EIO when the file ends before.
 bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset);
 
 // Whole regular file, or nothing when it is missing, unreadable, not a regular file or larger

@@ -67,7 +67,7 @@ struct SpooledHeader {
 using KnownHeaders = std::unordered_map<std::string, SpooledHeader>;
 
 // A spool file open for reading, its header checked against the file's size. The body is read
-// from `fd` piece by piece (see Handover), so no message needs to be held in memory whole.
+// from `fd` piece by piece (see HandoverText), so no message needs to be held in memory whole.
 struct OpenedMessage {
     SpooledHeader spooled;
     foundation::FileDescriptor fd;

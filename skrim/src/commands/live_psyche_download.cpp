@@ -45,7 +45,7 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
         if (opened.spooled.status != SpoolRead::kOk) {
             continue;
         }
-        HandoverWrite written = Handover(opened).write_to(STDOUT_FILENO);
+        HandoverWrite written = HandoverText(opened).write_to(STDOUT_FILENO);
         if (written.outcome == HandoverWrite::Outcome::kWriteFailed) {
             throw_system_error("cannot write to stdout", written.error);
         }

@@ -34,17 +34,20 @@ class SpoolFaults : public SkrimTest {
         return finished;
     }
 
-    // A message file put into the inbox of `id` by hand, owned like the perch, with `mode`.
+    // A message file put into the inbox of `id` by hand, owned like the perch, with `mode`. It is
+    // made beside the inbox and moved in whole, as a sender does: a poll woken by a file still
+    // being made would find it foreign or empty and, rightly, not be woken again by its chmod.
     std::string place_message(const std::string& id, unsigned long long sequence,
                               const std::string& sender, const std::string& body,
                               mode_t mode = 0600) {
         std::string name = message_file_name(sequence);
-        std::filesystem::path file = home.perch(id) / "inbox" / name;
+        std::filesystem::path file = home.perch(id) / (".placing-" + name);
         home.write_file(file, message_file(sender, body));
         if (other_user_) {
             EXPECT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
         }
         EXPECT_EQ(::chmod(file.c_str(), mode), 0);
+        std::filesystem::rename(file, home.perch(id) / "inbox" / name);
         return name;
     }
 

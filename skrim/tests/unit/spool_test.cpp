@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
+#include "foundation/write_all.hpp"
+#include "process/pipe.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/posix_file.hpp"
@@ -39,7 +42,7 @@ class SpoolTest : public ::testing::Test {
         EXPECT_EQ(opened.spooled.status, SpoolRead::kOk) << name;
         foundation::FileDescriptor out(
             ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        EXPECT_EQ(Handover(opened).write_to(out.get()).outcome, HandoverWrite::Outcome::kWhole);
+        EXPECT_EQ(HandoverText(opened).write_to(out.get()).outcome, HandoverWrite::Outcome::kWhole);
         std::string text = read_small_file(perch_ / "out", std::size_t{16} << 20).value_or("");
         std::filesystem::remove(perch_ / "out");
         return text;
@@ -245,6 +248,47 @@ TEST_F(SpoolTest, HandedOverAsMarkerLineThenBodyEndingInALineFeed) {
             << "a body of " << c.body.size() << " bytes came out changed";
         std::filesystem::remove(perch_ / "inbox" / name);
     }
+}
+
+// A body that ends early (the file shrank after it was opened) fails the copy. A regular file
+// is cut back to where the message began; a pipe's reader has a part, and the result says so.
+TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
+    const std::size_t piece = std::size_t{1} << 20;
+    spool({"bob", false, std::string(2 * piece, 'q')});
+    const std::string name = message_names(inbox_.get()).at(0);
+    const std::filesystem::path file = perch_ / "inbox" / name;
+
+    foundation::FileDescriptor out(
+        ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(foundation::write_all(out.get(), "before\n"));
+    OpenedMessage to_file = open_spooled_message(inbox_.get(), name);
+    OpenedMessage to_pipe = open_spooled_message(inbox_.get(), name);
+    std::filesystem::resize_file(file, piece + piece / 2);
+
+    HandoverWrite into_file = HandoverText(to_file).write_to(out.get());
+    EXPECT_EQ(into_file.outcome, HandoverWrite::Outcome::kReadFailed);
+    EXPECT_EQ(into_file.error, EIO);
+    EXPECT_FALSE(into_file.cut);
+    EXPECT_EQ(read_small_file(perch_ / "out", 4 * piece).value_or(""), "before\n");
+    EXPECT_EQ(::lseek(out.get(), 0, SEEK_CUR), 7);
+
+    process::Pipe pipe = process::make_pipe();
+    foundation::FileDescriptor& read_end = pipe.read_end;
+    foundation::FileDescriptor& write_end = pipe.write_end;
+    std::size_t received = 0;
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(read_end.get(), buffer, sizeof buffer)) > 0) {
+            received += static_cast<std::size_t>(got);
+        }
+    });
+    HandoverWrite into_pipe = HandoverText(to_pipe).write_to(write_end.get());
+    write_end.close();
+    reader.join();
+    EXPECT_EQ(into_pipe.outcome, HandoverWrite::Outcome::kReadFailed);
+    EXPECT_TRUE(into_pipe.cut);
+    EXPECT_EQ(received, piece);
 }
 
 }  // namespace
