@@ -97,7 +97,18 @@ double time_one(const skrim_test::Invocation& invocation) {
     return millis(end - start);
 }
 
-constexpr int kFloorPairs = 40;
+constexpr int kFloorPairs = 60;
+
+// The mean of the samples without the lowest and the highest tenth.
+double trimmed_mean(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const std::size_t cut = samples.size() / 10;
+    double sum = 0;
+    for (std::size_t i = cut; i < samples.size() - cut; ++i) {
+        sum += samples[i];
+    }
+    return sum / static_cast<double>(samples.size() - 2 * cut);
+}
 
 // Puts `count` messages into the inbox of `id` by hand, in skrim's own format.
 void fill_inbox(const skrim_test::TempHome& home, const std::string& id, int count) {
@@ -137,16 +148,13 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
             floor_times.push_back(time_one(floor));
         }
     }
-    // The ratio within each pair, so a disk that slows down for a while weighs on both sides.
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < send_times.size(); ++i) {
-        ratios.push_back(send_times[i] / floor_times[i]);
-    }
+    // A flush here ends on the disk's next tick (a few ms), so single runs land a whole tick
+    // apart: the means of the middle 80% of each side weigh how often each side lands late.
     std::printf(
         "durable send, %d waiting: median %.3f ms; floor program: median %.3f ms; ratio %.2f "
-        "(median of %d pairs; aim: < 1.2)\n",
+        "(trimmed means of %d pairs; aim: < 1.2)\n",
         waiting, summarize(send_times).median, summarize(floor_times).median,
-        summarize(ratios).median, kFloorPairs);
+        trimmed_mean(send_times) / trimmed_mean(floor_times), kFloorPairs);
     return true;
 }
 
