@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "skrim/errors.hpp"
+#include "skrim/os_calls.hpp"
 
 #if NATIVE_SKRIM_LINUX_CALLS
 #include <sys/inotify.h>

@@ -142,4 +142,13 @@ void set_rename_noreplace(RenameNoReplace call) {
 
 }  // namespace testing_seam
 
+long long modified_ns(const struct stat& info) {
+#ifdef __APPLE__
+    const struct timespec& at = info.st_mtimespec;  // macOS's name for the POSIX st_mtim
+#else
+    const struct timespec& at = info.st_mtim;
+#endif
+    return static_cast<long long>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+}
+
 }  // namespace skrim

@@ -50,15 +50,6 @@ bool read_to_end(int fd, std::string& out, std::size_t max_size) {
     }
 }
 
-long long modified_ns(const struct stat& info) {
-#ifdef __APPLE__
-    const struct timespec& at = info.st_mtimespec;  // macOS names the POSIX st_mtim so
-#else
-    const struct timespec& at = info.st_mtim;
-#endif
-    return static_cast<long long>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
-}
-
 bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
     while (size > 0) {
         ssize_t got = ::pread(fd, buffer, size, offset);

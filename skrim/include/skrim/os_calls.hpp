@@ -27,6 +27,9 @@ bool is_link_refusal(int error);
 int change_dir_mode_at(int parent_fd, const std::string& name, const struct stat& seen,
                        mode_t mode);
 
+// The modification time in `info`, in nanoseconds since the epoch.
+long long modified_ns(const struct stat& info);
+
 // The pid namespace of this process as text; nothing where there are none or it cannot be told.
 // A pid means something only in its own namespace.
 const std::optional<std::string>& own_pid_namespace();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,9 +20,6 @@ foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, 
 // Appends the rest of `fd` to `out`. False with errno set on a read error, or with EFBIG when
 // more than `max_size` bytes would be held.
 bool read_to_end(int fd, std::string& out, std::size_t max_size);
-
-// The modification time in `info`, in nanoseconds since the epoch.
-long long modified_ns(const struct stat& info);
 
 // Reads exactly `size` bytes at `offset` (pread). False with errno set on a read error, or with
 // EIO when the file ends before.
