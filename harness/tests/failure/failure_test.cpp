@@ -78,6 +78,8 @@ TEST(FailureRendering, HeaderReportAndBacktraceNote) {
 }
 
 // With capture on, a failure keeps the frames where it was raised and they replace the note.
+// The frames name the functions, demangled, as the program exports them (the harness links its
+// programs so); the innermost is the one that raised the failure.
 TEST(FailureRendering, CapturedFramesReplaceTheNote) {
     set_backtrace_capture(true);
     std::optional<TestFailure> caught;
@@ -95,6 +97,9 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
 #if __has_include(<execinfo.h>)
     ASSERT_FALSE(caught->backtrace().empty());
     EXPECT_NE(frames_at, std::string::npos) << rendered;
+#if __has_include(<dlfcn.h>)
+    EXPECT_TRUE(caught->backtrace().front().starts_with("harness::fail(")) << rendered;
+#endif
 #endif
     EXPECT_EQ(rendered.find("note: run with"), std::string::npos);
 
@@ -103,27 +108,6 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
     } catch (const TestFailure& failure) {
         EXPECT_TRUE(failure.backtrace().empty());
     }
-}
-
-// The frames name the functions, demangled, as the program exports them (the harness links its
-// programs so); the innermost is the one that raised the failure.
-TEST(FailureRendering, FramesNameTheFunctionsDemangled) {
-#if __has_include(<execinfo.h>) && __has_include(<dlfcn.h>)
-    set_backtrace_capture(true);
-    std::optional<TestFailure> caught;
-    try {
-        fail("home was not created");
-    } catch (const TestFailure& failure) {
-        caught = failure;
-    }
-    set_backtrace_capture(false);
-    ASSERT_TRUE(caught.has_value());
-    ASSERT_FALSE(caught->backtrace().empty());
-    EXPECT_TRUE(caught->backtrace().front().starts_with("harness::fail("))
-        << caught->backtrace().front();
-#else
-    GTEST_SKIP() << "no backtrace or dladdr on this platform";
-#endif
 }
 
 TEST(FailureRendering, ForeignExceptionShowsItsText) {
