@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "cli/command_line.hpp"
@@ -74,10 +73,10 @@ void check_options(const harness::Options& options, const harness::Environment& 
         }
     }
     const auto threads = harness::resolve_thread_count(options, environment, 2);
-    if (const auto* count = std::get_if<std::size_t>(&threads)) {
-        FUZZ_CHECK(*count > 0);
+    if (threads.ok()) {
+        FUZZ_CHECK(threads.value() > 0);
     } else {
-        FUZZ_CHECK(!std::get<harness::CommandLineError>(threads).message.empty());
+        FUZZ_CHECK(!threads.error().message.empty());
     }
 }
 
@@ -96,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto parsed = harness::parse_command_line(input.arguments, environment);
     FUZZ_CHECK(parsed == harness::parse_command_line(input.arguments, environment));
-    if (const auto* options = std::get_if<harness::Options>(&parsed)) {
-        check_options(*options, environment);
+    if (parsed.ok()) {
+        check_options(parsed.value(), environment);
     } else {
-        FUZZ_CHECK(!std::get<harness::CommandLineError>(parsed).message.empty());
+        FUZZ_CHECK(!parsed.error().message.empty());
     }
     return 0;
 }

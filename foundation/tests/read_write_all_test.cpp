@@ -70,13 +70,13 @@ TEST(WriteAll, CountsWhatWentOutBeforeTheReaderLeft) {
     ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &saved), 0);
     Fifo fifo;
     ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, 0));
-    constexpr std::size_t kTaken = 100000;
+    constexpr std::size_t taken_bytes = 100000;
     std::size_t received = 0;
     std::thread reader([&] {
         char buffer[4096];
-        while (received < kTaken) {
-            ssize_t count =
-                ::read(fifo.read_end.get(), buffer, std::min(sizeof buffer, kTaken - received));
+        while (received < taken_bytes) {
+            ssize_t count = ::read(fifo.read_end.get(), buffer,
+                                   std::min(sizeof buffer, taken_bytes - received));
             if (count <= 0) {
                 break;
             }
@@ -93,7 +93,7 @@ TEST(WriteAll, CountsWhatWentOutBeforeTheReaderLeft) {
     ::sigaction(SIGPIPE, &saved, nullptr);
     EXPECT_FALSE(whole);
     EXPECT_EQ(error, EPIPE);
-    EXPECT_GE(written, kTaken);
+    EXPECT_GE(written, taken_bytes);
     EXPECT_LT(written, bytes.size());
 }
 

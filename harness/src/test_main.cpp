@@ -6,7 +6,6 @@
 #include <ostream>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "cli/command_line.hpp"
@@ -50,8 +49,8 @@ int report_error(const std::string& message) {
 std::size_t stack_size_from(const Environment& environment) {
     if (const auto value = environment.value(variable::min_stack)) {
         const auto parsed = parse_unsigned(*value);
-        if (std::holds_alternative<std::uint64_t>(parsed)) {
-            return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+        if (parsed.ok()) {
+            return static_cast<std::size_t>(parsed.value());
         }
     }
     return 0;  // absent or unusable: the system's default
@@ -83,11 +82,11 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const Environment environment(std::string(settings.environment_prefix), process_variables());
 
-    const auto parsed = parse_command_line(arguments, environment);
-    if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
-        return report_error(error->message);
+    const Result<Options> parsed = parse_command_line(arguments, environment);
+    if (!parsed.ok()) {
+        return report_error(parsed.error().message);
     }
-    const auto& options = std::get<Options>(parsed);
+    const Options& options = parsed.value();
     set_backtrace_capture(environment.is_switched_on(variable::backtrace));
     if (options.help) {
         write_to_console(help_text(program, environment, settings.help));
@@ -109,15 +108,15 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
 
     const auto threads =
         resolve_thread_count(options, environment, std::thread::hardware_concurrency());
-    if (const auto* error = std::get_if<CommandLineError>(&threads)) {
-        return report_error(error->message);
+    if (!threads.ok()) {
+        return report_error(threads.error().message);
     }
-    const std::size_t concurrency = std::get<std::size_t>(threads);
+    const std::size_t concurrency = threads.value();
 
     ResultLog log;
     if (options.logfile) {
-        if (const auto error = log.open(*options.logfile)) {
-            return report_error(*error);
+        if (const auto opened = log.open(*options.logfile); !opened.ok()) {
+            return report_error(opened.error().message);
         }
     }
 

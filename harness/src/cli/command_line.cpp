@@ -104,14 +104,13 @@ const OptionSpec* find_short(char name) {
 // The options as written: which were given and with what arguments, before any meaning.
 class GivenOptions {
   public:
-    // Returns an error message when the option may not be given again.
-    std::optional<std::string> add(const OptionSpec& option_spec,
-                                   std::optional<std::string> argument) {
+    // Fails when the option may not be given again.
+    Result<void> add(const OptionSpec& option_spec, std::optional<std::string> argument) {
         if (!option_spec.repeatable && present(option_spec.id)) {
-            return "option '" + display_name(option_spec) + "' given more than once";
+            return Error{"option '" + display_name(option_spec) + "' given more than once"};
         }
         given_.push_back({option_spec.id, std::move(argument)});
-        return std::nullopt;
+        return {};
     }
 
     bool present(OptionId id) const {
@@ -156,7 +155,7 @@ class Tokenizer {
   public:
     explicit Tokenizer(std::span<const std::string> arguments) : arguments_(arguments) {}
 
-    std::variant<Tokens, CommandLineError> run() {
+    Result<Tokens> run() {
         bool options_ended = false;
         for (; index_ < arguments_.size(); ++index_) {
             const std::string& argument = arguments_[index_];
@@ -164,9 +163,10 @@ class Tokenizer {
                 tokens_.free.push_back(argument);
             } else if (argument == "--") {
                 options_ended = true;
-            } else if (auto error =
-                           argument[1] == '-' ? take_long(argument) : take_short_group(argument)) {
-                return *error;
+            } else if (const auto taken =
+                           argument[1] == '-' ? take_long(argument) : take_short_group(argument);
+                       !taken.ok()) {
+                return taken.error();
             }
         }
         return std::move(tokens_);
@@ -174,62 +174,55 @@ class Tokenizer {
 
   private:
     // "--name", "--name=value" or "--name value".
-    std::optional<CommandLineError> take_long(std::string_view argument) {
+    Result<void> take_long(std::string_view argument) {
         const std::string_view body = argument.substr(2);
         const auto equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
         const OptionSpec* option_spec = find_long(name);
         if (option_spec == nullptr) {
-            return CommandLineError{"unrecognized option: '--" + std::string(name) + "'"};
+            return Error{"unrecognized option: '--" + std::string(name) + "'"};
         }
         if (equals == std::string_view::npos) {
             return take_unattached(*option_spec);
         }
         if (!option_spec->takes_argument) {
-            return CommandLineError{"option '" + display_name(*option_spec) +
-                                    "' does not take an argument"};
+            return Error{"option '" + display_name(*option_spec) + "' does not take an argument"};
         }
         return add(*option_spec, std::string(body.substr(equals + 1)));
     }
 
     // One or more short options grouped: "-q", "-hq", "-Zunstable-options". An option that takes
     // an argument takes the rest of the group, or the next argument when it ends the group.
-    std::optional<CommandLineError> take_short_group(const std::string& argument) {
+    Result<void> take_short_group(const std::string& argument) {
         for (std::size_t position = 1; position < argument.size(); ++position) {
             const OptionSpec* option_spec = find_short(argument[position]);
             if (option_spec == nullptr) {
-                return CommandLineError{std::string("unrecognized option: '-") +
-                                        argument[position] + "'"};
+                return Error{std::string("unrecognized option: '-") + argument[position] + "'"};
             }
             const bool attached = option_spec->takes_argument && position + 1 < argument.size();
-            auto error = attached ? add(*option_spec, argument.substr(position + 1))
+            auto taken = attached ? add(*option_spec, argument.substr(position + 1))
                                   : take_unattached(*option_spec);
-            if (error || attached) {
-                return error;
+            if (!taken.ok() || attached) {
+                return taken;
             }
         }
-        return std::nullopt;
+        return {};
     }
 
     // An option written without its argument: one that takes an argument takes the next one.
-    std::optional<CommandLineError> take_unattached(const OptionSpec& option_spec) {
+    Result<void> take_unattached(const OptionSpec& option_spec) {
         if (!option_spec.takes_argument) {
             return add(option_spec, std::nullopt);
         }
         if (index_ + 1 >= arguments_.size()) {
-            return CommandLineError{"argument to option '" + display_name(option_spec) +
-                                    "' missing"};
+            return Error{"argument to option '" + display_name(option_spec) + "' missing"};
         }
         ++index_;
         return add(option_spec, arguments_[index_]);
     }
 
-    std::optional<CommandLineError> add(const OptionSpec& option_spec,
-                                        std::optional<std::string> value) {
-        if (auto error = tokens_.options.add(option_spec, std::move(value))) {
-            return CommandLineError{*error};
-        }
-        return std::nullopt;
+    Result<void> add(const OptionSpec& option_spec, std::optional<std::string> value) {
+        return tokens_.options.add(option_spec, std::move(value));
     }
 
     std::span<const std::string> arguments_;
@@ -237,12 +230,11 @@ class Tokenizer {
     Tokens tokens_;
 };
 
-CommandLineError needs_unstable(std::string_view what) {
-    return CommandLineError{std::string(what) + " is experimental and needs -Z unstable-options"};
+Error needs_unstable(std::string_view what) {
+    return Error{std::string(what) + " is experimental and needs -Z unstable-options"};
 }
 
-std::optional<CommandLineError> read_format(const GivenOptions& given, bool unstable,
-                                            Options& options) {
+Result<void> read_format(const GivenOptions& given, bool unstable, Options& options) {
     const std::optional<std::string> format = given.argument(OptionId::format);
     if (!format) {
         options.format =
@@ -257,13 +249,13 @@ std::optional<CommandLineError> read_format(const GivenOptions& given, bool unst
         }
         options.format = *format == "json" ? ReportFormat::json : ReportFormat::junit;
     } else {
-        return CommandLineError{"argument for --format must be pretty, terse, json or junit (was " +
-                                *format + ")"};
+        return Error{"argument for --format must be pretty, terse, json or junit (was " + *format +
+                     ")"};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<CommandLineError> read_color(const GivenOptions& given, Options& options) {
+Result<void> read_color(const GivenOptions& given, Options& options) {
     const std::optional<std::string> color = given.argument(OptionId::color);
     if (!color || *color == "auto") {
         options.color = ColorChoice::automatic;
@@ -272,26 +264,25 @@ std::optional<CommandLineError> read_color(const GivenOptions& given, Options& o
     } else if (*color == "never") {
         options.color = ColorChoice::never;
     } else {
-        return CommandLineError{"argument for --color must be auto, always, or never (was " +
-                                *color + ")"};
+        return Error{"argument for --color must be auto, always, or never (was " + *color + ")"};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<CommandLineError> read_shuffle(const GivenOptions& given, bool unstable,
-                                             const Environment& environment, Options& options) {
+Result<void> read_shuffle(const GivenOptions& given, bool unstable, const Environment& environment,
+                          Options& options) {
     options.shuffle = given.present(OptionId::shuffle);
     if (const auto seed = given.argument(OptionId::shuffle_seed)) {
         const auto parsed = parse_unsigned(*seed);
-        if (const auto* error = std::get_if<std::string>(&parsed)) {
-            return CommandLineError{
-                "argument for --shuffle-seed must be a number (error: " + *error + ")"};
+        if (!parsed.ok()) {
+            return Error{"argument for --shuffle-seed must be a number (error: " +
+                         parsed.error().message + ")"};
         }
-        options.shuffle_seed = std::get<std::uint64_t>(parsed);
+        options.shuffle_seed = parsed.value();
     }
     // The variables only count where experimental options are allowed.
     if (!unstable) {
-        return std::nullopt;
+        return {};
     }
     if (!options.shuffle) {
         options.shuffle = environment.is_switched_on(variable::shuffle);
@@ -299,31 +290,30 @@ std::optional<CommandLineError> read_shuffle(const GivenOptions& given, bool uns
     if (!options.shuffle_seed) {
         if (const auto seed = environment.value(variable::shuffle_seed)) {
             const auto parsed = parse_unsigned(*seed);
-            if (!std::holds_alternative<std::uint64_t>(parsed)) {
-                return CommandLineError{environment.name(variable::shuffle_seed) + " is `" + *seed +
-                                        "`, should be a number."};
+            if (!parsed.ok()) {
+                return Error{environment.name(variable::shuffle_seed) + " is `" + *seed +
+                             "`, should be a number."};
             }
-            options.shuffle_seed = std::get<std::uint64_t>(parsed);
+            options.shuffle_seed = parsed.value();
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // -Z unstable-options, which allows the experimental options.
-std::variant<bool, CommandLineError> read_unstable(const GivenOptions& given) {
+Result<bool> read_unstable(const GivenOptions& given) {
     const auto z = given.argument(OptionId::unstable);
     if (!z) {
         return false;
     }
     if (*z != "unstable-options") {
-        return CommandLineError{"argument for -Z must be unstable-options (was " + *z + ")"};
+        return Error{"argument for -Z must be unstable-options (was " + *z + ")"};
     }
     return true;
 }
 
-std::optional<CommandLineError> read_experimental_flags(const GivenOptions& given, bool unstable,
-                                                        const Environment& environment,
-                                                        Options& options) {
+Result<void> read_experimental_flags(const GivenOptions& given, bool unstable,
+                                     const Environment& environment, Options& options) {
     struct ExperimentalFlag {
         OptionId id;
         const char* name;
@@ -352,42 +342,42 @@ std::optional<CommandLineError> read_experimental_flags(const GivenOptions& give
     }
     options.selection.exclude_should_fail = given.present(OptionId::exclude_should_panic);
     if (options.report_time || options.ensure_time) {
-        TimeLimitsOrError limits = time_limits_from(environment);
-        if (limits.error) {
-            return CommandLineError{*limits.error};
+        const Result<TimeLimits> limits = time_limits_from(environment);
+        if (!limits.ok()) {
+            return limits.error();
         }
-        options.time_limits = limits.limits;
+        options.time_limits = limits.value();
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<CommandLineError> read_test_threads(const GivenOptions& given, Options& options) {
+Result<void> read_test_threads(const GivenOptions& given, Options& options) {
     const std::optional<std::string> threads = given.argument(OptionId::test_threads);
     if (!threads) {
-        return std::nullopt;
+        return {};
     }
     const auto parsed = parse_unsigned(*threads);
-    if (const auto* error = std::get_if<std::string>(&parsed)) {
-        return CommandLineError{
-            "argument for --test-threads must be a number > 0 (error: " + *error + ")"};
+    if (!parsed.ok()) {
+        return Error{"argument for --test-threads must be a number > 0 (error: " +
+                     parsed.error().message + ")"};
     }
-    const std::uint64_t count = std::get<std::uint64_t>(parsed);
+    const std::uint64_t count = parsed.value();
     if (count == 0) {
-        return CommandLineError{"argument for --test-threads must not be 0"};
+        return Error{"argument for --test-threads must not be 0"};
     }
     options.test_threads = static_cast<std::size_t>(count);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::variant<Options, CommandLineError> parse_command_line(std::span<const std::string> arguments,
-                                                           const Environment& environment) {
-    auto tokenized = Tokenizer(arguments).run();
-    if (auto* error = std::get_if<CommandLineError>(&tokenized)) {
-        return *error;
+Result<Options> parse_command_line(std::span<const std::string> arguments,
+                                   const Environment& environment) {
+    const Result<Tokens> tokenized = Tokenizer(arguments).run();
+    if (!tokenized.ok()) {
+        return tokenized.error();
     }
-    const Tokens& tokens = std::get<Tokens>(tokenized);
+    const Tokens& tokens = tokenized.value();
     const GivenOptions& given = tokens.options;
 
     Options options;
@@ -396,16 +386,17 @@ std::variant<Options, CommandLineError> parse_command_line(std::span<const std::
         return options;
     }
 
-    const auto unstable_or_error = read_unstable(given);
-    if (const auto* error = std::get_if<CommandLineError>(&unstable_or_error)) {
-        return *error;
+    const Result<bool> unstable_given = read_unstable(given);
+    if (!unstable_given.ok()) {
+        return unstable_given.error();
     }
-    const bool unstable = std::get<bool>(unstable_or_error);
-    if (auto error = read_experimental_flags(given, unstable, environment, options)) {
-        return *error;
+    const bool unstable = unstable_given.value();
+    if (const auto read = read_experimental_flags(given, unstable, environment, options);
+        !read.ok()) {
+        return read.error();
     }
-    if (auto error = read_shuffle(given, unstable, environment, options)) {
-        return *error;
+    if (const auto read = read_shuffle(given, unstable, environment, options); !read.ok()) {
+        return read.error();
     }
 
     options.list = given.present(OptionId::list);
@@ -420,8 +411,7 @@ std::variant<Options, CommandLineError> parse_command_line(std::span<const std::
     const bool include_ignored = given.present(OptionId::include_ignored);
     const bool only_ignored = given.present(OptionId::ignored);
     if (include_ignored && only_ignored) {
-        return CommandLineError{
-            "the options --include-ignored and --ignored are mutually exclusive"};
+        return Error{"the options --include-ignored and --ignored are mutually exclusive"};
     }
     options.selection.run_ignored = include_ignored ? RunIgnored::yes
                                     : only_ignored  ? RunIgnored::only
@@ -431,32 +421,30 @@ std::variant<Options, CommandLineError> parse_command_line(std::span<const std::
                          given.present(OptionId::nocapture) ||
                          environment.is_switched_on(variable::no_capture);
 
-    if (auto error = read_test_threads(given, options)) {
-        return *error;
+    if (const auto read = read_test_threads(given, options); !read.ok()) {
+        return read.error();
     }
-    if (auto error = read_color(given, options)) {
-        return *error;
+    if (const auto read = read_color(given, options); !read.ok()) {
+        return read.error();
     }
-    if (auto error = read_format(given, unstable, options)) {
-        return *error;
+    if (const auto read = read_format(given, unstable, options); !read.ok()) {
+        return read.error();
     }
     return options;
 }
 
-std::variant<std::size_t, CommandLineError> resolve_thread_count(const Options& options,
-                                                                 const Environment& environment,
-                                                                 unsigned processors) {
+Result<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
+                                         unsigned processors) {
     if (options.test_threads) {
         return *options.test_threads;
     }
     if (const auto value = environment.value(variable::threads)) {
         const auto parsed = parse_unsigned(*value);
-        if (!std::holds_alternative<std::uint64_t>(parsed) ||
-            std::get<std::uint64_t>(parsed) == 0) {
-            return CommandLineError{environment.name(variable::threads) + " is `" + *value +
-                                    "`, should be a positive integer."};
+        if (!parsed.ok() || parsed.value() == 0) {
+            return Error{environment.name(variable::threads) + " is `" + *value +
+                         "`, should be a positive integer."};
         }
-        return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+        return static_cast<std::size_t>(parsed.value());
     }
     return processors == 0 ? std::size_t{1} : std::size_t{processors};
 }

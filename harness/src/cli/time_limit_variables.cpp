@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <variant>
+#include <optional>
+#include <string>
 
 #include "text/integer_parsing.hpp"
 
@@ -26,12 +27,11 @@ std::optional<TimeThreshold> parse_threshold(std::string_view text) {
     }
     const auto warn = parse_unsigned(text.substr(0, comma));
     const auto critical = parse_unsigned(text.substr(comma + 1));
-    if (!std::holds_alternative<std::uint64_t>(warn) ||
-        !std::holds_alternative<std::uint64_t>(critical)) {
+    if (!warn.ok() || !critical.ok()) {
         return std::nullopt;
     }
-    const std::uint64_t warn_ms = std::get<std::uint64_t>(warn);
-    const std::uint64_t critical_ms = std::get<std::uint64_t>(critical);
+    const std::uint64_t warn_ms = warn.value();
+    const std::uint64_t critical_ms = critical.value();
     if (warn_ms > critical_ms) {
         return std::nullopt;
     }
@@ -40,15 +40,15 @@ std::optional<TimeThreshold> parse_threshold(std::string_view text) {
 
 }  // namespace
 
-TimeLimitsOrError time_limits_from(const Environment& environment) {
-    TimeLimitsOrError result;
+Result<TimeLimits> time_limits_from(const Environment& environment) {
+    TimeLimits limits;
     const struct {
         std::string_view variable;
         TimeThreshold* threshold;
     } sources[] = {
-        {variable::time_unit, &result.limits.unit},
-        {variable::time_integration, &result.limits.integration},
-        {variable::time_doctest, &result.limits.documentation},
+        {variable::time_unit, &limits.unit},
+        {variable::time_integration, &limits.integration},
+        {variable::time_doctest, &limits.documentation},
     };
     for (const auto& source : sources) {
         const std::optional<std::string> value = environment.value(source.variable);
@@ -57,14 +57,13 @@ TimeLimitsOrError time_limits_from(const Environment& environment) {
         }
         const std::optional<TimeThreshold> threshold = parse_threshold(*value);
         if (!threshold) {
-            result.error = environment.name(source.variable) + " is `" + *value +
-                           "`, should be WARN_MS,CRITICAL_MS: two numbers of milliseconds, the "
-                           "first not above the second";
-            return result;
+            return Error{environment.name(source.variable) + " is `" + *value +
+                         "`, should be WARN_MS,CRITICAL_MS: two numbers of milliseconds, the "
+                         "first not above the second"};
         }
         *source.threshold = *threshold;
     }
-    return result;
+    return limits;
 }
 
 }  // namespace harness

@@ -9,14 +9,14 @@
 
 namespace harness {
 
-std::optional<std::string> ResultLog::open(const std::string& path) {
+Result<void> ResultLog::open(const std::string& path) {
     // Close-on-exec: tests start child processes while the log is open.
     file_ = foundation::FileDescriptor(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file_.valid()) {
-        return "cannot open the log file " + path + ": " + foundation::error_text(errno);
+        return Error{"cannot open the log file " + path + ": " + foundation::error_text(errno)};
     }
-    return std::nullopt;
+    return {};
 }
 
 // Not const: it changes the log, though none of the members that stand for it.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "foundation/file_descriptor.hpp"
+#include "result.hpp"
 #include "run/completed_test.hpp"
 
 namespace harness {
@@ -16,8 +16,8 @@ class ResultLog {
     ResultLog& operator=(const ResultLog&) = delete;
     ~ResultLog() = default;
 
-    // Creates or empties the file; returns the reason when it cannot.
-    std::optional<std::string> open(const std::string& path);
+    // Creates or empties the file; the error says why it cannot.
+    Result<void> open(const std::string& path);
     void record(const CompletedTest& result);
 
   private:

@@ -4,9 +4,9 @@
 
 namespace harness {
 
-std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text) {
+Result<std::uint64_t> parse_unsigned(std::string_view text) {
     if (text.empty()) {
-        return std::string("cannot parse integer from empty string");
+        return Error{"cannot parse integer from empty string"};
     }
     std::string_view digits = text;
     if (digits.front() == '+' && digits.size() > 1) {
@@ -17,11 +17,11 @@ std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text) {
     // Digits are checked left to right, so an overflow is reported before a later bad digit.
     for (const char c : digits) {
         if (c < '0' || c > '9') {
-            return std::string("invalid digit found in string");
+            return Error{"invalid digit found in string"};
         }
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (max - digit) / 10) {
-            return std::string("number too large to fit in target type");
+            return Error{"number too large to fit in target type"};
         }
         value = value * 10 + digit;
     }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <variant>
+
+#include "result.hpp"
 
 namespace harness {
 
-// Parses a decimal unsigned 64-bit number: optional '+', then digits only. On failure holds the
-// reason, worded like "invalid digit found in string", which error messages quote.
-std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text);
+// Parses a decimal unsigned 64-bit number: optional '+', then digits only. On failure the error
+// is the reason, worded like "invalid digit found in string", which error messages quote.
+Result<std::uint64_t> parse_unsigned(std::string_view text);
 
 }  // namespace harness

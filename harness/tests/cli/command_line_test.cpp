@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_environment.hpp"
+#include "cli/fake_environment.hpp"
 
 namespace harness {
 
@@ -40,8 +40,7 @@ namespace {
 
 using Variables = std::map<std::string, std::string>;
 
-std::variant<Options, CommandLineError> parse(const std::vector<std::string>& arguments,
-                                              const Variables& variables = {}) {
+Result<Options> parse(const std::vector<std::string>& arguments, const Variables& variables = {}) {
     return parse_command_line(arguments, testing::fake_environment(variables));
 }
 
@@ -161,9 +160,8 @@ TEST(CommandLine, GivesTheOptionsAsked) {
         Options expected;
         row.expect(expected);
         const auto parsed = parse(row.arguments, row.variables);
-        ASSERT_TRUE(std::holds_alternative<Options>(parsed))
-            << std::get<CommandLineError>(parsed).message;
-        EXPECT_EQ(std::get<Options>(parsed), expected);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+        EXPECT_EQ(parsed.value(), expected);
     }
 }
 
@@ -249,8 +247,8 @@ TEST(CommandLine, RefusesInvalidCommandLinesWithTheirMessage) {
         }
         SCOPED_TRACE("arguments: " + line);
         const auto parsed = parse(row.arguments, row.variables);
-        ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
-        EXPECT_EQ(std::get<CommandLineError>(parsed).message, row.message);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().message, row.message);
     }
 }
 
@@ -258,23 +256,23 @@ TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
     Options with_option;
     with_option.test_threads = 3;
     const auto bad_variable = testing::fake_environment({{"TOOL_TEST_THREADS", "x"}});
-    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(with_option, bad_variable, 8)), 3u);
+    EXPECT_EQ(resolve_thread_count(with_option, bad_variable, 8), Result<std::size_t>(3));
 
     const Options plain;
-    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(
-                  plain, testing::fake_environment({{"TOOL_TEST_THREADS", "5"}}), 8)),
-              5u);
-    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(plain, testing::fake_environment({}), 8)),
-              8u);
-    EXPECT_EQ(std::get<std::size_t>(resolve_thread_count(plain, testing::fake_environment({}), 0)),
-              1u);
+    EXPECT_EQ(
+        resolve_thread_count(plain, testing::fake_environment({{"TOOL_TEST_THREADS", "5"}}), 8),
+        Result<std::size_t>(5));
+    EXPECT_EQ(resolve_thread_count(plain, testing::fake_environment({}), 8),
+              Result<std::size_t>(8));
+    EXPECT_EQ(resolve_thread_count(plain, testing::fake_environment({}), 0),
+              Result<std::size_t>(1));
 
     for (const std::string value : {"0", "x", "", "-2"}) {
         SCOPED_TRACE("TOOL_TEST_THREADS=" + value);
         const auto resolved = resolve_thread_count(
             plain, testing::fake_environment({{"TOOL_TEST_THREADS", value}}), 8);
-        ASSERT_TRUE(std::holds_alternative<CommandLineError>(resolved));
-        EXPECT_EQ(std::get<CommandLineError>(resolved).message,
+        ASSERT_FALSE(resolved.ok());
+        EXPECT_EQ(resolved.error().message,
                   "TOOL_TEST_THREADS is `" + value + "`, should be a positive integer.");
     }
 }

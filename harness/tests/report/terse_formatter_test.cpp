@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "sample_run.hpp"
+#include "report/sample_run.hpp"
 
 namespace harness {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "harness/harness.hpp"
-#include "manual_clock.hpp"
+#include "run/manual_clock.hpp"
 
 namespace harness {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "harness/harness.hpp"
-#include "manual_clock.hpp"
+#include "run/manual_clock.hpp"
 
 namespace harness {
 namespace {
