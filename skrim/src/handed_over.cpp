@@ -113,7 +113,7 @@ HandoverWrite HandoverText::write_to(int out_fd) {
 }
 
 bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders& known) {
-    return std::ranges::any_of(names, [inbox_fd, &known](const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [inbox_fd, &known](const std::string& name) {
         if (!is_message_name(name)) {
             return false;
         }
@@ -218,7 +218,7 @@ HandOver hand_over_waiting(const Perch& perch, HandledSenders& senders, KnownHea
 
     std::vector<std::string> names = message_names(perch.inbox->fd());
     std::erase_if(known, [&names](const auto& entry) {
-        return !std::ranges::binary_search(names, entry.first);
+        return !std::binary_search(names.begin(), names.end(), entry.first);
     });
     if (!may_wake(perch.inbox->fd(), names, known)) {
         return result;

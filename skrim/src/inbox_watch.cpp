@@ -164,7 +164,9 @@ InboxWatch::Events InboxWatch::look() {
     }
     const long long now = wall_clock_ns();
     std::vector<std::string> listing = directory_entries(perch_.inbox->fd());
-    std::ranges::set_difference(listing, listing_, std::back_inserter(events.arrived));
+    // Classic algorithms: the libc++ of older clangs has few of the ranges ones.
+    std::set_difference(listing.begin(), listing.end(), listing_.begin(), listing_.end(),
+                        std::back_inserter(events.arrived));
     listing_ = std::move(listing);
     listed_mtime_ns_ = modified;
     listed_at_ns_ = now;

@@ -4,16 +4,8 @@
 
 #include <sys/mount.h>
 
+#include "sanitized.hpp"
 #include "skrim_fixture.hpp"
-
-// A sanitizer's runtime reserves more address space than any memory limit a test could set.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SKRIM_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SKRIM_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace skrim_test {
 namespace {
@@ -118,9 +110,9 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
 // A body is copied to stdout in pieces: one larger than the memory limit is handed over, and so
 // is the message behind it. Before, neither was.
 TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsHandedOverAndDownloaded) {
-#ifdef SKRIM_TEST_SANITIZED
-    GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
-#endif
+    if (SKRIM_TEST_SANITIZED) {
+        GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
+    }
     std::string large(std::size_t{40} << 20, '\0');
     for (std::size_t i = 0; i < large.size(); i += 4096) {
         large[i] = static_cast<char>('a' + i / 4096 % 26);

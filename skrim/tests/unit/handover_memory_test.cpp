@@ -14,26 +14,16 @@
 
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
+#include "sanitized.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/posix_file.hpp"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SKRIM_TEST_OWN_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SKRIM_TEST_OWN_ALLOCATOR 0
-#endif
-#endif
-#ifndef SKRIM_TEST_OWN_ALLOCATOR
-#define SKRIM_TEST_OWN_ALLOCATOR 1
-#endif
 
 namespace {
 // Allocations of at least this many bytes fail while it is not 0.
 std::atomic<std::size_t> refuse_from{0};
 }  // namespace
 
-#if SKRIM_TEST_OWN_ALLOCATOR
+#if !SKRIM_TEST_SANITIZED
 // The default operator delete frees with free(), so taking memory with malloc() stays compatible.
 void* operator new(std::size_t size) {
     const std::size_t limit = refuse_from.load(std::memory_order_relaxed);
@@ -85,7 +75,7 @@ std::string spooled(const std::string& sender, const std::string& body) {
 }
 
 TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
-    if (!SKRIM_TEST_OWN_ALLOCATOR) {
+    if (SKRIM_TEST_SANITIZED) {
         GTEST_SKIP() << "a sanitizer's allocator cannot be made to fail on purpose";
     }
     foundation::TempDir directory = foundation::TempDir::create();
