@@ -29,4 +29,24 @@ bool read_all(int fd, std::string& bytes) {
     }
 }
 
+bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t count = ::pread(fd, buffer, size, offset);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (count == 0) {
+            errno = EIO;  // shorter than the caller knows it to be: as good as unreadable
+            return false;
+        }
+        buffer += count;
+        size -= static_cast<std::size_t>(count);
+        offset += count;
+    }
+    return true;
+}
+
 }  // namespace foundation

@@ -142,6 +142,21 @@ TEST(ReadAll, ReportsTheErrorInErrnoAndKeepsTheBytes) {
     EXPECT_EQ(bytes, "before");
 }
 
+TEST(ReadExactlyAt, ReadsTheRangeAndCallsAFileThatEndsBeforeItUnreadable) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    const std::string path = (dir.path() / "file").string();
+    foundation::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_TRUE(foundation::write_all(fd.get(), "0123456789"));
+    char buffer[8] = {};
+    EXPECT_TRUE(foundation::read_exactly_at(fd.get(), buffer, 4, 3));
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    errno = 0;
+    EXPECT_FALSE(foundation::read_exactly_at(fd.get(), buffer, 8, 5));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(foundation::read_exactly_at(fd.get(), buffer, 0, 10));
+}
+
 TEST(WriteAll, ReportsTheErrorInErrno) {
     errno = 0;
     EXPECT_FALSE(foundation::write_all(-1, "x"));

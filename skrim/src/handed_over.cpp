@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/error_text.hpp"
+#include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
@@ -91,7 +92,8 @@ HandoverWrite HandoverText::write_to(int out_fd) {
         const std::size_t before = buffer_.size();
         const std::size_t take = std::min(left, kPiece - before);
         buffer_.resize(before + take);
-        if (!read_exactly_at(message_.fd.get(), buffer_.data() + before, take, offset)) {
+        if (!foundation::read_exactly_at(message_.fd.get(), buffer_.data() + before, take,
+                                         offset)) {
             return failed(HandoverWrite::Outcome::kReadFailed, errno);
         }
         offset += static_cast<off_t>(take);

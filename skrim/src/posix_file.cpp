@@ -50,26 +50,6 @@ bool read_to_end(int fd, std::string& out, std::size_t max_size) {
     }
 }
 
-bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t got = ::pread(fd, buffer, size, offset);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            errno = EIO;  // shorter than its header says: as good as unreadable
-            return false;
-        }
-        buffer += got;
-        size -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
-}
-
 namespace {
 
 std::optional<std::string> read_small(int dir_fd, const std::string& name, int flags,

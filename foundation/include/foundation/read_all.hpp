@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
 namespace foundation {
@@ -8,5 +11,9 @@ namespace foundation {
 // and EINTR, and waiting on a non-blocking descriptor that has nothing yet. False with errno set
 // on the first other error; the bytes read by then are kept.
 bool read_all(int fd, std::string& bytes);
+
+// Reads exactly `size` bytes of a file at `offset` (pread), going on after short reads and EINTR.
+// False with errno set on a read error, or with EIO when the file ends before.
+bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset);
 
 }  // namespace foundation

@@ -21,10 +21,6 @@ foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, 
 // more than `max_size` bytes would be held.
 bool read_to_end(int fd, std::string& out, std::size_t max_size);
 
-// Reads exactly `size` bytes at `offset` (pread). False with errno set on a read error, or with
-// EIO when the file ends before.
-bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset);
-
 // Whole regular file, or nothing when it is missing, unreadable, not a regular file or larger
 // than `max_size`. Symbolic links are followed: this is for the user's own files outside the data
 // directory, whose trust rules do not reach there.
