@@ -10,10 +10,13 @@ usage() {
 Usage: ./test.sh [quick | STAGE...]
 
 Without arguments every stage runs, in this order; name stages to run only those.
-  format    clang-format check of every tracked source
+  format    clang-format check of every tracked source; no Linux-only call outside the seam
+            files (scripts/check-portability)
   release   Release build (warnings are errors) and every CTest test
   package   cmake --install into a scratch prefix and the installed suite run end to end;
             the Debian package of the suite built with cpack and checked with dpkg-deb
+  portable  the portable paths (NATIVE_SKRIM_PORTABLE=ON) built with clang and libc++, every
+            CTest test, and no Linux-only function named by any object (nm -u)
   tidy      clang-tidy on every source the build compiles (files unchanged since they
             last passed are not checked again)
   asan      AddressSanitizer + UndefinedBehaviorSanitizer build (clang) and every CTest test
@@ -26,7 +29,7 @@ Missing Debian packages are installed first (scripts/install-deps.sh).
 EOF
 }
 
-all_stages=(format release package tidy asan tsan fuzz)
+all_stages=(format release package portable tidy asan tsan fuzz)
 
 selected=()
 for argument in "$@"; do
@@ -36,7 +39,7 @@ for argument in "$@"; do
         exit 0
         ;;
     quick) selected+=(format release) ;;
-    format | release | package | tidy | asan | tsan | fuzz) selected+=("$argument") ;;
+    format | release | package | portable | tidy | asan | tsan | fuzz) selected+=("$argument") ;;
     *)
         echo "unknown stage: $argument" >&2
         usage >&2
@@ -177,6 +180,7 @@ configure_tidy() {
 stage_format() {
     git ls-files -z '*.cpp' '*.hpp' | xargs -0 -n 16 -P "$jobs" clang-format --dry-run --Werror
     echo "every tracked source is formatted"
+    scripts/check-portability sources
 }
 
 stage_release() {
@@ -184,6 +188,14 @@ stage_release() {
     cmake --build build/release -j "$jobs"
     # Twice as many tests as cores: most of a test's time is spent waiting for its children.
     ctest --test-dir build/release --output-on-failure -j "$((2 * jobs))"
+    # Ubuntu and Fedora give every user umask 0002: the homes the suite makes must stay private
+    # under it, or a strict skrim refuses them.
+    echo "-- the suite and the fixtures' own tests under umask 0002"
+    (
+        umask 0002
+        ctest --test-dir build/release --output-on-failure -j "$((2 * jobs))" -R '^native_skrim/'
+        build/release/bin/native_skrim_fixture_tests --gtest_brief=1
+    )
 }
 
 stage_package() {
@@ -238,6 +250,18 @@ stage_package() {
     deb=$(echo build/package/native-skrim_*.deb)
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt)
     check_deb "$deb" "$version"
+}
+
+# What macOS and FreeBSD build: every portable path (NATIVE_SKRIM_PORTABLE=ON), with clang and
+# libc++, the pair a macOS user has. Debian's GoogleTest is built for libstdc++, so this tree
+# compiles its own from /usr/src/googletest. Debug at -O0 without -g compiles fastest.
+stage_portable() {
+    configure build/portable -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DNATIVE_SKRIM_PORTABLE=ON \
+        -DNATIVE_SKRIM_GTEST_SOURCE_DIR=/usr/src/googletest "${unity[@]}"
+    cmake --build build/portable -j "$jobs"
+    ctest --test-dir build/portable --output-on-failure -j "$((2 * jobs))"
+    scripts/check-portability symbols build/portable
 }
 
 # The package holds only the suite, with its version, dependencies and bound skrim path.

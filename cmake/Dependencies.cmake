@@ -13,7 +13,21 @@ if(NOT NATIVE_SKRIM_SUITE_ONLY)
         list(APPEND missing "CLI11 (Debian: libcli11-dev), for the reference skrim")
     endif()
 endif()
-if(BUILD_TESTING)
+# A build against another C++ standard library than the installed GoogleTest's (libc++ beside
+# Debian's libstdc++ build) compiles GoogleTest from its sources along with the project.
+set(NATIVE_SKRIM_GTEST_SOURCE_DIR "" CACHE PATH
+    "Build GoogleTest from these sources (for example /usr/src/googletest) instead of finding it")
+if(BUILD_TESTING AND NATIVE_SKRIM_GTEST_SOURCE_DIR)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${NATIVE_SKRIM_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+                     EXCLUDE_FROM_ALL SYSTEM)
+    # GoogleTest 1.11 and later name their targets GTest::gtest and GTest::gtest_main as well.
+    if(NOT TARGET GTest::gtest_main)
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
+elseif(BUILD_TESTING)
     find_package(GTest QUIET)
     if(NOT GTest_FOUND)
         list(APPEND missing "GoogleTest (Debian: libgtest-dev), for the project's own tests")

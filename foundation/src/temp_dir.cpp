@@ -1,5 +1,7 @@
 #include "foundation/temp_dir.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -21,7 +23,12 @@ TempDir TempDir::create() {
     if (::mkdtemp(name.data()) == nullptr) {
         throw SystemError::last();
     }
-    return TempDir(std::move(name));
+    TempDir dir(std::move(name));
+    // mkdtemp asks for 0700, but a umask such as 0277 takes the owner's own bits away.
+    if (::chmod(dir.path_.c_str(), 0700) != 0) {
+        throw SystemError::last();
+    }
+    return dir;
 }
 
 TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}

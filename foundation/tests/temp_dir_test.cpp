@@ -72,11 +72,16 @@ TEST_F(TmpdirTest, MissingTmpdirFailsTheCreation) {
     EXPECT_THROW(TempDir::create(), foundation::SystemError);
 }
 
-TEST(TempDir, IsPrivateToItsOwner) {
-    TempDir dir = TempDir::create();
-    struct stat info {};
-    ASSERT_EQ(::stat(dir.path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+TEST(TempDir, IsPrivateToItsOwnerWhateverTheUmask) {
+    // 0277 takes the owner's write bit away.
+    for (const mode_t mask : {0022, 0277}) {
+        const mode_t saved = ::umask(mask);
+        TempDir dir = TempDir::create();
+        ::umask(saved);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "umask " << std::oct << mask;
+    }
 }
 
 TEST(TempDir, ReleaseRemovesEverythingInside) {

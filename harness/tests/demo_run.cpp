@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "foundation/environ.hpp"
 #include "process/child.hpp"
 #include "process/command.hpp"
 

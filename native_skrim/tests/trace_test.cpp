@@ -90,7 +90,7 @@ TEST(TraceEntry, StreamsAreCutAfter4KiBWithTheirFullSize) {
 TEST(Descriptors, ARunInheritsNoneOfAPollChildsPipes) {
     const foundation::TempDir home = foundation::TempDir::create();
     PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start");
-    const process::Output listing = skrim_cmd(home.path()).arg("ls").arg("/proc/self/fd").run();
+    const process::Output listing = skrim_cmd(home.path()).arg("ls").arg("/dev/fd").run();
     EXPECT_EQ(listing.stdout_bytes, "0\n1\n2\n3\n");
     collect(poll, "poll should end");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/environ.hpp"
 #include "process/command.hpp"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/environ.hpp"
 #include "process/pipe.hpp"
 #include "spawn_process.hpp"
 

@@ -1,7 +1,6 @@
 #include "wait_for_child.hpp"
 
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,16 +8,21 @@
 #include <thread>
 
 #include "foundation/file_descriptor.hpp"
+#include "foundation/platform.hpp"
 #include "foundation/system_error.hpp"
 #include "poll_timeout.hpp"
+
+#if NATIVE_SKRIM_LINUX_CALLS
+#include <sys/syscall.h>
+#endif
 
 namespace process {
 namespace {
 
 // A descriptor that becomes readable when the child exits; invalid where the kernel (before
-// 5.3) or a seccomp filter refuses pidfd_open.
+// 5.3) or a seccomp filter refuses pidfd_open, and off Linux, where the waits probe instead.
 foundation::FileDescriptor open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
+#if NATIVE_SKRIM_LINUX_CALLS && defined(SYS_pidfd_open)
     long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) {
         // pidfd_open makes its descriptor close-on-exec.

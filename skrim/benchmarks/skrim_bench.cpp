@@ -230,7 +230,8 @@ bool measure_concurrent_sends(const std::string& skrim) {
     std::atomic<int> failures{0};
     Clock::time_point start = Clock::now();
     {
-        std::vector<std::jthread> senders;
+        // std::thread, not std::jthread: the libc++ of older clang releases has no jthread.
+        std::vector<std::thread> senders;
         for (int s = 0; s < kConcurrentSenders; ++s) {
             senders.emplace_back([&, s] {
                 const std::string sender = "sender" + std::to_string(s);
@@ -241,6 +242,9 @@ bool measure_concurrent_sends(const std::string& skrim) {
                     }
                 }
             });
+        }
+        for (std::thread& sender : senders) {
+            sender.join();
         }
     }
     double seconds = millis(Clock::now() - start) / 1000.0;

@@ -27,8 +27,8 @@ std::optional<std::string> last_used_id(const std::string& json_text) {
 }
 
 bool is_listed(const std::vector<RegisteredPerch>& registered, const std::string& id) {
-    return std::ranges::any_of(registered,
-                               [&id](const RegisteredPerch& perch) { return perch.id == id; });
+    return std::any_of(registered.begin(), registered.end(),
+                       [&id](const RegisteredPerch& perch) { return perch.id == id; });
 }
 
 std::vector<RegisteredPerch> registered_perches(const Skrimery* skrimery) {

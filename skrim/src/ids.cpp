@@ -37,7 +37,7 @@ bool is_valid_id(std::string_view id) {
     if (id.empty() || id.size() > kMaxIdLength || id.front() == '.' || id.front() == '-') {
         return false;
     }
-    return std::ranges::all_of(id, is_id_char);
+    return std::all_of(id.begin(), id.end(), is_id_char);
 }
 
 void require_valid_id(std::string_view id, std::string_view role) {

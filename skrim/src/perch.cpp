@@ -167,8 +167,9 @@ std::size_t pending_count(const Perch& perch) {
 
 std::size_t rejected_count(const Perch& perch) {
     std::vector<std::string> names = directory_entries(perch.dir.fd());
-    return static_cast<std::size_t>(std::ranges::count_if(
-        names, [](const std::string& name) { return name.starts_with(kRejectedPrefix); }));
+    return static_cast<std::size_t>(
+        std::count_if(names.begin(), names.end(),
+                      [](const std::string& name) { return name.starts_with(kRejectedPrefix); }));
 }
 
 PerchRecord new_registration(const std::string& id) {

@@ -183,7 +183,7 @@ bool empty_directory(int dir_fd, int depth) {
     } catch (const SkrimError&) {
         return false;
     }
-    return std::ranges::all_of(names, [dir_fd, depth](const std::string& name) {
+    return std::all_of(names.begin(), names.end(), [dir_fd, depth](const std::string& name) {
         return remove_entry(dir_fd, name, depth);
     });
 }

@@ -27,7 +27,7 @@ constexpr char kSequenceFile[] = "sequence";
 constexpr std::size_t kMaxSequenceFileSize = 128;
 
 bool all_digits(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Decimal increment; at the very top the sequence stays and pid and counter decide.

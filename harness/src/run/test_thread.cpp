@@ -1,6 +1,10 @@
 #include "run/test_thread.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
+#if defined(__FreeBSD__)
+#include <pthread_np.h>
+#endif
 
 #include <climits>
 #include <memory>
@@ -18,9 +22,16 @@ struct ThreadStart {
 
 void* thread_main(void* argument) {
     const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+    // Each platform names threads its own way; debuggers and the test of the scheduler read it.
 #if defined(__linux__)
     // Linux keeps at most 15 bytes of a thread's name.
     pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
+#elif defined(__APPLE__)
+    // macOS names only the calling thread, with at most 63 bytes.
+    pthread_setname_np(start->name.substr(0, 63).c_str());
+#elif defined(__FreeBSD__)
+    // FreeBSD's own call, older than its pthread_setname_np; it cuts the name itself.
+    pthread_set_name_np(pthread_self(), start->name.c_str());
 #endif
     start->body();
     return nullptr;

@@ -25,7 +25,8 @@ bool has_waiting_message_from(const Perch& perch, const std::string& sender) {
         return false;
     }
     const int inbox_fd = perch.inbox->fd();
-    return std::ranges::any_of(message_names(inbox_fd), [&](const std::string& name) {
+    const auto names = message_names(inbox_fd);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         SpooledHeader spooled = read_spooled_header(inbox_fd, name);
         return spooled.status == SpoolRead::kOk && spooled.header.sender == sender;
     });

@@ -83,9 +83,9 @@ TEST_F(Housekeeping, LockFilesOfAStoppedPerchGoOnceNobodyHoldsThem) {
     ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).exit_code, 0);
     ChildProcess poll = start({"poll", "busy", "--once"});
     ASSERT_TRUE(eventually([&] {
-        return std::ranges::any_of(list_dir(home.perch("busy")), [](const std::string& name) {
-            return name.rfind("handing-", 0) == 0;
-        });
+        const auto names = list_dir(home.perch("busy"));
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.rfind("handing-", 0) == 0; });
     })) << "the poll never started its hand-over";
 
     ASSERT_EQ(skrim({"stop", "busy"}).exit_code, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/platform.hpp"
 #include "foundation/temp_dir.hpp"
 
 namespace skrim {
@@ -64,8 +65,10 @@ TEST_F(FileLockTest, AMissingLockFileIsNotHeldAndALookDoesNotMakeIt) {
     EXPECT_FALSE(exists("nobody.poll"));
 }
 
-// True once another locker blocks on the file `inode` (Linux lists waiters in /proc/locks).
+// True once another locker blocks on the file `inode`. Linux lists waiters in /proc/locks;
+// elsewhere nothing shows one, and a pause stands in, long enough for the waiter to block.
 bool someone_waits_on(ino_t inode) {
+#if NATIVE_SKRIM_LINUX_CALLS
     std::ifstream locks("/proc/locks");
     const std::string tail = ":" + std::to_string(inode) + " ";
     for (std::string line; std::getline(locks, line);) {
@@ -74,6 +77,11 @@ bool someone_waits_on(ino_t inode) {
         }
     }
     return false;
+#else
+    static_cast<void>(inode);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+#endif
 }
 
 // The classic race of removable lock files: a locker that opened the file before it was removed
