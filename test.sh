@@ -240,6 +240,21 @@ stage_package() {
     done
     echo "configuring without them fails and names them"
 
+    echo "-- a skrim whose name ends in .exe (a Windows skrim run from WSL) binds the suite"
+    local exe=/mnt/c/tools/skrim.exe
+    fresh_dir build/package-exe
+    cmake -S . -B build/package-exe -G Ninja -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE="$exe" \
+        "${without[@]}" >build/package-exe/log 2>&1 || {
+        cat build/package-exe/log >&2
+        echo "configuring with SKRIM_EXE=$exe failed" >&2
+        return 1
+    }
+    if ! grep -qF "return \"$exe\";" build/package-exe/native_skrim/native_skrim_skrim_executable.cpp; then
+        echo "the suite configured with SKRIM_EXE=$exe is not bound to it" >&2
+        return 1
+    fi
+    echo "the suite configured with SKRIM_EXE=$exe runs it"
+
     echo "-- the packager's build: the suite alone, bound to /usr/bin/skrim, as a Debian package"
     configure build/package -DCMAKE_BUILD_TYPE=Release -DNATIVE_SKRIM_SUITE_ONLY=ON \
         -DSKRIM_EXE=/usr/bin/skrim -DCMAKE_INSTALL_PREFIX=/usr "${without[@]}" "${unity[@]}"
@@ -254,11 +269,13 @@ stage_package() {
 
 # What macOS and FreeBSD build: every portable path (NATIVE_SKRIM_PORTABLE=ON), with clang and
 # libc++, the pair a macOS user has. Debian's GoogleTest is built for libstdc++, so this tree
-# compiles its own from /usr/src/googletest. Debug at -O0 without -g compiles fastest.
+# compiles its own from /usr/src/googletest. Debug at -O0 without -g, one batch per target:
+# the least compile time, and the tests need no optimiser.
 stage_portable() {
     configure build/portable -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DNATIVE_SKRIM_PORTABLE=ON \
-        -DNATIVE_SKRIM_GTEST_SOURCE_DIR=/usr/src/googletest "${unity[@]}"
+        -DNATIVE_SKRIM_GTEST_SOURCE_DIR=/usr/src/googletest "${unity[@]}" \
+        -DCMAKE_UNITY_BUILD_BATCH_SIZE=0
     cmake --build build/portable -j "$jobs"
     ctest --test-dir build/portable --output-on-failure -j "$((2 * jobs))"
     scripts/check-portability symbols build/portable

@@ -243,7 +243,7 @@ int exec_first_candidate(const ChildPlan& plan) noexcept {
         close_descriptors_above_2(plan.error_fd, plan.fd_limit);
         sigset_t no_signals;
         sigemptyset(&no_signals);
-        ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+        pthread_sigmask(SIG_SETMASK, &no_signals, nullptr);
         error = exec_first_candidate(plan);
     }
     while (::write(plan.error_fd, &error, sizeof error) < 0 && errno == EINTR) {
