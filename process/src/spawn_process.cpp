@@ -271,9 +271,14 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
     Pipe report = make_pipe();
     const std::vector<char*> argv = null_terminated(args, &program);
     const std::vector<char*> envp = null_terminated(environment);
-    const ChildPlan plan{
-        candidates_for(program), argv.data(),       envp.data(), stdin_source, stdout_fd, stderr_fd,
-        report.write_end.get(),  descriptor_limit()};
+    const ChildPlan plan{.candidates = candidates_for(program),
+                         .argv = argv.data(),
+                         .envp = envp.data(),
+                         .stdin_source = stdin_source,
+                         .stdout_fd = stdout_fd,
+                         .stderr_fd = stderr_fd,
+                         .error_fd = report.write_end.get(),
+                         .fd_limit = descriptor_limit()};
 
     // No signal handler of ours may run in the child before its dispositions are reset.
     sigset_t all_signals;
