@@ -17,7 +17,7 @@
 #include "wait_for_child.hpp"
 
 // Where posix_spawn itself can keep every descriptor above 2 out of the child, it starts the
-// child; elsewhere (glibc before 2.34, musl, the BSDs, the portable build) a forked child
+// child; elsewhere (glibc before 2.34, musl, the BSDs, the portable build) a vforked child
 // closes them before its exec.
 #if NATIVE_SKRIM_LINUX_CALLS && defined(__GLIBC__) && \
     (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
@@ -128,7 +128,7 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
 
 #else
 
-// Everything the forked child needs, made before the fork: between fork and exec the child of
+// Everything the vforked child needs, made before the vfork: between vfork and exec the child of
 // a threaded process may only make async-signal-safe calls, so it allocates nothing.
 struct ChildPlan {
     std::vector<std::string> candidates;  // the paths to try, in the order of PATH
@@ -281,11 +281,13 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
                          .fd_limit = descriptor_limit()};
 
     // No signal handler of ours may run in the child before its dispositions are reset.
+    // vfork, not fork: the child borrows this memory until its exec instead of copying the
+    // page tables, which made each start twice as dear; it writes nothing of ours meanwhile.
     sigset_t all_signals;
     sigset_t saved_mask;
     sigfillset(&all_signals);
     pthread_sigmask(SIG_SETMASK, &all_signals, &saved_mask);
-    const pid_t pid = ::fork();
+    const pid_t pid = ::vfork();
     if (pid == 0) {
         run_child(plan);
     }
