@@ -12,9 +12,11 @@ Usage: ./test.sh [quick | STAGE...]
 Without arguments every stage runs, in this order; name stages to run only those.
   format    clang-format check of every tracked source; no Linux-only call outside the seam
             files (scripts/check-portability)
-  release   Release build (warnings are errors) and every CTest test
+  release   Release build (warnings are errors) and every CTest test; the suite and the
+            fixtures' tests again under umask 0002
   package   cmake --install into a scratch prefix and the installed suite run end to end;
-            the Debian package of the suite built with cpack and checked with dpkg-deb
+            the Debian package of the suite built with cpack and checked with dpkg-deb;
+            a SKRIM_EXE ending in .exe accepted
   portable  the portable paths (NATIVE_SKRIM_PORTABLE=ON) built with clang and libc++, every
             CTest test, and no Linux-only function named by any object (nm -u)
   tidy      clang-tidy on every source the build compiles (files unchanged since they
