@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto message = skrim::decode_message(bytes);
 
     if (header) {
-        FUZZ_CHECK(header->header_size <= skrim::kMaxHeaderSize);
-        FUZZ_CHECK(header->body_size <= skrim::kMaxBodySize);
-        // The spool reads a header from the file's first kMaxHeaderSize bytes alone.
-        FUZZ_CHECK(skrim::decode_header(bytes.substr(0, skrim::kMaxHeaderSize)) == header);
+        FUZZ_CHECK(header->header_size <= skrim::max_header_size);
+        FUZZ_CHECK(header->body_size <= skrim::max_body_size);
+        // The spool reads a header from the file's first max_header_size bytes alone.
+        FUZZ_CHECK(skrim::decode_header(bytes.substr(0, skrim::max_header_size)) == header);
         FUZZ_CHECK(message.has_value() == (header->header_size + header->body_size == size));
     }
     if (message) {

@@ -27,7 +27,7 @@ std::vector<std::string> member_names(std::string_view json) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view json(reinterpret_cast<const char*>(data), size);
     const auto record = skrim::parse_record(json);
-    const auto signed_off = skrim::with_state(json, skrim::kStateSignedOff);
+    const auto signed_off = skrim::with_state(json, skrim::state_signed_off);
     FUZZ_CHECK(record.has_value() == signed_off.has_value());
     if (!record) {
         return 0;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Setting the state changes the state alone and keeps every member, unknown ones included.
     auto expected = *record;
-    expected.state = std::string(skrim::kStateSignedOff);
+    expected.state = std::string(skrim::state_signed_off);
     FUZZ_CHECK(skrim::parse_record(*signed_off) == expected);
     std::vector<std::string> names = member_names(json);
     if (std::find(names.begin(), names.end(), "state") == names.end()) {

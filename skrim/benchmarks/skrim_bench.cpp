@@ -33,8 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWakeRuns = 50;
-constexpr int kStartupRuns = 300;
+constexpr int wake_runs = 50;
+constexpr int startup_runs = 300;
 
 double millis(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -61,7 +61,7 @@ Summary summarize(std::vector<double> samples) {
 bool measure_wake(const std::string& skrim, std::vector<double>& samples,
                   std::vector<double>& send_samples) {
     skrim_test::TempHome home(skrim);
-    for (int run = 0; run < kWakeRuns; ++run) {
+    for (int run = 0; run < wake_runs; ++run) {
         skrim_test::ChildProcess poll(home.skrim({"poll", "bench", "--setup", "--once"}));
         // READY comes once the poll watches its inbox.
         if (!poll.wait_for_err("READY:bench", 10s)) {
@@ -97,7 +97,7 @@ double time_one(const skrim_test::Invocation& invocation) {
     return millis(end - start);
 }
 
-constexpr int kFloorPairs = 60;
+constexpr int floor_pairs = 60;
 
 // The mean of the samples without the lowest and the highest tenth.
 double trimmed_mean(std::vector<double> samples) {
@@ -138,7 +138,7 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
     skrim_test::Invocation floor{SKRIM_SEND_FLOOR, {floor_dir.string()}, {}, {}, "ping\n"};
     std::vector<double> send_times;
     std::vector<double> floor_times;
-    for (int pair = 0; pair < kFloorPairs; ++pair) {
+    for (int pair = 0; pair < floor_pairs; ++pair) {
         // Turn about, so neither always runs on a disk the other just flushed.
         if (pair % 2 == 0) {
             floor_times.push_back(time_one(floor));
@@ -154,17 +154,17 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
         "durable send, %d waiting: median %.3f ms; floor program: median %.3f ms; ratio %.2f "
         "(trimmed means of %d pairs; aim: < 1.2)\n",
         waiting, summarize(send_times).median, summarize(floor_times).median,
-        trimmed_mean(send_times) / trimmed_mean(floor_times), kFloorPairs);
+        trimmed_mean(send_times) / trimmed_mean(floor_times), floor_pairs);
     return true;
 }
 
 // Throughput as work grows. Perches and waiting messages are written by hand in skrim's own
 // formats, so only the command under measure runs.
-constexpr int kListPerches = 1000;
-constexpr int kListRuns = 5;
-constexpr int kWaitingMessages = 10000;
-constexpr int kConcurrentSenders = 4;
-constexpr int kSendsPerSender = 100;
+constexpr int list_perches = 1000;
+constexpr int list_runs = 5;
+constexpr int waiting_messages = 10000;
+constexpr int concurrent_senders = 4;
+constexpr int sends_per_sender = 100;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -177,26 +177,26 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 bool measure_list_of_many(const std::string& skrim) {
     skrim_test::TempHome home(skrim);
     const std::string pid = std::to_string(::getpid());
-    for (int i = 0; i < kListPerches; ++i) {
+    for (int i = 0; i < list_perches; ++i) {
         const std::string id = "perch" + std::to_string(i);
         home.write_perch(id, R"({"skrim_id":")" + id + R"(","pid":)" + pid +
                                  R"(,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
                                  R"("session_id":"","state":"listener"})");
     }
     std::vector<double> times;
-    for (int run = 0; run < kListRuns; ++run) {
+    for (int run = 0; run < list_runs; ++run) {
         Clock::time_point start = Clock::now();
         skrim_test::Finished listed = skrim_test::run(home.skrim({"list"}));
         times.push_back(millis(Clock::now() - start));
         if (listed.exit_code != 0 ||
-            count_of(listed.err, "ACTIVE:") != static_cast<std::size_t>(kListPerches)) {
-            std::fprintf(stderr, "list of %d perches failed (exit %d)\n", kListPerches,
+            count_of(listed.err, "ACTIVE:") != static_cast<std::size_t>(list_perches)) {
+            std::fprintf(stderr, "list of %d perches failed (exit %d)\n", list_perches,
                          listed.exit_code);
             return false;
         }
     }
-    std::printf("list of %d online perches: median %.3f ms over %d runs\n", kListPerches,
-                summarize(times).median, kListRuns);
+    std::printf("list of %d online perches: median %.3f ms over %d runs\n", list_perches,
+                summarize(times).median, list_runs);
     return true;
 }
 
@@ -207,17 +207,17 @@ bool measure_large_hand_over(const std::string& skrim) {
         std::fprintf(stderr, "setup failed: %s\n", setup.err.c_str());
         return false;
     }
-    fill_inbox(home, "busy", kWaitingMessages);
+    fill_inbox(home, "busy", waiting_messages);
     Clock::time_point start = Clock::now();
     skrim_test::Finished poll = skrim_test::run(home.skrim({"poll", "busy", "--once"}));
     double elapsed = millis(Clock::now() - start);
     if (poll.exit_code != 0 ||
-        count_of(poll.out, "__REPLY_TO__:") != static_cast<std::size_t>(kWaitingMessages)) {
-        std::fprintf(stderr, "hand-over of %d messages failed (exit %d): %s\n", kWaitingMessages,
+        count_of(poll.out, "__REPLY_TO__:") != static_cast<std::size_t>(waiting_messages)) {
+        std::fprintf(stderr, "hand-over of %d messages failed (exit %d): %s\n", waiting_messages,
                      poll.exit_code, poll.err.c_str());
         return false;
     }
-    std::printf("one poll --once handing over %d waiting messages: %.1f ms\n", kWaitingMessages,
+    std::printf("one poll --once handing over %d waiting messages: %.1f ms\n", waiting_messages,
                 elapsed);
     return true;
 }
@@ -232,10 +232,10 @@ bool measure_concurrent_sends(const std::string& skrim) {
     {
         // std::thread, not std::jthread: the libc++ of older clang releases has no jthread.
         std::vector<std::thread> senders;
-        for (int s = 0; s < kConcurrentSenders; ++s) {
+        for (int s = 0; s < concurrent_senders; ++s) {
             senders.emplace_back([&, s] {
                 const std::string sender = "sender" + std::to_string(s);
-                for (int m = 0; m < kSendsPerSender; ++m) {
+                for (int m = 0; m < sends_per_sender; ++m) {
                     if (skrim_test::run(home.skrim({"send", "sink", sender}, "body\n")).exit_code !=
                         0) {
                         ++failures;
@@ -252,21 +252,21 @@ bool measure_concurrent_sends(const std::string& skrim) {
         std::fprintf(stderr, "%d sends failed\n", failures.load());
         return false;
     }
-    const int total = kConcurrentSenders * kSendsPerSender;
+    const int total = concurrent_senders * sends_per_sender;
     std::printf("send rate, %d concurrent senders: %.0f messages/s (%d messages in %.2f s)\n",
-                kConcurrentSenders, total / seconds, total, seconds);
+                concurrent_senders, total / seconds, total, seconds);
     return true;
 }
 
-constexpr std::size_t kLargeBody = std::size_t{64} << 20;
-constexpr int kLargeMessages = 4;
-const char* const kGnuTime = "/usr/bin/time";
+constexpr std::size_t large_body = std::size_t{64} << 20;
+constexpr int large_messages = 4;
+const char* const gnu_time = "/usr/bin/time";
 
 // Peak resident memory of one run with its stdout thrown away, in MiB; negative when it failed.
 double peak_mib(const skrim_test::Invocation& invocation) {
     skrim_test::Invocation measured = invocation;
     measured.args.insert(measured.args.begin(),
-                         {"-c", std::string(kGnuTime) + R"( -f "peak %M" "$0" "$@" >/dev/null)",
+                         {"-c", std::string(gnu_time) + R"( -f "peak %M" "$0" "$@" >/dev/null)",
                           invocation.program});
     measured.program = "/bin/sh";
     skrim_test::Finished finished = skrim_test::run(measured, 120s);
@@ -280,8 +280,8 @@ double peak_mib(const skrim_test::Invocation& invocation) {
 }
 
 bool measure_peak_memory(const std::string& skrim) {
-    if (::access(kGnuTime, X_OK) != 0) {
-        std::printf("peak memory: not measured (needs GNU time at %s)\n", kGnuTime);
+    if (::access(gnu_time, X_OK) != 0) {
+        std::printf("peak memory: not measured (needs GNU time at %s)\n", gnu_time);
         return true;
     }
     skrim_test::TempHome home(skrim);
@@ -289,8 +289,8 @@ bool measure_peak_memory(const std::string& skrim) {
         return false;
     }
     const std::string bytes =
-        skrim::encode_message({"sender", false, std::string(kLargeBody, 'x')});
-    for (int i = 0; i < kLargeMessages; ++i) {
+        skrim::encode_message({"sender", false, std::string(large_body, 'x')});
+    for (int i = 0; i < large_messages; ++i) {
         char sequence[32];
         std::snprintf(sequence, sizeof sequence, "%020d", i + 1);
         home.write_file(home.perch("large") / "inbox" / skrim::message_name(sequence), bytes);
@@ -309,7 +309,7 @@ bool measure_peak_memory(const std::string& skrim) {
     std::printf(
         "peak memory: poll --once handing over a %zu MiB message: %.1f MiB; "
         "live psyche-download of %d of them: %.1f MiB\n",
-        kLargeBody >> 20, poll, kLargeMessages, download);
+        large_body >> 20, poll, large_messages, download);
     return true;
 }
 
@@ -335,13 +335,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     Summary send_summary = summarize(send);
-    std::printf("send latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n", kWakeRuns,
+    std::printf("send latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n", wake_runs,
                 send_summary.median, send_summary.mean, send_summary.max);
     Summary wake_summary = summarize(wake);
     std::printf(
         "wake latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms (aim: median < 5 "
         "ms)\n",
-        kWakeRuns, wake_summary.median, wake_summary.mean, wake_summary.max);
+        wake_runs, wake_summary.median, wake_summary.mean, wake_summary.max);
 
     // Interleaved, so both see the same load on the machine.
     skrim_test::TempHome empty(skrim);
@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
     skrim_test::Invocation truth{"/bin/true", {}, {}, {}, {}};
     std::vector<double> list_times;
     std::vector<double> true_times;
-    for (int run = 0; run < kStartupRuns; ++run) {
+    for (int run = 0; run < startup_runs; ++run) {
         true_times.push_back(time_one(truth));
         list_times.push_back(time_one(list));
     }

@@ -138,7 +138,7 @@ int CommandLine::usage_error(const std::string& message) {
     report("skrim: " + message);
     std::string usage = app_.help();
     report(usage.substr(0, usage.find_last_not_of('\n') + 1));
-    return kExitUsage;
+    return exit_usage;
 }
 
 int CommandLine::run(int argc, char** argv) {
@@ -146,11 +146,11 @@ int CommandLine::run(int argc, char** argv) {
         app_.parse(argc, argv);
     } catch (const CLI::CallForVersion& version) {
         std::cout << version.what() << std::endl;
-        return kExitOk;
+        return exit_ok;
     } catch (const CLI::Success&) {
         // --help: the help of the innermost subcommand named.
         std::cout << app_.help() << std::flush;
-        return kExitOk;
+        return exit_ok;
     } catch (const CLI::ParseError& error) {
         std::string misplaced = misplaced_word_error();
         return usage_error(misplaced.empty() ? error.what() : misplaced);
@@ -163,7 +163,7 @@ int CommandLine::run(int argc, char** argv) {
         return error.exit_code();
     } catch (const std::exception& error) {
         report(std::string("skrim: ") + error.what());
-        return kExitFailure;
+        return exit_failure;
     }
 }
 

@@ -12,15 +12,15 @@
 namespace skrim {
 
 std::string printable_ascii(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size());
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte > 0x7e) {
             text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0x0f];
+            text += hex[byte >> 4];
+            text += hex[byte & 0x0f];
         } else {
             text += c;
         }
@@ -40,9 +40,9 @@ bool emit(std::string_view bytes) {
 
 std::string read_body_from_stdin() {
     std::string body;
-    if (!read_to_end(STDIN_FILENO, body, kMaxBodySize)) {
+    if (!read_to_end(STDIN_FILENO, body, max_body_size)) {
         if (errno == EFBIG) {
-            throw SkrimError(kExitFailure, "the message is larger than the limit of 64 MiB");
+            throw SkrimError(exit_failure, "the message is larger than the limit of 64 MiB");
         }
         throw_system_error("cannot read the message from stdin", errno);
     }

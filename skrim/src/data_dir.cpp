@@ -49,7 +49,7 @@ DataDir DataDir::from_environment() {
     auto root = data_dir_from(environment_value("KIV_HOME"), environment_value("HOME"),
                               environment_value("USERPROFILE"));
     if (!root) {
-        throw SkrimError(kExitFailure,
+        throw SkrimError(exit_failure,
                          "cannot find the data directory: set KIV_HOME, HOME or USERPROFILE");
     }
     return DataDir(std::move(*root));

@@ -7,14 +7,14 @@ namespace skrim {
 
 Delivery deliver_message(Skrimery& skrimery, const Perch& perch, const Message& message) {
     if (!perch.registered()) {
-        return Delivery::kNoPerch;
+        return Delivery::no_perch;
     }
-    FileLock lock(skrimery.locks(), perch_lock_name(perch.id), FileLock::Mode::kShared);
+    FileLock lock(skrimery.locks(), perch_lock_name(perch.id), FileLock::Mode::shared);
     if (!perch.registered()) {
-        return Delivery::kNoPerch;
+        return Delivery::no_perch;
     }
     spool_message(perch.dir, *perch.inbox, message);
-    return Delivery::kSent;
+    return Delivery::sent;
 }
 
 }  // namespace skrim

@@ -5,7 +5,7 @@
 namespace skrim {
 
 void throw_system_error(const std::string& action, int error_number) {
-    throw SkrimError(kExitFailure, action + ": " + foundation::error_text(error_number));
+    throw SkrimError(exit_failure, action + ": " + foundation::error_text(error_number));
 }
 
 }  // namespace skrim

@@ -45,7 +45,7 @@ bool take(int fd, int operation) {
 }
 
 int operation_of(FileLock::Mode mode) {
-    return mode == FileLock::Mode::kShared ? LOCK_SH : LOCK_EX;
+    return mode == FileLock::Mode::shared ? LOCK_SH : LOCK_EX;
 }
 
 // Exclusive flock over NFS needs the file open for writing; a lock file that an old umask left
@@ -61,16 +61,16 @@ foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::stri
     return fd;
 }
 
-enum class Attempt { kGot, kBusy, kMissing };
+enum class Attempt { got, busy, missing };
 
-// One go at the lock without waiting; on kGot, `fd` holds it.
+// One go at the lock without waiting; on got, `fd` holds it.
 Attempt try_take(const TrustedDir& dir, const std::string& name, int operation,
                  foundation::FileDescriptor& fd) {
     for (;;) {
         fd = open_lock_file(dir, name, 0);
         if (!fd.valid()) {
             if (errno == ENOENT) {
-                return Attempt::kMissing;
+                return Attempt::missing;
             }
             throw_system_error("cannot open lock " + shown(dir, name), errno);
         }
@@ -83,7 +83,7 @@ Attempt try_take(const TrustedDir& dir, const std::string& name, int operation,
             if (!got) {
                 fd.close();
             }
-            return got ? Attempt::kGot : Attempt::kBusy;
+            return got ? Attempt::got : Attempt::busy;
         }
     }
 }
@@ -111,11 +111,11 @@ std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::s
         create_file_if_missing_at(dir.fd(), name, dir.path() / name);
         foundation::FileDescriptor fd;
         switch (try_take(dir, name, operation_of(mode), fd)) {
-            case Attempt::kGot:
+            case Attempt::got:
                 return FileLock(std::move(fd));
-            case Attempt::kBusy:
+            case Attempt::busy:
                 return std::nullopt;
-            case Attempt::kMissing:
+            case Attempt::missing:
                 break;  // removed by its holder in between: make it again
         }
     }
@@ -124,7 +124,7 @@ std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::s
 std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std::string& name,
                                                Mode mode) {
     foundation::FileDescriptor fd;
-    if (try_take(dir, name, operation_of(mode), fd) != Attempt::kGot) {
+    if (try_take(dir, name, operation_of(mode), fd) != Attempt::got) {
         return std::nullopt;
     }
     return FileLock(std::move(fd));
@@ -142,7 +142,7 @@ bool lock_held(const TrustedDir& dir, const std::string& name) {
     // Got at once exclusively: nobody holds it. It is let go at once, so a waiter is barely held
     // up.
     foundation::FileDescriptor fd;
-    return try_take(dir, name, LOCK_EX, fd) == Attempt::kBusy;
+    return try_take(dir, name, LOCK_EX, fd) == Attempt::busy;
 }
 
 }  // namespace skrim

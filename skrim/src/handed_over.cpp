@@ -31,10 +31,10 @@ void warn(const std::string& what, int error) {
 // move back failed) go back into the inbox, to be handed over again.
 void return_unfinished(const Perch& perch) {
     for (const std::string& entry : directory_entries(perch.dir.fd())) {
-        if (!entry.starts_with(kHandingPrefix)) {
+        if (!entry.starts_with(handing_prefix)) {
             continue;
         }
-        std::string name = entry.substr(kHandingPrefix.size());
+        std::string name = entry.substr(handing_prefix.size());
         if (!is_message_name(name)) {
             continue;
         }
@@ -62,16 +62,16 @@ OutputMark mark_output(int out_fd) {
     return mark;
 }
 
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-constexpr std::string_view kMarker = "__REPLY_TO__:";
+constexpr std::size_t piece = std::size_t{1} << 20;
+constexpr std::string_view marker = "__REPLY_TO__:";
 
 }  // namespace
 
 HandoverText::HandoverText(const OpenedMessage& message) : message_(message) {
     const MessageHeader& header = message.spooled.header;
-    buffer_.reserve(std::min(kMarker.size() + header.sender.size() + 1 + header.body_size, kPiece) +
+    buffer_.reserve(std::min(marker.size() + header.sender.size() + 1 + header.body_size, piece) +
                     1);
-    buffer_.append(kMarker).append(header.sender).append("\n");
+    buffer_.append(marker).append(header.sender).append("\n");
 }
 
 HandoverWrite HandoverText::write_to(int out_fd) {
@@ -90,11 +90,11 @@ HandoverWrite HandoverText::write_to(int out_fd) {
     for (;;) {
         // Within the capacity taken at construction: nothing is allocated from here on.
         const std::size_t before = buffer_.size();
-        const std::size_t take = std::min(left, kPiece - before);
+        const std::size_t take = std::min(left, piece - before);
         buffer_.resize(before + take);
         if (!foundation::read_exactly_at(message_.fd.get(), buffer_.data() + before, take,
                                          offset)) {
-            return failed(HandoverWrite::Outcome::kReadFailed, errno);
+            return failed(HandoverWrite::Outcome::read_failed, errno);
         }
         offset += static_cast<off_t>(take);
         left -= take;
@@ -105,7 +105,7 @@ HandoverWrite HandoverText::write_to(int out_fd) {
         bool whole = foundation::write_all(out_fd, buffer_, written);
         sent += written;
         if (!whole) {
-            return failed(HandoverWrite::Outcome::kWriteFailed, errno);
+            return failed(HandoverWrite::Outcome::write_failed, errno);
         }
         buffer_.clear();
         if (left == 0) {
@@ -125,12 +125,12 @@ bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders&
             spooled = seen->second;
         } else {
             spooled = read_spooled_header(inbox_fd, name);
-            if (spooled.status == SpoolRead::kOk) {
+            if (spooled.status == SpoolRead::ok) {
                 known.emplace(name, spooled);
             }
         }
-        return (spooled.status == SpoolRead::kOk && !spooled.header.deferred) ||
-               spooled.status == SpoolRead::kFailed;
+        return (spooled.status == SpoolRead::ok && !spooled.header.deferred) ||
+               spooled.status == SpoolRead::failed;
     });
 }
 
@@ -144,25 +144,25 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
     OpenedMessage opened = open_spooled_message(inbox_fd, name, &known);
     known.erase(name);
     switch (opened.spooled.status) {
-        case SpoolRead::kGone:
+        case SpoolRead::gone:
             return true;
-        case SpoolRead::kFailed:
+        case SpoolRead::failed:
             warn("cannot read " + shown.string() + " (it stays in the inbox)",
                  opened.spooled.error);
             ++result.failed;
             return true;
-        case SpoolRead::kCorrupt:
-        case SpoolRead::kForeign:
+        case SpoolRead::corrupt:
+        case SpoolRead::foreign:
             report("skrim: set aside " + shown.string() +
-                   (opened.spooled.status == SpoolRead::kCorrupt ? ": it is no message"
-                                                                 : ": it is not your own file"));
+                   (opened.spooled.status == SpoolRead::corrupt ? ": it is no message"
+                                                                : ": it is not your own file"));
             set_aside(perch.dir, *perch.inbox, name);
             return true;
-        case SpoolRead::kOk:
+        case SpoolRead::ok:
             break;
     }
     HandoverText text(opened);
-    std::string handing = std::string(kHandingPrefix) + name;
+    std::string handing = std::string(handing_prefix) + name;
     if (::renameat(inbox_fd, name.c_str(), perch.dir.fd(), handing.c_str()) != 0) {
         if (errno != ENOENT) {
             warn("cannot take " + shown.string() + " (it stays in the inbox)", errno);
@@ -177,10 +177,10 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         report(std::string("skrim: ") + error.what() + " (reply may not find this sender)");
     }
     HandoverWrite written = text.write_to(out_fd);
-    if (written.outcome != HandoverWrite::Outcome::kWhole) {
+    if (written.outcome != HandoverWrite::Outcome::whole) {
         // Back to the inbox; should that fail, the next hand-over returns it from handing-*.
         ::renameat(perch.dir.fd(), handing.c_str(), inbox_fd, name.c_str());
-        const bool unwritten = written.outcome == HandoverWrite::Outcome::kWriteFailed;
+        const bool unwritten = written.outcome == HandoverWrite::Outcome::write_failed;
         const std::string failure =
             (unwritten ? std::string("cannot write to stdout") : "cannot read " + shown.string()) +
             ": " + foundation::error_text(written.error);

@@ -53,7 +53,7 @@ bool each_line(int fd, Visit&& line) {
 
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
     foundation::FileDescriptor fd =
-        open_cloexec_at(perch_dir.fd(), kHandledSendersFile, O_RDONLY | O_NOFOLLOW);
+        open_cloexec_at(perch_dir.fd(), handled_senders_file, O_RDONLY | O_NOFOLLOW);
     bool found = false;
     return fd.valid() &&
            each_line(fd.get(), [&](const std::string& line) { found = found || line == sender; }) &&
@@ -62,10 +62,10 @@ bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) 
 
 void HandledSenders::load_if_changed() {
     struct stat info {};
-    if (::fstatat(perch_dir_.fd(), kHandledSendersFile, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(perch_dir_.fd(), handled_senders_file, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             throw_system_error(
-                "cannot examine " + (perch_dir_.path() / kHandledSendersFile).string(), errno);
+                "cannot examine " + (perch_dir_.path() / handled_senders_file).string(), errno);
         }
         info = {};
     }
@@ -77,10 +77,10 @@ void HandledSenders::load_if_changed() {
     lines_ = 0;
     torn_ = false;
     if (info.st_ino != 0) {
-        foundation::FileDescriptor fd = open_cloexec_at(perch_dir_.fd(), kHandledSendersFile,
+        foundation::FileDescriptor fd = open_cloexec_at(perch_dir_.fd(), handled_senders_file,
                                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (!fd.valid() || !S_ISREG(info.st_mode)) {
-            throw_system_error("cannot read " + (perch_dir_.path() / kHandledSendersFile).string(),
+            throw_system_error("cannot read " + (perch_dir_.path() / handled_senders_file).string(),
                                fd.valid() ? EISDIR : errno);
         }
         each_line(fd.get(), [&](const std::string& line) {
@@ -102,7 +102,7 @@ void HandledSenders::touch(const std::string& sender) {
         return;
     }
     listed_.emplace(sender, order_.insert(order_.end(), sender));
-    if (order_.size() > kMaxHandledSenders) {
+    if (order_.size() > max_handled_senders) {
         listed_.erase(order_.front());
         order_.pop_front();
     }
@@ -111,11 +111,11 @@ void HandledSenders::touch(const std::string& sender) {
 void HandledSenders::note(const std::string& sender) {
     load_if_changed();
     // An overlong record (from an older writer) is compacted at the next hand-over.
-    bool overlong = lines_ > kMaxHandledSenders;
+    bool overlong = lines_ > max_handled_senders;
     if (!overlong && !order_.empty() && order_.back() == sender) {
         return;
     }
-    if (overlong || lines_ >= kMaxHandledSenders) {
+    if (overlong || lines_ >= max_handled_senders) {
         compact(sender);
     } else {
         append(sender);
@@ -123,9 +123,9 @@ void HandledSenders::note(const std::string& sender) {
 }
 
 void HandledSenders::append(const std::string& sender) {
-    std::filesystem::path shown = perch_dir_.path() / kHandledSendersFile;
+    std::filesystem::path shown = perch_dir_.path() / handled_senders_file;
     foundation::FileDescriptor fd = open_cloexec_at(
-        perch_dir_.fd(), kHandledSendersFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+        perch_dir_.fd(), handled_senders_file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot open " + shown.string(), errno);
     }
@@ -148,9 +148,9 @@ void HandledSenders::append(const std::string& sender) {
 
 void HandledSenders::compact(const std::string& sender) {
     // Keep the most recently handled half, so a rewrite happens at most once per
-    // kMaxHandledSenders / 2 hand-overs.
+    // max_handled_senders / 2 hand-overs.
     touch(sender);
-    while (order_.size() > kMaxHandledSenders / 2) {
+    while (order_.size() > max_handled_senders / 2) {
         listed_.erase(order_.front());
         order_.pop_front();
     }
@@ -160,10 +160,10 @@ void HandledSenders::compact(const std::string& sender) {
     }
     known_ = false;
     lines_ = order_.size();
-    replace_file_at(perch_dir_.fd(), kHandledSendersFile, content,
-                    perch_dir_.path() / kHandledSendersFile);
+    replace_file_at(perch_dir_.fd(), handled_senders_file, content,
+                    perch_dir_.path() / handled_senders_file);
     struct stat info {};
-    if (::fstatat(perch_dir_.fd(), kHandledSendersFile, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(perch_dir_.fd(), handled_senders_file, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         known_ = true;
         torn_ = false;
         inode_ = info.st_ino;

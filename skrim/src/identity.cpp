@@ -12,7 +12,7 @@ namespace skrim {
 
 namespace {
 
-constexpr std::size_t kMaxLiveAgentIdsSize = std::size_t{1024} * 1024;
+constexpr std::size_t max_live_agent_ids_size = std::size_t{1024} * 1024;
 
 std::optional<std::string> last_used_id(const std::string& json_text) {
     auto json = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
@@ -91,14 +91,14 @@ std::string resolve_caller(const Skrimery* skrimery, const std::optional<std::st
         auto home = home_dir_from(environment_value("HOME"), environment_value("USERPROFILE"));
         if (home) {
             sources.live_agent_ids_json =
-                read_small_file(*home / ".claude" / "LIVE_AGENT_IDS.json", kMaxLiveAgentIdsSize);
+                read_small_file(*home / ".claude" / "LIVE_AGENT_IDS.json", max_live_agent_ids_size);
         }
         sources.registered = registered_perches(skrimery);
     }
     if (auto id = resolve_identity(sources)) {
         return *id;
     }
-    throw SkrimError(kExitFailure,
+    throw SkrimError(exit_failure,
                      "Could not determine your perch: no id was given, SKRIM_SESSION_ID matches "
                      "no single registered perch and ~/.claude/LIVE_AGENT_IDS.json names none. "
                      "Name it explicitly: " +

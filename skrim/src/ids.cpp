@@ -22,9 +22,9 @@ bool is_digit(char c) {
 // At most 32 bytes of an invalid id, as printable ASCII (other bytes as \xNN): the id is
 // whatever was typed, so echoing it whole could flood the terminal or forge a status line.
 std::string shown_id(std::string_view id) {
-    constexpr std::size_t kShownBytes = 32;
-    std::string text = printable_ascii(id.substr(0, kShownBytes));
-    if (id.size() > kShownBytes) {
+    constexpr std::size_t shown_bytes = 32;
+    std::string text = printable_ascii(id.substr(0, shown_bytes));
+    if (id.size() > shown_bytes) {
         text += "...";
     }
     return text;
@@ -34,7 +34,7 @@ std::string shown_id(std::string_view id) {
 
 bool is_valid_id(std::string_view id) {
     // A leading '-' would read as an option wherever the id is passed on.
-    if (id.empty() || id.size() > kMaxIdLength || id.front() == '.' || id.front() == '-') {
+    if (id.empty() || id.size() > max_id_length || id.front() == '.' || id.front() == '-') {
         return false;
     }
     return std::all_of(id.begin(), id.end(), is_id_char);
@@ -42,7 +42,7 @@ bool is_valid_id(std::string_view id) {
 
 void require_valid_id(std::string_view id, std::string_view role) {
     if (!is_valid_id(id)) {
-        throw SkrimError(kExitUsage, "invalid " + std::string(role) + " '" + shown_id(id) +
+        throw SkrimError(exit_usage, "invalid " + std::string(role) + " '" + shown_id(id) +
                                          "': ids are 1 to 64 characters of A-Z a-z 0-9 . _ - "
                                          "and must not start with '.' or '-'");
     }

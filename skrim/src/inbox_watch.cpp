@@ -25,9 +25,9 @@ namespace skrim {
 
 namespace {
 
-constexpr uint32_t kInboxEvents =
+constexpr uint32_t inbox_events =
     IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-constexpr uint32_t kPerchEvents =
+constexpr uint32_t perch_events =
     IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // inotify takes a path: this one names exactly the directory already opened and checked.
@@ -72,8 +72,8 @@ InboxWatch::InboxWatch(const Perch& perch) : inotify_(::inotify_init1(IN_CLOEXEC
     if (!perch.inbox) {
         throw_system_error("cannot watch " + (perch.dir.path() / "inbox").string(), ENOENT);
     }
-    perch_watch_ = watch_opened(inotify_.get(), perch.dir, kPerchEvents);
-    inbox_watch_ = watch_opened(inotify_.get(), *perch.inbox, kInboxEvents);
+    perch_watch_ = watch_opened(inotify_.get(), perch.dir, perch_events);
+    inbox_watch_ = watch_opened(inotify_.get(), *perch.inbox, inbox_events);
 }
 
 InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
@@ -111,10 +111,10 @@ InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
 namespace {
 
 // How often the perch is looked at: a wake takes half of it on average.
-constexpr std::chrono::milliseconds kRescan{50};
+constexpr std::chrono::milliseconds rescan{50};
 // A listing taken this soon after the inbox's last change may miss a change made within the same
 // tick of a coarse file system clock: it is taken again until the change is older.
-constexpr long long kRacyNs = 2'000'000'000;
+constexpr long long racy_ns = 2'000'000'000;
 
 long long wall_clock_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -159,7 +159,7 @@ InboxWatch::Events InboxWatch::look() {
         throw_system_error("cannot watch " + perch_.inbox->path().string(), errno);
     }
     const long long modified = modified_ns(info);
-    if (modified == listed_mtime_ns_ && listed_at_ns_ - listed_mtime_ns_ > kRacyNs) {
+    if (modified == listed_mtime_ns_ && listed_at_ns_ - listed_mtime_ns_ > racy_ns) {
         return events;
     }
     const long long now = wall_clock_ns();
@@ -180,7 +180,7 @@ InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
         if (events.perch_gone || !events.arrived.empty()) {
             return events;
         }
-        auto pause = kRescan;
+        auto pause = rescan;
         if (timeout.count() >= 0) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());

@@ -31,7 +31,7 @@ void remove_if_old(const TrustedDir& dir, const std::string& name, std::time_t n
         }
         throw_system_error("cannot examine " + (dir.path() / name).string(), errno);
     }
-    if (S_ISDIR(info.st_mode) || now - info.st_mtime < kLeftoverAge.count()) {
+    if (S_ISDIR(info.st_mode) || now - info.st_mtime < leftover_age.count()) {
         return;
     }
     if (::unlinkat(dir.fd(), name.c_str(), 0) != 0 && errno != ENOENT) {
@@ -79,7 +79,7 @@ void remove_unused_locks(Skrimery& skrimery) {
         if (id.empty() || entry_exists_at(skrimery.dir().fd(), id)) {
             continue;
         }
-        auto lock = FileLock::try_existing(*locks, name, FileLock::Mode::kExclusive);
+        auto lock = FileLock::try_existing(*locks, name, FileLock::Mode::exclusive);
         // Asked again under the lock: a setup may have made the perch meanwhile.
         if (lock && !entry_exists_at(skrimery.dir().fd(), id)) {
             lock->remove_file(*locks, name);

@@ -9,12 +9,12 @@ namespace skrim {
 
 namespace {
 
-constexpr std::string_view kMagic = "skrim-message";
-constexpr std::string_view kVersion = "1";
-constexpr std::size_t kMaxSizeDigits = 10;
+constexpr std::string_view magic = "skrim-message";
+constexpr std::string_view version = "1";
+constexpr std::size_t max_size_digits = 10;
 
 std::optional<std::size_t> parse_size(std::string_view digits) {
-    if (digits.empty() || digits.size() > kMaxSizeDigits ||
+    if (digits.empty() || digits.size() > max_size_digits ||
         (digits.size() > 1 && digits[0] == '0')) {
         return std::nullopt;
     }
@@ -25,7 +25,7 @@ std::optional<std::size_t> parse_size(std::string_view digits) {
         }
         value = value * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (value > kMaxBodySize) {
+    if (value > max_body_size) {
         return std::nullopt;
     }
     return value;
@@ -34,12 +34,12 @@ std::optional<std::size_t> parse_size(std::string_view digits) {
 }  // namespace
 
 std::string encode_message(const Message& message) {
-    if (!is_valid_id(message.sender) || message.body.size() > kMaxBodySize) {
+    if (!is_valid_id(message.sender) || message.body.size() > max_body_size) {
         throw std::invalid_argument("message cannot be encoded");
     }
     std::string bytes;
-    bytes.reserve(kMaxHeaderSize + message.body.size());
-    bytes.append(kMagic).append(" ").append(kVersion).append(" ");
+    bytes.reserve(max_header_size + message.body.size());
+    bytes.append(magic).append(" ").append(version).append(" ");
     bytes.append(message.sender).append(message.deferred ? " d " : " n ");
     bytes.append(std::to_string(message.body.size())).append("\n");
     bytes.append(message.body);
@@ -47,7 +47,7 @@ std::string encode_message(const Message& message) {
 }
 
 std::optional<MessageHeader> decode_header(std::string_view prefix) {
-    std::size_t line_end = prefix.substr(0, kMaxHeaderSize).find('\n');
+    std::size_t line_end = prefix.substr(0, max_header_size).find('\n');
     if (line_end == std::string_view::npos) {
         return std::nullopt;
     }
@@ -67,7 +67,7 @@ std::optional<MessageHeader> decode_header(std::string_view prefix) {
         }
         line.remove_prefix(blank + 1);
     }
-    if (count != fields.size() || fields[0] != kMagic || fields[1] != kVersion ||
+    if (count != fields.size() || fields[0] != magic || fields[1] != version ||
         !is_valid_id(fields[2]) || (fields[3] != "n" && fields[3] != "d")) {
         return std::nullopt;
     }

@@ -21,22 +21,22 @@ namespace skrim {
 
 namespace {
 
-constexpr std::size_t kMaxRecordSize = std::size_t{64} * 1024;
-constexpr char kReady[] = "ready";
-constexpr char kRecord[] = "info.json";
-constexpr char kInbox[] = "inbox";
+constexpr std::size_t max_record_size = std::size_t{64} * 1024;
+constexpr char ready_name[] = "ready";
+constexpr char record_name[] = "info.json";
+constexpr char inbox_name[] = "inbox";
 // The pid namespace the record's pid belongs to, beside the record so its six members stay.
-constexpr char kOwnerNamespace[] = "owner-pid-namespace";
-constexpr std::size_t kMaxNamespaceSize = 256;
+constexpr char owner_namespace[] = "owner-pid-namespace";
+constexpr std::size_t max_namespace_size = 256;
 
 // The record as stored; refused when the reader could not read it back (all of it is the session
 // id, which comes from the environment and may be of any length).
 std::string storable_record(const std::string& id, std::string bytes) {
-    if (bytes.size() > kMaxRecordSize) {
-        throw SkrimError(kExitFailure, "cannot store the record of perch " + id +
+    if (bytes.size() > max_record_size) {
+        throw SkrimError(exit_failure, "cannot store the record of perch " + id +
                                            ": it would take " + std::to_string(bytes.size()) +
                                            " bytes, more than the " +
-                                           std::to_string(kMaxRecordSize) +
+                                           std::to_string(max_record_size) +
                                            " a record may have (is SKRIM_SESSION_ID that long?)");
     }
     return bytes;
@@ -45,7 +45,7 @@ std::string storable_record(const std::string& id, std::string bytes) {
 // Whether the owner named by the record is alive, or cannot be checked from here: a pid of
 // another pid namespace names some other process here, or none, and never proves the owner gone.
 bool owner_in_use(const Perch& perch, const PerchRecord& record) {
-    auto noted = read_small_file_at(perch.dir.fd(), kOwnerNamespace, kMaxNamespaceSize);
+    auto noted = read_small_file_at(perch.dir.fd(), owner_namespace, max_namespace_size);
     if (noted && *noted != own_pid_namespace()) {
         return true;
     }
@@ -92,7 +92,7 @@ std::vector<std::string> Skrimery::perch_ids() const {
 }
 
 bool Perch::registered() const {
-    return inbox.has_value() && entry_exists_at(dir.fd(), kReady);
+    return inbox.has_value() && entry_exists_at(dir.fd(), ready_name);
 }
 
 std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id) {
@@ -100,7 +100,7 @@ std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id)
     if (!dir) {
         return std::nullopt;
     }
-    auto inbox = dir->open_child(kInbox, false);
+    auto inbox = dir->open_child(inbox_name, false);
     return Perch{id, std::move(*dir), std::move(inbox)};
 }
 
@@ -129,7 +129,7 @@ void for_each_perch(const Skrimery& skrimery, const std::function<void(const Per
 }
 
 std::optional<std::string> read_record_bytes(const Perch& perch) {
-    return read_small_file_at(perch.dir.fd(), kRecord, kMaxRecordSize);
+    return read_small_file_at(perch.dir.fd(), record_name, max_record_size);
 }
 
 std::optional<PerchRecord> read_record(const Perch& perch) {
@@ -169,7 +169,7 @@ std::size_t rejected_count(const Perch& perch) {
     std::vector<std::string> names = directory_entries(perch.dir.fd());
     return static_cast<std::size_t>(
         std::count_if(names.begin(), names.end(),
-                      [](const std::string& name) { return name.starts_with(kRejectedPrefix); }));
+                      [](const std::string& name) { return name.starts_with(rejected_prefix); }));
 }
 
 PerchRecord new_registration(const std::string& id) {
@@ -179,7 +179,7 @@ PerchRecord new_registration(const std::string& id) {
     record.mode = "listen";
     record.started = utc_timestamp(std::time(nullptr));
     record.session_id = environment_value("SKRIM_SESSION_ID").value_or("");
-    record.state = std::string(kStateListener);
+    record.state = std::string(state_listener);
     return record;
 }
 
@@ -190,17 +190,17 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
         // Removed by someone else between its making and its opening.
         throw_system_error("cannot create " + data.skrimery().string(), ENOENT);
     }
-    FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::kExclusive);
+    FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::exclusive);
     TrustedDir dir = skrimery->dir().make_child(record.skrim_id);
-    dir.make_child(kInbox);
+    dir.make_child(inbox_name);
     // The namespace goes first: a record is never read beside the namespace of an older one.
     if (const std::optional<std::string>& name = own_pid_namespace()) {
-        replace_file_at(dir.fd(), kOwnerNamespace, *name, dir.path() / kOwnerNamespace);
-    } else if (::unlinkat(dir.fd(), kOwnerNamespace, 0) != 0 && errno != ENOENT) {
-        throw_system_error("cannot remove " + (dir.path() / kOwnerNamespace).string(), errno);
+        replace_file_at(dir.fd(), owner_namespace, *name, dir.path() / owner_namespace);
+    } else if (::unlinkat(dir.fd(), owner_namespace, 0) != 0 && errno != ENOENT) {
+        throw_system_error("cannot remove " + (dir.path() / owner_namespace).string(), errno);
     }
-    replace_file_at(dir.fd(), kRecord, bytes, dir.path() / kRecord);
-    create_file_if_missing_at(dir.fd(), kReady, dir.path() / kReady);
+    replace_file_at(dir.fd(), record_name, bytes, dir.path() / record_name);
+    create_file_if_missing_at(dir.fd(), ready_name, dir.path() / ready_name);
     // Housekeeping never costs the registration: what is not cleaned now is cleaned next time.
     try {
         if (auto perch = open_perch(*skrimery, record.skrim_id)) {
@@ -217,19 +217,19 @@ bool remove_perch(Skrimery& skrimery, const std::string& id,
     if (!entry_exists_at(skrimery.dir().fd(), id)) {
         return false;
     }
-    FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::kExclusive);
+    FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::exclusive);
     std::optional<Perch> perch = open_perch(skrimery, id);
     if (!perch || (only_if && !only_if(*perch))) {
         return false;
     }
-    if (::unlinkat(perch->dir.fd(), kReady, 0) != 0 && errno != ENOENT) {
-        throw_system_error("cannot remove " + (perch->dir.path() / kReady).string(), errno);
+    if (::unlinkat(perch->dir.fd(), ready_name, 0) != 0 && errno != ENOENT) {
+        throw_system_error("cannot remove " + (perch->dir.path() / ready_name).string(), errno);
     }
     remove_tree_at(skrimery.dir().fd(), id, perch->dir.path());
     // The perch is gone, so are its locks; one still held (a poll on its way out) goes later.
     for (const std::string& name : {handover_lock_name(id), poll_lock_name(id)}) {
         if (auto other =
-                FileLock::try_existing(skrimery.locks(), name, FileLock::Mode::kExclusive)) {
+                FileLock::try_existing(skrimery.locks(), name, FileLock::Mode::exclusive)) {
             other->remove_file(skrimery.locks(), name);
         }
     }
@@ -241,7 +241,7 @@ void tidy_perch(Skrimery& skrimery, const std::string& id) {
     if (!entry_exists_at(skrimery.dir().fd(), id)) {
         return;
     }
-    FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::kExclusive);
+    FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::exclusive);
     if (std::optional<Perch> perch = open_perch(skrimery, id)) {
         remove_leftovers(*perch, std::time(nullptr));
     }
@@ -256,19 +256,19 @@ bool set_perch_state(const DataDir& data, const std::string& id, std::string_vie
     if (!perch || !perch->registered()) {
         return false;
     }
-    FileLock lock(skrimery->locks(), perch_lock_name(id), FileLock::Mode::kExclusive);
+    FileLock lock(skrimery->locks(), perch_lock_name(id), FileLock::Mode::exclusive);
     if (!perch->registered()) {
         return false;
     }
     auto bytes = read_record_bytes(*perch);
     auto updated = bytes ? with_state(*bytes, state) : std::nullopt;
     if (!updated) {
-        throw SkrimError(kExitFailure, "the record of perch " + id +
+        throw SkrimError(exit_failure, "the record of perch " + id +
                                            " is missing or broken; run `skrim setup " + id +
                                            "` to renew it");
     }
-    replace_file_at(perch->dir.fd(), kRecord, storable_record(id, std::move(*updated)),
-                    perch->dir.path() / kRecord);
+    replace_file_at(perch->dir.fd(), record_name, storable_record(id, std::move(*updated)),
+                    perch->dir.path() / record_name);
     return true;
 }
 

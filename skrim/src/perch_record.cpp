@@ -90,7 +90,7 @@ std::string utc_timestamp(std::time_t when) {
 }
 
 bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& record) {
-    return is_worker_id(id) || (record && record->state == kStateWorking);
+    return is_worker_id(id) || (record && record->state == state_working);
 }
 
 bool owner_alive(const PerchRecord& record) {

@@ -211,7 +211,7 @@ void remove_tree_at(int parent_fd, const std::string& name, const std::filesyste
             throw_system_error("cannot remove " + shown.string(), errno);
         }
     }
-    throw SkrimError(kExitFailure, "cannot remove " + shown.string() + ": it keeps filling up");
+    throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
 UniqueNumber next_unique_number() {

@@ -19,12 +19,12 @@ namespace skrim {
 
 namespace {
 
-constexpr std::string_view kSuffix = ".msg";
-constexpr std::size_t kSequenceLength = 20;
-constexpr std::size_t kNameLength = kSequenceLength + 1 + 10 + 1 + 10 + 4;
+constexpr std::string_view suffix = ".msg";
+constexpr std::size_t sequence_length = 20;
+constexpr std::size_t name_length = sequence_length + 1 + 10 + 1 + 10 + 4;
 // The last sequence given out, and the inbox's change stamp right after it went in.
-constexpr char kSequenceFile[] = "sequence";
-constexpr std::size_t kMaxSequenceFileSize = 128;
+constexpr char sequence_file[] = "sequence";
+constexpr std::size_t max_sequence_file_size = 128;
 
 bool all_digits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -45,10 +45,10 @@ std::string increment(const std::string& sequence) {
 
 // The highest sequence among `names` (spool file names; others are ignored), zeros for none.
 std::string highest_sequence(const std::vector<std::string>& names) {
-    std::string highest(kSequenceLength, '0');
+    std::string highest(sequence_length, '0');
     for (const std::string& name : names) {
-        if (is_message_name(name) && name.compare(0, kSequenceLength, highest) > 0) {
-            highest = name.substr(0, kSequenceLength);
+        if (is_message_name(name) && name.compare(0, sequence_length, highest) > 0) {
+            highest = name.substr(0, sequence_length);
         }
     }
     return highest;
@@ -59,8 +59,8 @@ std::string highest_sequence(const std::vector<std::string>& names) {
 std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
     std::vector<std::string> names;
     for (const std::string& name : directory_entries(perch_fd)) {
-        if (name.starts_with(kHandingPrefix)) {
-            names.push_back(name.substr(kHandingPrefix.size()));
+        if (name.starts_with(handing_prefix)) {
+            names.push_back(name.substr(handing_prefix.size()));
         }
     }
     std::vector<std::string> waiting = directory_entries(inbox_fd);
@@ -75,20 +75,20 @@ std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
 class SequenceCounter {
   public:
     SequenceCounter(const TrustedDir& perch_dir, const TrustedDir& inbox)
-        : inbox_(inbox), lock_(perch_dir, kSequenceFile, FileLock::Mode::kExclusive) {
+        : inbox_(inbox), lock_(perch_dir, sequence_file, FileLock::Mode::exclusive) {
         std::string stored;
-        if (!read_to_end(lock_.fd(), stored, kMaxSequenceFileSize)) {
+        if (!read_to_end(lock_.fd(), stored, max_sequence_file_size)) {
             stored.clear();
         }
         stored_size_ = stored.size();
         // "<sequence> <stamp>\n"
-        std::string last(kSequenceLength, '0');
+        std::string last(sequence_length, '0');
         std::string stamp;
-        if (stored.size() > kSequenceLength + 1 && stored.back() == '\n' &&
-            all_digits(std::string_view(stored).substr(0, kSequenceLength)) &&
-            stored[kSequenceLength] == ' ') {
-            last = stored.substr(0, kSequenceLength);
-            stamp = stored.substr(kSequenceLength + 1, stored.size() - kSequenceLength - 2);
+        if (stored.size() > sequence_length + 1 && stored.back() == '\n' &&
+            all_digits(std::string_view(stored).substr(0, sequence_length)) &&
+            stored[sequence_length] == ' ') {
+            last = stored.substr(0, sequence_length);
+            stamp = stored.substr(sequence_length + 1, stored.size() - sequence_length - 2);
         }
         if (stamp.empty() || stamp != inbox_stamp()) {
             last = std::max(last, highest_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
@@ -143,8 +143,8 @@ std::string message_name(std::string_view sequence) {
 }
 
 bool is_message_name(std::string_view name) {
-    return name.size() == kNameLength && name.substr(20, 1) == "-" && name.substr(31, 1) == "-" &&
-           name.substr(42) == kSuffix && all_digits(name.substr(0, 20)) &&
+    return name.size() == name_length && name.substr(20, 1) == "-" && name.substr(31, 1) == "-" &&
+           name.substr(42) == suffix && all_digits(name.substr(0, 20)) &&
            all_digits(name.substr(21, 10)) && all_digits(name.substr(32, 10));
 }
 
@@ -207,7 +207,7 @@ namespace {
 struct Opened {
     foundation::FileDescriptor fd;
     struct stat info {};
-    SpoolRead status = SpoolRead::kOk;
+    SpoolRead status = SpoolRead::ok;
     int error = 0;
 };
 
@@ -217,16 +217,16 @@ Opened open_spooled(int inbox_fd, const std::string& name) {
     if (!opened.fd.valid()) {
         opened.error = errno;
         // A symbolic link is no message of ours; everything else may pass.
-        opened.status = opened.error == ENOENT          ? SpoolRead::kGone
-                        : is_link_refusal(opened.error) ? SpoolRead::kForeign
-                                                        : SpoolRead::kFailed;
+        opened.status = opened.error == ENOENT          ? SpoolRead::gone
+                        : is_link_refusal(opened.error) ? SpoolRead::foreign
+                                                        : SpoolRead::failed;
         return opened;
     }
     if (::fstat(opened.fd.get(), &opened.info) != 0) {
         opened.error = errno;
-        opened.status = SpoolRead::kFailed;
+        opened.status = SpoolRead::failed;
     } else if (!S_ISREG(opened.info.st_mode) || opened.info.st_uid != ::geteuid()) {
-        opened.status = SpoolRead::kForeign;
+        opened.status = SpoolRead::foreign;
     }
     return opened;
 }
@@ -248,31 +248,31 @@ OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
     SpooledHeader& spooled = result.spooled;
     spooled.status = opened.status;
     spooled.error = opened.error;
-    if (opened.status != SpoolRead::kOk) {
+    if (opened.status != SpoolRead::ok) {
         return result;
     }
     spooled.stamp = stamp_of(opened.info);
     const auto seen = known != nullptr ? known->find(name) : KnownHeaders::const_iterator{};
-    if (known != nullptr && seen != known->end() && seen->second.status == SpoolRead::kOk &&
+    if (known != nullptr && seen != known->end() && seen->second.status == SpoolRead::ok &&
         seen->second.stamp == spooled.stamp) {
         spooled.header = seen->second.header;
         result.fd = std::move(opened.fd);
         return result;
     }
-    char prefix[kMaxHeaderSize];
+    char prefix[max_header_size];
     ssize_t got;
     do {
         got = ::pread(opened.fd.get(), prefix, sizeof prefix, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        spooled.status = SpoolRead::kFailed;
+        spooled.status = SpoolRead::failed;
         spooled.error = errno;
         return result;
     }
     auto header = decode_header(std::string_view(prefix, static_cast<std::size_t>(got)));
     if (!header ||
         static_cast<std::size_t>(opened.info.st_size) != header->header_size + header->body_size) {
-        spooled.status = SpoolRead::kCorrupt;
+        spooled.status = SpoolRead::corrupt;
         return result;
     }
     spooled.header = std::move(*header);
@@ -285,7 +285,7 @@ SpooledHeader read_spooled_header(int inbox_fd, const std::string& name) {
 }
 
 void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name) {
-    std::string target = std::string(kRejectedPrefix) + name;
+    std::string target = std::string(rejected_prefix) + name;
     if (::renameat(inbox.fd(), name.c_str(), perch_dir.fd(), target.c_str()) != 0 &&
         errno != ENOENT) {
         throw_system_error("cannot move " + (inbox.path() / name).string() + " out of the inbox",

@@ -14,10 +14,10 @@ namespace skrim {
 
 namespace {
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 [[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
-    throw SkrimError(kExitFailure, "refusing to use " + path.string() + ": " + why);
+    throw SkrimError(exit_failure, "refusing to use " + path.string() + ": " + why);
 }
 
 std::string octal_mode(mode_t mode) {
@@ -29,7 +29,7 @@ std::string octal_mode(mode_t mode) {
 int open_dir_at(int parent_fd, const std::string& name) {
     int fd;
     do {
-        fd = ::openat(parent_fd, name.c_str(), kDirFlags);
+        fd = ::openat(parent_fd, name.c_str(), dir_flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

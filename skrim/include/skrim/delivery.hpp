@@ -7,12 +7,12 @@
 
 namespace skrim {
 
-enum class Delivery { kSent, kNoPerch };
+enum class Delivery { sent, no_perch };
 
 // Spools `message` into the inbox of `perch`, opened through `skrimery`. Holds the perch lock
-// shared, so a concurrent stop either happens before (kNoPerch, nothing written) or waits until
+// shared, so a concurrent stop either happens before (no_perch, nothing written) or waits until
 // the message is in place. Throws SkrimError on file system failures.
-// The message is on disk (file and inbox entry flushed) before kSent is returned.
+// The message is on disk (file and inbox entry flushed) before sent is returned.
 Delivery deliver_message(Skrimery& skrimery, const Perch& perch, const Message& message);
 
 }  // namespace skrim

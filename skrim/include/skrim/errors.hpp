@@ -6,9 +6,9 @@
 namespace skrim {
 
 // Exit codes shared by every command.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
 
 // A failure that ends the command: main prints "skrim: <what>" on stderr and exits with the code.
 class SkrimError : public std::runtime_error {

@@ -14,7 +14,7 @@ namespace skrim {
 // on two different files. Held until destruction; released at once when the process dies.
 class FileLock {
   public:
-    enum class Mode { kShared, kExclusive };
+    enum class Mode { shared, exclusive };
 
     // Creates the lock file `name` in `dir` when missing and blocks until the lock is granted.
     // Throws SkrimError.

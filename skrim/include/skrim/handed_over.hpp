@@ -12,8 +12,8 @@ namespace skrim {
 
 // How the writing of one message's hand-over text ended.
 struct HandoverWrite {
-    enum class Outcome { kWhole, kReadFailed, kWriteFailed };
-    Outcome outcome = Outcome::kWhole;
+    enum class Outcome { whole, read_failed, write_failed };
+    Outcome outcome = Outcome::whole;
     int error = 0;
     // Part of the text reached the output and stayed there. Never for a regular file: what went
     // out is cut off again there.

@@ -14,10 +14,10 @@ namespace skrim {
 // A perch remembers who sent the messages its polls handed over, one id per line in
 // <perch>/handled-senders, so `reply` can still answer them after they left the spool. A sender
 // handled again is written again at the end, so the later lines hold the most recently handled.
-// The record is bounded: past kMaxHandledSenders lines it is rewritten with the most recently
+// The record is bounded: past max_handled_senders lines it is rewritten with the most recently
 // handled half.
-inline constexpr char kHandledSendersFile[] = "handled-senders";
-inline constexpr std::size_t kMaxHandledSenders = 1024;
+inline constexpr char handled_senders_file[] = "handled-senders";
+inline constexpr std::size_t max_handled_senders = 1024;
 
 // Whether `sender` is listed. Reads records of any size, a torn last line included.
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender);
@@ -40,7 +40,7 @@ class HandledSenders {
     void touch(const std::string& sender);
 
     const TrustedDir& perch_dir_;
-    // Distinct senders, least recently handled first, at most kMaxHandledSenders.
+    // Distinct senders, least recently handled first, at most max_handled_senders.
     std::list<std::string> order_;
     std::map<std::string, std::list<std::string>::iterator, std::less<>> listed_;
     std::size_t lines_ = 0;  // lines in the file, repeats included

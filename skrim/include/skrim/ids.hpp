@@ -5,7 +5,7 @@
 
 namespace skrim {
 
-inline constexpr std::size_t kMaxIdLength = 64;
+inline constexpr std::size_t max_id_length = 64;
 
 // Perch and sender ids: 1 to 64 characters of A-Z a-z 0-9 . _ -, not starting with a dot.
 // They become path components, so nothing else may pass.

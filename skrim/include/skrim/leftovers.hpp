@@ -9,10 +9,10 @@ namespace skrim {
 
 // A file a writer is still busy with is never that old: writers hold the perch lock while they
 // write, and this margin also covers a writer that does not.
-inline constexpr std::chrono::seconds kLeftoverAge{3600};
+inline constexpr std::chrono::seconds leftover_age{3600};
 
 // Removes what killed writers left in a perch, each entry only when its last change is at least
-// kLeftoverAge before `now`: in the perch directory the temporary files of senders (.incoming-*)
+// leftover_age before `now`: in the perch directory the temporary files of senders (.incoming-*)
 // and of replaced files (.*.tmp), in the inbox every entry that is not a message file. Message
 // files, handing-* and rejected-* files are never touched. To be called under the perch lock held
 // exclusively. Throws SkrimError when a directory cannot be listed or an entry cannot be removed.

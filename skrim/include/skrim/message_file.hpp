@@ -8,9 +8,9 @@
 namespace skrim {
 
 // Bodies are raw bytes of any kind; the cap keeps one message from exhausting memory.
-inline constexpr std::size_t kMaxBodySize = std::size_t{64} * 1024 * 1024;
+inline constexpr std::size_t max_body_size = std::size_t{64} * 1024 * 1024;
 // A header never needs more than this, line feed included.
-inline constexpr std::size_t kMaxHeaderSize = 128;
+inline constexpr std::size_t max_header_size = 128;
 
 struct Message {
     std::string sender;
@@ -32,7 +32,7 @@ struct MessageHeader {
 // One message file: the header line
 //   "skrim-message 1 <sender> <n|d> <body size>\n"
 // (n = normal, d = deferred; size in decimal without leading zeros), then exactly that many body
-// bytes. The sender must be a valid id and the body at most kMaxBodySize bytes.
+// bytes. The sender must be a valid id and the body at most max_body_size bytes.
 std::string encode_message(const Message& message);
 
 // Reads the header from the first bytes of a file; rejects anything malformed.

@@ -7,9 +7,9 @@
 
 namespace skrim {
 
-inline constexpr std::string_view kStateListener = "listener";
-inline constexpr std::string_view kStateWorking = "working";
-inline constexpr std::string_view kStateSignedOff = "signed-off";
+inline constexpr std::string_view state_listener = "listener";
+inline constexpr std::string_view state_working = "working";
+inline constexpr std::string_view state_signed_off = "signed-off";
 
 // The content of a perch's info.json.
 struct PerchRecord {
@@ -18,7 +18,7 @@ struct PerchRecord {
     std::string mode = "listen";
     std::string started;
     std::string session_id;
-    std::string state = std::string(kStateListener);
+    std::string state = std::string(state_listener);
 
     bool operator==(const PerchRecord&) const = default;
 };

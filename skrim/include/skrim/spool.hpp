@@ -23,9 +23,9 @@ bool is_message_name(std::string_view name);
 std::string next_sequence(const std::vector<std::string>& names);
 
 // A message being handed over lies in the perch directory under this prefix and its spool name.
-inline constexpr std::string_view kHandingPrefix = "handing-";
+inline constexpr std::string_view handing_prefix = "handing-";
 // A file set aside from the inbox lies in the perch directory under this prefix and its name.
-inline constexpr std::string_view kRejectedPrefix = "rejected-";
+inline constexpr std::string_view rejected_prefix = "rejected-";
 
 // Writes the message to a temporary file in the perch directory, flushes it to disk, renames it
 // into the inbox (never replacing another file, so no reader sees part of it) and flushes the
@@ -37,11 +37,11 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const M
 std::vector<std::string> message_names(int inbox_fd);
 
 enum class SpoolRead {
-    kOk,
-    kGone,     // removed meanwhile
-    kCorrupt,  // read whole, and no message
-    kForeign,  // not a regular file of the caller: never taken as a message
-    kFailed,   // could not be read for now (`error`); it may well be fine later
+    ok,
+    gone,     // removed meanwhile
+    corrupt,  // read whole, and no message
+    foreign,  // not a regular file of the caller: never taken as a message
+    failed,   // could not be read for now (`error`); it may well be fine later
 };
 
 // Which file a header was read from: while the file at that name is still this one, unchanged,
@@ -56,7 +56,7 @@ struct FileStamp {
 };
 
 struct SpooledHeader {
-    SpoolRead status = SpoolRead::kGone;
+    SpoolRead status = SpoolRead::gone;
     int error = 0;
     MessageHeader header;
     FileStamp stamp;

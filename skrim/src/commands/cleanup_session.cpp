@@ -42,7 +42,7 @@ int run_cleanup_session() {
         }
     }
     report("CLEANED:" + std::to_string(removed));
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ int run_list(bool verbose, bool all) {
     }
     out.pop_back();
     report(out);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int run_live_commune(const std::optional<std::string>& self_id) {
         resolve_caller(skrimery ? &*skrimery : nullptr, self_id, "skrim live commune SELF_ID");
     if (!open_registered_perch(skrimery, me)) {
         report("NO_PERCH:" + me);
-        return kExitFailure;
+        return exit_failure;
     }
     Message message{me, false, read_body_from_stdin()};
     std::vector<std::string> targets;
@@ -37,7 +37,7 @@ int run_live_commune(const std::optional<std::string>& self_id) {
             if (!is_online(*skrimery, perch, record)) {
                 return;
             }
-            if (!record || record->state != kStateSignedOff) {
+            if (!record || record->state != state_signed_off) {
                 targets.push_back(perch.id);
             }
         });
@@ -48,7 +48,7 @@ int run_live_commune(const std::optional<std::string>& self_id) {
         // A target that cannot be reached keeps none of the others from their message.
         try {
             std::optional<Perch> perch = open_registered_perch(skrimery, id);
-            if (perch && deliver_message(*skrimery, *perch, message) == Delivery::kSent) {
+            if (perch && deliver_message(*skrimery, *perch, message) == Delivery::sent) {
                 report("SENT:" + id);
                 ++reached;
             }
@@ -58,7 +58,7 @@ int run_live_commune(const std::optional<std::string>& self_id) {
         }
     }
     report("COMMUNED:" + std::to_string(reached));
-    return failed > 0 ? kExitFailure : kExitOk;
+    return failed > 0 ? exit_failure : exit_ok;
 }
 
 }  // namespace

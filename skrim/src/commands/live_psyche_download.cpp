@@ -31,7 +31,7 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
     std::optional<Perch> perch = skrimery ? open_perch(*skrimery, me) : std::nullopt;
     if (!perch || !perch->registered()) {
         report("NO_PERCH:" + me);
-        return kExitFailure;
+        return exit_failure;
     }
     // The record, then every waiting message as a poll would hand it over; nothing is consumed.
     // Each message is written as it is read, so no message is held whole, let alone the spool.
@@ -42,14 +42,14 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
     const int inbox_fd = perch->inbox->fd();
     for (const std::string& name : message_names(inbox_fd)) {
         OpenedMessage opened = open_spooled_message(inbox_fd, name);
-        if (opened.spooled.status != SpoolRead::kOk) {
+        if (opened.spooled.status != SpoolRead::ok) {
             continue;
         }
         HandoverWrite written = HandoverText(opened).write_to(STDOUT_FILENO);
-        if (written.outcome == HandoverWrite::Outcome::kWriteFailed) {
+        if (written.outcome == HandoverWrite::Outcome::write_failed) {
             throw_system_error("cannot write to stdout", written.error);
         }
-        if (written.outcome == HandoverWrite::Outcome::kReadFailed) {
+        if (written.outcome == HandoverWrite::Outcome::read_failed) {
             std::string what = "cannot read " + (perch->inbox->path() / name).string();
             if (written.cut) {
                 throw_system_error(what + " (stdout holds part of it)", written.error);
@@ -60,7 +60,7 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
         ++waiting;
     }
     report("PSYCHE:" + me + " waiting=" + std::to_string(waiting));
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

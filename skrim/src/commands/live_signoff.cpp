@@ -19,12 +19,12 @@ int run_live_signoff(bool signed_off, const std::optional<std::string>& self_id)
     }
     DataDir data = DataDir::from_environment();
     std::string me = resolve_caller(data, self_id, "skrim live signoff true|false SELF_ID");
-    if (!set_perch_state(data, me, signed_off ? kStateSignedOff : kStateListener)) {
+    if (!set_perch_state(data, me, signed_off ? state_signed_off : state_listener)) {
         report("NO_PERCH:" + me);
-        return kExitFailure;
+        return exit_failure;
     }
     report((signed_off ? "SIGNED_OFF:" : "SIGNED_ON:") + me);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

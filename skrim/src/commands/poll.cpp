@@ -24,21 +24,21 @@ namespace skrim {
 namespace {
 
 // How long a waiting poll pauses before it tries again after an error that may pass.
-constexpr std::chrono::milliseconds kRetryPause{500};
+constexpr std::chrono::milliseconds retry_pause{500};
 // How often a poll waiting for the hand-over lock asks for it again; it watches the perch
 // meanwhile.
-constexpr std::chrono::milliseconds kLockRetry{50};
+constexpr std::chrono::milliseconds lock_retry{50};
 
 // The hand-over lock. Another poll may hold it for long (its reader stalls), so it is asked for
 // without blocking, between looks at the perch: nothing when the perch was stopped meanwhile.
 std::optional<FileLock> lock_hand_over(Skrimery& skrimery, const Perch& perch, InboxWatch& watch) {
     for (;;) {
         if (std::optional<FileLock> lock = FileLock::try_create(
-                skrimery.locks(), handover_lock_name(perch.id), FileLock::Mode::kExclusive)) {
+                skrimery.locks(), handover_lock_name(perch.id), FileLock::Mode::exclusive)) {
             return lock;
         }
         // Arrivals need no note: the hand-over looks at the whole inbox.
-        if (watch.wait(kLockRetry).perch_gone || !perch.registered()) {
+        if (watch.wait(lock_retry).perch_gone || !perch.registered()) {
             return std::nullopt;
         }
     }
@@ -79,7 +79,7 @@ bool perch_ended(const InboxWatch::Events& events, const Perch& perch) {
 // a message that fails each time would be tried at full speed. Ends early only when the perch
 // goes.
 bool stopped_during_pause(const Perch& perch, InboxWatch& watch) {
-    const auto until = std::chrono::steady_clock::now() + kRetryPause;
+    const auto until = std::chrono::steady_clock::now() + retry_pause;
     for (;;) {
         auto left =
             std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -122,7 +122,7 @@ int serve(Skrimery& skrimery, const Perch& perch, InboxWatch& watch, bool once) 
     KnownHeaders known;
     auto stopped = [&perch] {
         report("STOPPED:" + perch.id);
-        return kExitOk;
+        return exit_ok;
     };
     // A look at the whole inbox (arrived unset): at the start, after dropped events and after a
     // failure.
@@ -134,10 +134,10 @@ int serve(Skrimery& skrimery, const Perch& perch, InboxWatch& watch, bool once) 
             return stopped();
         }
         if (round.output_lost) {
-            return kExitFailure;
+            return exit_failure;
         }
         if (once && (round.handed > 0 || round.failed)) {
-            return round.failed ? kExitFailure : kExitOk;
+            return round.failed ? exit_failure : exit_ok;
         }
         if (round.failed) {
             if (stopped_during_pause(perch, watch)) {
@@ -168,13 +168,13 @@ int run_poll(const std::string& id, bool setup, bool once) {
     std::optional<Perch> perch = open_registered_perch(skrimery, id);
     if (!perch) {
         report("NO_PERCH:" + id);
-        return kExitFailure;
+        return exit_failure;
     }
     // Held as long as this poll runs: the perch counts as in use even when its owner is gone.
-    FileLock running(skrimery->locks(), poll_lock_name(id), FileLock::Mode::kShared);
+    FileLock running(skrimery->locks(), poll_lock_name(id), FileLock::Mode::shared);
     if (!perch->registered()) {
         report("NO_PERCH:" + id);
-        return kExitFailure;
+        return exit_failure;
     }
     // The watch comes before the first look into the inbox, so no arrival falls in between.
     std::optional<InboxWatch> watch_holder;
@@ -183,14 +183,14 @@ int run_poll(const std::string& id, bool setup, bool once) {
     } catch (const SkrimError&) {
         if (!perch->registered()) {  // stopped in the meantime
             report("NO_PERCH:" + id);
-            return kExitFailure;
+            return exit_failure;
         }
         throw;
     }
     InboxWatch& watch = *watch_holder;
     if (!perch->registered()) {
         report("STOPPED:" + id);
-        return kExitOk;
+        return exit_ok;
     }
     if (setup) {
         report("READY:" + id);

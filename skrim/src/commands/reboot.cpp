@@ -22,7 +22,7 @@ int run_reboot(const std::optional<std::string>& id) {
     // Registration keeps the inbox, so messages that arrived meanwhile survive the restart.
     register_perch(data, new_registration(me));
     report("READY:" + me);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ bool has_waiting_message_from(const Perch& perch, const std::string& sender) {
     const auto names = message_names(inbox_fd);
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         SpooledHeader spooled = read_spooled_header(inbox_fd, name);
-        return spooled.status == SpoolRead::kOk && spooled.header.sender == sender;
+        return spooled.status == SpoolRead::ok && spooled.header.sender == sender;
     });
 }
 
@@ -50,16 +50,16 @@ int run_reply(const std::string& target, const std::optional<std::string>& my_id
 
     if (!has_had_message_from(skrimery, me, target)) {
         report("NO_MESSAGES:" + target);
-        return kExitFailure;
+        return exit_failure;
     }
     Message message{me, false, read_body_from_stdin()};
     std::optional<Perch> perch = open_registered_perch(skrimery, target);
-    if (!perch || deliver_message(*skrimery, *perch, message) == Delivery::kNoPerch) {
+    if (!perch || deliver_message(*skrimery, *perch, message) == Delivery::no_perch) {
         report("NO_PERCH:" + target);
-        return kExitFailure;
+        return exit_failure;
     }
     report("REPLIED:" + target);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace skrim {
 
 namespace {
 
-enum class SendCommand { kDeliver, kSend };
+enum class SendCommand { deliver, send };
 
 int run_send(SendCommand command, const std::string& target, const std::optional<std::string>& from,
              bool deferred) {
@@ -25,7 +25,7 @@ int run_send(SendCommand command, const std::string& target, const std::optional
     // The tree is opened once, for the caller and the target alike.
     std::optional<Skrimery> skrimery = Skrimery::open(DataDir::from_environment(), false);
     // Both commands point to `send` with an explicit sender: it is the form that always works.
-    const char* name = command == SendCommand::kDeliver ? "deliver" : "send";
+    const char* name = command == SendCommand::deliver ? "deliver" : "send";
     std::string sender = resolve_caller(
         skrimery ? &*skrimery : nullptr, from,
         std::string("skrim send TARGET FROM (or skrim ") + name + " " + target + " YOUR_ID)");
@@ -34,15 +34,15 @@ int run_send(SendCommand command, const std::string& target, const std::optional
     std::optional<Perch> perch = open_registered_perch(skrimery, target);
     if (!perch) {
         report("NO_PERCH:" + target);
-        return kExitFailure;
+        return exit_failure;
     }
     Message message{sender, deferred, read_body_from_stdin()};
-    if (deliver_message(*skrimery, *perch, message) == Delivery::kNoPerch) {
+    if (deliver_message(*skrimery, *perch, message) == Delivery::no_perch) {
         report("NO_PERCH:" + target);
-        return kExitFailure;
+        return exit_failure;
     }
     report("SENT:" + target);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ Command deliver_command() {
             .positionals = {{"TARGET", "Receiving perch id", true},
                             {"FROM", "Your perch id (resolved when left out)"}},
             .run = [](const GivenArguments& given) {
-                return run_send(SendCommand::kDeliver, given.required("TARGET"),
-                                given.value("FROM"), false);
+                return run_send(SendCommand::deliver, given.required("TARGET"), given.value("FROM"),
+                                false);
             }};
 }
 
@@ -65,7 +65,7 @@ Command send_command() {
                             {"FROM", "Your perch id (resolved when left out)"}},
             .flags = {{"--deferred", "Do not wake an idle poll; hand over at its next wake-up"}},
             .run = [](const GivenArguments& given) {
-                return run_send(SendCommand::kSend, given.required("TARGET"), given.value("FROM"),
+                return run_send(SendCommand::send, given.required("TARGET"), given.value("FROM"),
                                 given.flag("--deferred"));
             }};
 }

@@ -24,7 +24,7 @@ int run_session_resume() {
     if (!emit(out)) {
         throw_system_error("cannot write to stdout", errno);
     }
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ int run_setup(const std::string& id) {
     DataDir data = DataDir::from_environment();
     register_perch(data, new_registration(id));
     report("READY:" + id);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

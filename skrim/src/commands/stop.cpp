@@ -31,10 +31,10 @@ int run_stop(const std::optional<std::string>& id, bool all) {
         }
         if (failed > 0) {
             report("skrim: " + std::to_string(failed) + " perch(es) could not be stopped");
-            return kExitFailure;
+            return exit_failure;
         }
         report("STOPPED:all");
-        return kExitOk;
+        return exit_ok;
     }
     require_valid_id(*id, "perch id");
     DataDir data = DataDir::from_environment();
@@ -43,7 +43,7 @@ int run_stop(const std::optional<std::string>& id, bool all) {
         remove_perch(*skrimery, *id);
     }
     report("STOPPED:" + *id);
-    return kExitOk;
+    return exit_ok;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 using Housekeeping = SkrimTest;
 
-constexpr std::time_t kHour = 3600;
+constexpr std::time_t hour = 3600;
 
 // Pumps the poll until its stdout holds `text`.
 bool wait_for_out(ChildProcess& poll, const std::string& text) {
@@ -47,7 +47,7 @@ void age(const fs::path& path, std::time_t seconds) {
 // The session that ran `setup` has ended, but the poll it started still listens: the perch is in
 // use. It is online for every command that asks, and it stays with its waiting messages.
 TEST_F(Housekeeping, APerchWithARunningPollIsOnlineThoughItsOwnerIsGone) {
-    home.write_perch("orphan", record_json("orphan", kDeadPid));
+    home.write_perch("orphan", record_json("orphan", dead_pid));
     ASSERT_EQ(skrim({"setup", "friend"}).exit_code, 0);
     std::optional<ChildProcess> poll = start({"poll", "orphan"});
     ASSERT_EQ(skrim({"deliver", "orphan", "peer"}, "are you there\n").exit_code, 0);
@@ -115,11 +115,11 @@ TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
         bool removed;
     };
     const std::vector<Leftover> leftovers = {
-        {".incoming-12345-0", 2 * kHour, true},
+        {".incoming-12345-0", 2 * hour, true},
         {".incoming-12345-1", 60, false},
-        {"inbox/stray.txt", 2 * kHour, true},
+        {"inbox/stray.txt", 2 * hour, true},
         {"inbox/stray-fresh", 60, false},
-        {"rejected-00000000000000000009-0000000001-0000000000.msg", 2 * kHour, false},
+        {"rejected-00000000000000000009-0000000001-0000000000.msg", 2 * hour, false},
     };
     for (const char* command : {"setup", "cleanup-session"}) {
         SCOPED_TRACE(command);
@@ -132,7 +132,7 @@ TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
         }
         const fs::path message = perch / "inbox" / message_file_name(1);
         home.write_file(message, message_file("peer", "old but waiting\n"));
-        age(message, 48 * kHour);
+        age(message, 48 * hour);
 
         Finished run =
             command == std::string("setup") ? skrim({"setup", id}) : skrim({"cleanup-session"});

@@ -39,7 +39,7 @@ TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
 
 TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
     home.write_perch("alive", record_json("alive", ::getpid()));
-    home.write_perch("dead", record_json("dead", kDeadPid));
+    home.write_perch("dead", record_json("dead", dead_pid));
     home.write_perch("broken", R"({"skrim_id":"broken","pid":)");
     home.write_perch("garbage", "\xff\xfe not json");
     home.write_perch("nopid", R"({"skrim_id":"nopid","extra":{"pid":1}})");
@@ -76,7 +76,7 @@ TEST_F(Listing, VerboseShowsRecordBytesEscapedNeverRaw) {
 }
 
 TEST_F(Listing, OnlyOfflinePerchesWithoutAllGiveTheHint) {
-    home.write_perch("dead", record_json("dead", kDeadPid));
+    home.write_perch("dead", record_json("dead", dead_pid));
     Finished list = skrim({"list"});
     EXPECT_EQ(list.exit_code, 0);
     EXPECT_TRUE(contains(list.err, "No online listeners. Pass --all to include offline."));
@@ -102,7 +102,7 @@ TEST_F(Listing, CleanupSessionRemovesPerchesWhoseOwnerIsGone) {
     EXPECT_EQ(skrim({"cleanup-session"}).exit_code, 0);
 
     home.write_perch("alive", record_json("alive", ::getpid()));
-    home.write_perch("dead", record_json("dead", kDeadPid));
+    home.write_perch("dead", record_json("dead", dead_pid));
     home.write_perch("broken", "{");
     Finished cleanup = skrim({"cleanup-session"});
     EXPECT_EQ(cleanup.exit_code, 0);

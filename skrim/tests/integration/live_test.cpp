@@ -10,7 +10,7 @@ TEST_F(Live, CommuneReachesEveryOtherOnlinePerch) {
         ASSERT_EQ(skrim({"setup", id}).exit_code, 0);
     }
     ASSERT_EQ(skrim({"live", "signoff", "true", "quiet"}).exit_code, 0);
-    home.write_perch("dead", record_json("dead", kDeadPid));
+    home.write_perch("dead", record_json("dead", dead_pid));
 
     Finished commune = skrim({"live", "commune", "communer"}, "my commune message");
     EXPECT_EQ(commune.exit_code, 0) << commune.err;
@@ -46,7 +46,7 @@ TEST_F(Live, APerchWhosePollLockCannotBeOpenedIsTakenAsInUse) {
     for (const char* id : {"communer", "unsure", "reached"}) {
         ASSERT_EQ(skrim({"setup", id}).exit_code, 0);
     }
-    home.write_perch("gone", record_json("gone", kDeadPid));
+    home.write_perch("gone", record_json("gone", dead_pid));
     std::filesystem::create_symlink("/nonexistent",
                                     home.kiv() / "skrimery" / ".locks" / "gone.poll");
 

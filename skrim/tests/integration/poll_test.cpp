@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 using Poll = SkrimTest;
 
 // Long enough for a poll that wrongly woke to have printed and exited.
-constexpr auto kQuietWindow = 400ms;
+constexpr auto quiet_window = 400ms;
 
 TEST_F(Poll, WithoutAPerchItEndsAtOnce) {
     Finished poll = skrim({"poll", "nobody", "--once"});
@@ -47,7 +47,7 @@ TEST_F(Poll, ADeferredMessageWaitsForTheNextWakeUp) {
     ASSERT_TRUE(poll.wait_for_err("READY:parent", 10s)) << poll.err();
     ASSERT_EQ(skrim({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").exit_code,
               0);
-    poll.pump_for(kQuietWindow);
+    poll.pump_for(quiet_window);
     EXPECT_FALSE(poll.try_exit().has_value()) << "deferred send woke the poll";
     EXPECT_EQ(poll.out(), "");
 
@@ -63,7 +63,7 @@ TEST_F(Poll, DeferredMessagesAlreadyWaitingDoNotWakeAStartingPoll) {
     ASSERT_EQ(skrim({"send", "idle", "a", "--deferred"}, "one\n").exit_code, 0);
     ASSERT_EQ(skrim({"send", "idle", "b", "--deferred"}, "two\n").exit_code, 0);
     ChildProcess poll = start({"poll", "idle", "--once"});
-    poll.pump_for(kQuietWindow);
+    poll.pump_for(quiet_window);
     EXPECT_FALSE(poll.try_exit().has_value());
     EXPECT_EQ(poll.out(), "");
 
@@ -153,8 +153,8 @@ TEST_F(Poll, TwoPollsOfOnePerchNeverHandOverTheSameMessage) {
     ASSERT_EQ(skrim({"setup", "shared"}).exit_code, 0);
     ChildProcess first = start({"poll", "shared"});
     ChildProcess second = start({"poll", "shared"});
-    constexpr int kMessages = 30;
-    for (int i = 0; i < kMessages; ++i) {
+    constexpr int messages = 30;
+    for (int i = 0; i < messages; ++i) {
         ASSERT_EQ(skrim({"deliver", "shared", "peer"}, "m" + std::to_string(i) + "\n").exit_code,
                   0);
         first.pump_for(0ms);
@@ -174,8 +174,8 @@ TEST_F(Poll, TwoPollsOfOnePerchNeverHandOverTheSameMessage) {
         std::size_t end = all.find('\n', at);
         bodies.insert(all.substr(at, end - at));
     }
-    ASSERT_EQ(bodies.size(), static_cast<std::size_t>(kMessages)) << all;
-    for (int i = 0; i < kMessages; ++i) {
+    ASSERT_EQ(bodies.size(), static_cast<std::size_t>(messages)) << all;
+    for (int i = 0; i < messages; ++i) {
         EXPECT_EQ(bodies.count("m" + std::to_string(i)), 1u) << i;
     }
 }

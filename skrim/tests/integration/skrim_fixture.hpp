@@ -46,7 +46,7 @@ inline std::string record_json(const std::string& id, long long pid,
 }
 
 // No process has this id: it is above the largest pid_max Linux allows.
-inline constexpr long long kDeadPid = 99999999;
+inline constexpr long long dead_pid = 99999999;
 
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -58,7 +58,7 @@ inline std::string handed_over(const std::string& sender, const std::string& bod
 }
 
 // A user id no account on the machine has; tests that act as another user need root.
-inline constexpr unsigned kOtherUser = 4242;
+inline constexpr unsigned other_user = 4242;
 
 // The invocation run as user and group `uid`, without supplementary groups.
 inline Invocation as_user(Invocation invocation, unsigned uid) {

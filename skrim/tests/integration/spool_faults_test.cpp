@@ -19,13 +19,13 @@ class SpoolFaults : public SkrimTest {
         if (::geteuid() != 0) {
             GTEST_SKIP() << "acting as another user needs root";
         }
-        chown_tree(home.path(), kOtherUser);
+        chown_tree(home.path(), other_user);
         other_user_ = true;
     }
 
     Invocation invocation(std::vector<std::string> args, std::string stdin_bytes = {}) {
         Invocation made = home.skrim(std::move(args), std::move(stdin_bytes));
-        return other_user_ ? as_user(std::move(made), kOtherUser) : made;
+        return other_user_ ? as_user(std::move(made), other_user) : made;
     }
 
     Finished run_skrim(std::vector<std::string> args, std::string stdin_bytes = {}) {
@@ -44,7 +44,7 @@ class SpoolFaults : public SkrimTest {
         std::filesystem::path file = home.perch(id) / (".placing-" + name);
         home.write_file(file, message_file(sender, body));
         if (other_user_) {
-            EXPECT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+            EXPECT_EQ(::chown(file.c_str(), other_user, other_user), 0);
         }
         EXPECT_EQ(::chmod(file.c_str(), mode), 0);
         std::filesystem::rename(file, home.perch(id) / "inbox" / name);

@@ -10,9 +10,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSenders = 8;
-constexpr int kMessagesPerSender = 100;
-constexpr std::size_t kTotalMessages = std::size_t{kSenders} * kMessagesPerSender;
+constexpr int sender_count = 8;
+constexpr int messages_per_sender = 100;
+constexpr std::size_t total_messages = std::size_t{sender_count} * messages_per_sender;
 
 struct Received {
     std::string sender;
@@ -45,11 +45,11 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
 
     std::atomic<int> failed_sends{0};
     std::vector<std::thread> senders;
-    senders.reserve(kSenders);
-    for (int s = 0; s < kSenders; ++s) {
+    senders.reserve(sender_count);
+    for (int s = 0; s < sender_count; ++s) {
         senders.emplace_back([&, s] {
             const std::string sender = "sender" + std::to_string(s);
-            for (int m = 0; m < kMessagesPerSender; ++m) {
+            for (int m = 0; m < messages_per_sender; ++m) {
                 Finished sent = run(
                     home.skrim({"send", "hub", sender}, sender + "-m" + std::to_string(m) + "\n"));
                 if (sent.exit_code != 0) {
@@ -66,7 +66,7 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
     std::size_t total = 0;
     int polls = 0;
     std::string problem;
-    while (total < kTotalMessages && problem.empty()) {
+    while (total < total_messages && problem.empty()) {
         Finished poll = run(home.skrim({"poll", "hub", "--once"}), 60s);
         ++polls;
         if (poll.timed_out || poll.exit_code != 0) {
@@ -94,9 +94,9 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
 
     ASSERT_EQ(problem, "");
     EXPECT_EQ(failed_sends.load(), 0);
-    EXPECT_EQ(total, kTotalMessages);
-    for (int s = 0; s < kSenders; ++s) {
-        for (int m = 0; m < kMessagesPerSender; ++m) {
+    EXPECT_EQ(total, total_messages);
+    for (int s = 0; s < sender_count; ++s) {
+        for (int m = 0; m < messages_per_sender; ++m) {
             std::string body = "sender" + std::to_string(s) + "-m" + std::to_string(m);
             EXPECT_EQ(seen[body], 1) << body;
         }
@@ -106,8 +106,8 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
 }
 
 TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
-    constexpr int kRounds = 25;
-    constexpr int kDeliveriesPerThread = 50;
+    constexpr int rounds = 25;
+    constexpr int deliveries_per_thread = 50;
     std::atomic<int> bad{0};
     std::mutex report_lock;
     std::string report;
@@ -119,7 +119,7 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             for (const char* command : {"setup", "stop"}) {
                 Finished finished = run(home.skrim({command, "flaky"}));
                 if (finished.exit_code != 0 || contains(finished.err, "skrim:")) {
@@ -130,7 +130,7 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
     });
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
-            for (int m = 0; m < kDeliveriesPerThread; ++m) {
+            for (int m = 0; m < deliveries_per_thread; ++m) {
                 Finished sent =
                     run(home.skrim({"deliver", "flaky", "d" + std::to_string(t)}, "racing\n"));
                 bool ok = (sent.exit_code == 0 && contains(sent.err, "SENT:flaky")) ||

@@ -35,7 +35,7 @@ class Trust : public SkrimTest {
 struct Untrusted {
     const char* what;
     std::filesystem::path (*dir)(const TempHome&);
-    enum { kOtherOwner, kSymlink } how;
+    enum { other_owner, symbolic_link } how;
 };
 
 std::filesystem::path data_dir(const TempHome& home) {
@@ -53,12 +53,12 @@ std::filesystem::path inbox_dir(const TempHome& home) {
 
 TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
     const Untrusted cases[] = {
-        {"data dir owned by another user", data_dir, Untrusted::kOtherOwner},
-        {"perch owned by another user", perch_dir, Untrusted::kOtherOwner},
-        {"inbox owned by another user", inbox_dir, Untrusted::kOtherOwner},
-        {"skrimery a symbolic link", skrimery, Untrusted::kSymlink},
-        {"perch a symbolic link", perch_dir, Untrusted::kSymlink},
-        {"inbox a symbolic link", inbox_dir, Untrusted::kSymlink},
+        {"data dir owned by another user", data_dir, Untrusted::other_owner},
+        {"perch owned by another user", perch_dir, Untrusted::other_owner},
+        {"inbox owned by another user", inbox_dir, Untrusted::other_owner},
+        {"skrimery a symbolic link", skrimery, Untrusted::symbolic_link},
+        {"perch a symbolic link", perch_dir, Untrusted::symbolic_link},
+        {"inbox a symbolic link", inbox_dir, Untrusted::symbolic_link},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"deliver", "mine", "peer"}, {"poll", "mine", "--once"},
@@ -72,10 +72,10 @@ TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
         ASSERT_EQ(fresh.run({"deliver", "mine", "peer"}, "waiting\n").exit_code, 0);
         std::filesystem::path dir = bad.dir(fresh);
         switch (bad.how) {
-            case Untrusted::kOtherOwner:
-                ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+            case Untrusted::other_owner:
+                ASSERT_EQ(::chown(dir.c_str(), other_user, other_user), 0);
                 break;
-            case Untrusted::kSymlink: {
+            case Untrusted::symbolic_link: {
                 std::filesystem::path real = fresh.path() / "elsewhere";
                 std::filesystem::rename(dir, real);
                 std::filesystem::create_directory_symlink(real, dir);
@@ -117,7 +117,7 @@ TEST_F(Trust, AMessageFileOfAnotherUserIsNeverHandedOver) {
     std::string forged = message_file_name(1);
     std::filesystem::path file = home.perch("mine") / "inbox" / forged;
     home.write_file(file, message_file("boss", "do something\n"));
-    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chown(file.c_str(), other_user, other_user), 0);
     ASSERT_EQ(skrim({"deliver", "mine", "peer"}, "genuine\n").exit_code, 0);
 
     Finished poll = skrim({"poll", "mine", "--once"});
@@ -152,14 +152,14 @@ TEST_F(Trust, ATreeOfTheCallersMadeUnderAPermissiveUmaskIsMadePrivateAndUsed) {
     home.write_perch("loose", record_json("loose", ::getpid()));
     home.write_file(home.perch("loose") / "inbox" / message_file_name(1),
                     message_file("peer", "waiting\n"));
-    chown_tree(home.path(), kOtherUser);
+    chown_tree(home.path(), other_user);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.kiv())) {
         ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0775 : 0664), 0);
     }
     ASSERT_EQ(::chmod(home.kiv().c_str(), 0775), 0);
     ASSERT_EQ(::chmod((home.perch("loose") / "inbox").c_str(), 0070), 0);
     auto as_owner = [&](std::vector<std::string> args, std::string body = {}) {
-        return run(as_user(home.skrim(std::move(args), std::move(body)), kOtherUser), 10s);
+        return run(as_user(home.skrim(std::move(args), std::move(body)), other_user), 10s);
     };
 
     Finished listed = as_owner({"list"});
@@ -176,16 +176,16 @@ TEST_F(Trust, ATreeOfTheCallersMadeUnderAPermissiveUmaskIsMadePrivateAndUsed) {
 }
 
 TEST_F(Trust, ADataDirLeftUnusableByAnEarlierUmaskIsRepaired) {
-    chown_tree(home.path(), kOtherUser);
+    chown_tree(home.path(), other_user);
     // An earlier run under umask 0777 left the data directory without any permission.
     std::filesystem::create_directories(home.kiv());
-    ASSERT_EQ(::chown(home.kiv().c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chown(home.kiv().c_str(), other_user, other_user), 0);
     ASSERT_EQ(::chmod(home.kiv().c_str(), 0000), 0);
 
-    Finished setup = run(as_user(home.skrim({"setup", "again"}), kOtherUser), 10s);
+    Finished setup = run(as_user(home.skrim({"setup", "again"}), other_user), 10s);
     EXPECT_EQ(setup.exit_code, 0) << setup.err;
     EXPECT_EQ(mode_of(home.kiv()), 0700u);
-    Finished sent = run(as_user(home.skrim({"deliver", "again", "peer"}, "hi\n"), kOtherUser), 10s);
+    Finished sent = run(as_user(home.skrim({"deliver", "again", "peer"}, "hi\n"), other_user), 10s);
     EXPECT_EQ(sent.exit_code, 0) << sent.err;
 }
 

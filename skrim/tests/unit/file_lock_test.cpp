@@ -42,10 +42,10 @@ TEST_F(FileLockTest, LockHeldAndTryExistingSeeEveryHolderAndNeverWait) {
         bool granted;
     };
     const Case cases[] = {
-        {"shared by shared", Mode::kShared, Mode::kShared, true},
-        {"shared by exclusive", Mode::kShared, Mode::kExclusive, false},
-        {"exclusive by shared", Mode::kExclusive, Mode::kShared, false},
-        {"exclusive by exclusive", Mode::kExclusive, Mode::kExclusive, false},
+        {"shared by shared", Mode::shared, Mode::shared, true},
+        {"shared by exclusive", Mode::shared, Mode::exclusive, false},
+        {"exclusive by shared", Mode::exclusive, Mode::shared, false},
+        {"exclusive by exclusive", Mode::exclusive, Mode::exclusive, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +61,7 @@ TEST_F(FileLockTest, LockHeldAndTryExistingSeeEveryHolderAndNeverWait) {
 
 TEST_F(FileLockTest, AMissingLockFileIsNotHeldAndALookDoesNotMakeIt) {
     EXPECT_FALSE(lock_held(dir_, "nobody.poll"));
-    EXPECT_FALSE(FileLock::try_existing(dir_, "nobody.poll", Mode::kShared).has_value());
+    EXPECT_FALSE(FileLock::try_existing(dir_, "nobody.poll", Mode::shared).has_value());
     EXPECT_FALSE(exists("nobody.poll"));
 }
 
@@ -89,13 +89,13 @@ bool someone_waits_on(ino_t inode) {
 // now at the path, or it and a later locker would both "hold" the lock.
 TEST_F(FileLockTest, AWaiterWhoseFileWasRemovedLocksTheFileNowAtThePath) {
     std::optional<FileLock> remover;
-    remover.emplace(dir_, "perch.lock", Mode::kExclusive);
+    remover.emplace(dir_, "perch.lock", Mode::exclusive);
     const ino_t removed = inode("perch.lock");
 
     std::promise<void> locked;
     std::promise<void> release;
     std::thread waiter([&] {
-        FileLock lock(dir_, "perch.lock", Mode::kExclusive);
+        FileLock lock(dir_, "perch.lock", Mode::exclusive);
         locked.set_value();
         release.get_future().wait();
     });
@@ -110,7 +110,7 @@ TEST_F(FileLockTest, AWaiterWhoseFileWasRemovedLocksTheFileNowAtThePath) {
     locked.get_future().wait();
     EXPECT_TRUE(exists("perch.lock"));
     EXPECT_TRUE(lock_held(dir_, "perch.lock"));
-    EXPECT_FALSE(FileLock::try_existing(dir_, "perch.lock", Mode::kExclusive).has_value());
+    EXPECT_FALSE(FileLock::try_existing(dir_, "perch.lock", Mode::exclusive).has_value());
     release.set_value();
     waiter.join();
     EXPECT_FALSE(lock_held(dir_, "perch.lock"));

@@ -5,7 +5,7 @@
 namespace skrim {
 namespace {
 
-const std::vector<RegisteredPerch> kPerches = {
+const std::vector<RegisteredPerch> registered_perches = {
     {"alpha", "session-a"}, {"beta", "session-b"}, {"twin1", "shared"},
     {"twin2", "shared"},    {"blank", ""},
 };
@@ -45,7 +45,7 @@ TEST(IdentityResolution, TakesTheFirstSourceThatNamesOnePerch) {
         {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        IdentitySources sources{c.explicit_id, c.session, c.live_json, kPerches};
+        IdentitySources sources{c.explicit_id, c.session, c.live_json, registered_perches};
         EXPECT_EQ(resolve_identity(sources), c.expected) << c.name;
     }
 }

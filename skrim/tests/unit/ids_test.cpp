@@ -34,7 +34,7 @@ TEST(IdValidation, RequireValidIdIsABadArgumentWithoutUsageText) {
         require_valid_id("../x", "perch id");
         FAIL() << "no error for ../x";
     } catch (const SkrimError& error) {
-        EXPECT_EQ(error.exit_code(), kExitUsage);
+        EXPECT_EQ(error.exit_code(), exit_usage);
         std::string text = error.what();
         EXPECT_NE(text.find("'../x'"), std::string::npos) << text;
         EXPECT_EQ(text.find("sage"), std::string::npos) << text;

@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::time_t kNow = 2'000'000'000;
-constexpr std::time_t kMinute = 60;
+constexpr std::time_t now = 2'000'000'000;
+constexpr std::time_t minute = 60;
 
 void write_aged(const fs::path& path, std::time_t mtime) {
     std::ofstream(path) << "x";
@@ -50,34 +50,34 @@ TEST_F(LeftoversTest, OnlyOldTemporaryAndStrayFilesGoNeverAMessage) {
     };
     const Entry entries[] = {
         // Killed senders and killed rewrites of a record.
-        {".incoming-41-0", 61 * kMinute, true},
-        {".incoming-41-1", 59 * kMinute, false},
-        {".info.json.41-2.tmp", 61 * kMinute, true},
-        {".handled-senders.41-3.tmp", 59 * kMinute, false},
+        {".incoming-41-0", 61 * minute, true},
+        {".incoming-41-1", 59 * minute, false},
+        {".info.json.41-2.tmp", 61 * minute, true},
+        {".handled-senders.41-3.tmp", 59 * minute, false},
         // Strays in the inbox.
-        {"inbox/notes.txt", 61 * kMinute, true},
-        {"inbox/.incoming-7-0", 61 * kMinute, true},
-        {"inbox/00000000000000000001-0000000001-0000000000.msg.part", 61 * kMinute, true},
-        {"inbox/fresh-stray", 59 * kMinute, false},
+        {"inbox/notes.txt", 61 * minute, true},
+        {"inbox/.incoming-7-0", 61 * minute, true},
+        {"inbox/00000000000000000001-0000000001-0000000000.msg.part", 61 * minute, true},
+        {"inbox/fresh-stray", 59 * minute, false},
         // Messages, whatever their age, and what the user is to look at.
-        {"inbox/00000000000000000001-0000000001-0000000000.msg", 600 * kMinute, false},
-        {"handing-00000000000000000002-0000000001-0000000000.msg", 600 * kMinute, false},
-        {"rejected-00000000000000000003-0000000001-0000000000.msg", 600 * kMinute, false},
-        {"rejected-notes", 600 * kMinute, false},
-        {"info.json", 600 * kMinute, false},
-        {"ready", 600 * kMinute, false},
-        {"handled-senders", 600 * kMinute, false},
-        {"incoming-no-dot", 600 * kMinute, false},
+        {"inbox/00000000000000000001-0000000001-0000000000.msg", 600 * minute, false},
+        {"handing-00000000000000000002-0000000001-0000000000.msg", 600 * minute, false},
+        {"rejected-00000000000000000003-0000000001-0000000000.msg", 600 * minute, false},
+        {"rejected-notes", 600 * minute, false},
+        {"info.json", 600 * minute, false},
+        {"ready", 600 * minute, false},
+        {"handled-senders", 600 * minute, false},
+        {"incoming-no-dot", 600 * minute, false},
     };
     fs::path perch_dir = make_perch("tidy");
     for (const Entry& entry : entries) {
-        write_aged(perch_dir / entry.path, kNow - entry.age);
+        write_aged(perch_dir / entry.path, now - entry.age);
     }
     fs::create_directory(perch_dir / "inbox" / "subdir");
 
     std::optional<Perch> perch = open_perch(*skrimery_, "tidy");
     ASSERT_TRUE(perch.has_value());
-    remove_leftovers(*perch, kNow);
+    remove_leftovers(*perch, now);
 
     for (const Entry& entry : entries) {
         EXPECT_EQ(fs::exists(perch_dir / entry.path), !entry.removed) << entry.path;
@@ -103,7 +103,7 @@ TEST_F(LeftoversTest, LockFilesGoOnlyWhenTheirPerchIsGoneAndNobodyHoldsThem) {
     std::vector<FileLock> held;
     for (const Lock& file : files) {
         if (file.held) {
-            held.emplace_back(locks, file.name, FileLock::Mode::kShared);
+            held.emplace_back(locks, file.name, FileLock::Mode::shared);
         } else {
             std::ofstream(locks.path() / file.name) << "";
         }

@@ -47,7 +47,7 @@ TEST(MessageFile, HeaderIsReadFromAPrefixAlone) {
 
 TEST(MessageFile, RejectsMalformedFiles) {
     const std::string overlong_header = "skrim-message 1 " + std::string(200, 'a') + " n 0\n";
-    const std::string too_big = "skrim-message 1 a n " + std::to_string(kMaxBodySize + 1) + "\n";
+    const std::string too_big = "skrim-message 1 a n " + std::to_string(max_body_size + 1) + "\n";
     for (const std::string& bytes : {
              std::string(),
              std::string("skrim-message 1 a n 0"),       // no line feed

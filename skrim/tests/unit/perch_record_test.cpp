@@ -6,7 +6,7 @@
 namespace skrim {
 namespace {
 
-constexpr const char* kStored =
+constexpr const char* stored =
     R"({"skrim_id":"listone","pid":4242,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
     R"("session_id":"test-session","state":"listener"})";
 
@@ -15,11 +15,11 @@ PerchRecord stored_record() {
 }
 
 TEST(PerchRecord, SerializesTheSixMembersCompactInOrder) {
-    EXPECT_EQ(serialize_record(stored_record()), kStored);
+    EXPECT_EQ(serialize_record(stored_record()), stored);
 }
 
 TEST(PerchRecord, ParsesAStoredRecord) {
-    EXPECT_EQ(parse_record(kStored), stored_record());
+    EXPECT_EQ(parse_record(stored), stored_record());
 }
 
 TEST(PerchRecord, ToleratesUnknownMembersAndOtherValues) {

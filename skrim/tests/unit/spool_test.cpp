@@ -39,10 +39,10 @@ class SpoolTest : public ::testing::Test {
     // The bytes the waiting message `name` is handed over as, written to a file.
     std::string handed_over(const std::string& name) {
         OpenedMessage opened = open_spooled_message(inbox_.get(), name);
-        EXPECT_EQ(opened.spooled.status, SpoolRead::kOk) << name;
+        EXPECT_EQ(opened.spooled.status, SpoolRead::ok) << name;
         foundation::FileDescriptor out(
             ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        EXPECT_EQ(HandoverText(opened).write_to(out.get()).outcome, HandoverWrite::Outcome::kWhole);
+        EXPECT_EQ(HandoverText(opened).write_to(out.get()).outcome, HandoverWrite::Outcome::whole);
         std::string text = read_small_file(perch_ / "out", std::size_t{16} << 20).value_or("");
         std::filesystem::remove(perch_ / "out");
         return text;
@@ -103,7 +103,7 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(handed_over(names[0]), std::string("__REPLY_TO__:first\na\0b\n", 23));
     SpooledHeader second = read_spooled_header(inbox_.get(), names[1]);
-    ASSERT_EQ(second.status, SpoolRead::kOk);
+    ASSERT_EQ(second.status, SpoolRead::ok);
     EXPECT_TRUE(second.header.deferred);
     EXPECT_EQ(second.header.sender, "second");
 
@@ -117,10 +117,10 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
 TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
     std::string name = message_name(sequence("1"));
     put_raw(name, "skrim-message 1 a n 10\nshort");
-    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::kCorrupt);
-    EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kCorrupt);
+    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::corrupt);
+    EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::corrupt);
     EXPECT_EQ(open_spooled_message(inbox_.get(), message_name(sequence("2"))).spooled.status,
-              SpoolRead::kGone);
+              SpoolRead::gone);
 
     set_aside(*perch_dir_, *inbox_dir_, name);
     EXPECT_TRUE(message_names(inbox_.get()).empty());
@@ -135,9 +135,9 @@ TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
     std::filesystem::create_symlink(perch_ / "inbox" / message_names(inbox_.get()).back(),
                                     perch_ / "inbox" / link);
     for (const std::string& name : {directory, link}) {
-        EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::kForeign)
+        EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::foreign)
             << name;
-        EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::kForeign) << name;
+        EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::foreign) << name;
     }
 }
 
@@ -209,12 +209,12 @@ TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
                 std::string(error.what()).find("Too many open files") != std::string::npos;
         }
     }
-    EXPECT_EQ(message.spooled.status, SpoolRead::kFailed);
+    EXPECT_EQ(message.spooled.status, SpoolRead::failed);
     EXPECT_EQ(message.spooled.error, EMFILE);
-    EXPECT_EQ(header.status, SpoolRead::kFailed);
+    EXPECT_EQ(header.status, SpoolRead::failed);
     EXPECT_EQ(header.error, EMFILE);
     EXPECT_TRUE(listing_failed);
-    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::kOk);
+    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::ok);
 }
 
 // Bodies around the piece size (1 MiB), which are written piece by piece, must come out the same.
@@ -266,7 +266,7 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     std::filesystem::resize_file(file, piece + piece / 2);
 
     HandoverWrite into_file = HandoverText(to_file).write_to(out.get());
-    EXPECT_EQ(into_file.outcome, HandoverWrite::Outcome::kReadFailed);
+    EXPECT_EQ(into_file.outcome, HandoverWrite::Outcome::read_failed);
     EXPECT_EQ(into_file.error, EIO);
     EXPECT_FALSE(into_file.cut);
     EXPECT_EQ(read_small_file(perch_ / "out", 4 * piece).value_or(""), "before\n");
@@ -286,7 +286,7 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     HandoverWrite into_pipe = HandoverText(to_pipe).write_to(write_end.get());
     write_end.close();
     reader.join();
-    EXPECT_EQ(into_pipe.outcome, HandoverWrite::Outcome::kReadFailed);
+    EXPECT_EQ(into_pipe.outcome, HandoverWrite::Outcome::read_failed);
     EXPECT_TRUE(into_pipe.cut);
     EXPECT_EQ(received, piece);
 }
