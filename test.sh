@@ -147,34 +147,10 @@ fail_on_sanitizer_reports() {
     fi
 }
 
+# Each build tree is a configure preset of CMakePresets.json (build/<preset>), which says what it
+# is built with and why; this script adds only the compiler launcher.
 configure() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja -DNATIVE_SKRIM_WERROR=ON "${launcher[@]}" "$@"
-}
-
-# The builds compile each target's sources in batches (unity builds): the heavy headers,
-# GoogleTest's above all, are then parsed and their code generated once per batch instead of once
-# per file. clang-tidy still reads every file on its own.
-unity=(-DCMAKE_UNITY_BUILD=ON)
-
-configure_release() {
-    configure build/release -DCMAKE_BUILD_TYPE=Release -DNATIVE_SKRIM_BUILD_BENCHMARKS=ON \
-        -DCMAKE_INSTALL_PREFIX="$PWD/build/release/install" "${unity[@]}"
-}
-
-# One clang tree with AddressSanitizer and UndefinedBehaviorSanitizer serves the sanitized tests
-# and the fuzz targets. -O1 keeps the sanitized tests and the fuzzing quick; Debug keeps
-# assertions on.
-asan_options=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
-    -DNATIVE_SKRIM_SANITIZE=address,undefined -DNATIVE_SKRIM_BUILD_FUZZERS=ON)
-configure_asan() {
-    configure build/asan "${asan_options[@]}" "${unity[@]}"
-}
-
-# clang-tidy takes the asan tree's flags file by file, from a tree that is only configured.
-configure_tidy() {
-    configure build/tidy "${asan_options[@]}"
+    cmake --preset "$1" "${launcher[@]}"
 }
 
 # ---- stages ----
@@ -186,23 +162,23 @@ stage_format() {
 }
 
 stage_release() {
-    configure_release
-    cmake --build build/release -j "$jobs"
+    configure release
+    cmake --build --preset release -j "$jobs"
     # Twice as many tests as cores: most of a test's time is spent waiting for its children.
-    ctest --test-dir build/release --output-on-failure -j "$((2 * jobs))"
+    ctest --preset release -j "$((2 * jobs))"
     # Ubuntu and Fedora give every user umask 0002: the homes the suite makes must stay private
     # under it, or a strict skrim refuses them.
     echo "-- the suite and the fixtures' own tests under umask 0002"
     (
         umask 0002
-        ctest --test-dir build/release --output-on-failure -j "$((2 * jobs))" -R '^native_skrim/'
+        ctest --preset release -j "$((2 * jobs))" -R '^native_skrim/'
         build/release/bin/native_skrim_fixture_tests --gtest_brief=1
     )
 }
 
 stage_package() {
-    configure_release
-    cmake --build build/release -j "$jobs" --target native_skrim_installed skrim
+    configure release
+    cmake --build --preset release -j "$jobs" --target native_skrim_installed skrim
 
     echo "-- cmake --install into a scratch prefix; the installed suite against the installed skrim"
     local prefix=build/release/install
@@ -258,9 +234,8 @@ stage_package() {
     echo "the suite configured with SKRIM_EXE=$exe runs it"
 
     echo "-- the packager's build: the suite alone, bound to /usr/bin/skrim, as a Debian package"
-    configure build/package -DCMAKE_BUILD_TYPE=Release -DNATIVE_SKRIM_SUITE_ONLY=ON \
-        -DSKRIM_EXE=/usr/bin/skrim -DCMAKE_INSTALL_PREFIX=/usr "${without[@]}" "${unity[@]}"
-    cmake --build build/package -j "$jobs"
+    configure package
+    cmake --build --preset package -j "$jobs"
     rm -f build/package/*.deb
     (cd build/package && cpack -G DEB)
     local deb version
@@ -269,17 +244,12 @@ stage_package() {
     check_deb "$deb" "$version"
 }
 
-# What macOS and FreeBSD build: every portable path (NATIVE_SKRIM_PORTABLE=ON), with clang and
-# libc++, the pair a macOS user has. Debian's GoogleTest is built for libstdc++, so this tree
-# compiles its own from /usr/src/googletest. Debug at -O0 without -g, one batch per target:
-# the least compile time, and the tests need no optimiser.
+# What macOS and FreeBSD build (the preset says how), every CTest test, and no Linux-only
+# function named by any object.
 stage_portable() {
-    configure build/portable -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
-        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DNATIVE_SKRIM_PORTABLE=ON \
-        -DNATIVE_SKRIM_GTEST_SOURCE_DIR=/usr/src/googletest "${unity[@]}" \
-        -DCMAKE_UNITY_BUILD_BATCH_SIZE=0
-    cmake --build build/portable -j "$jobs"
-    ctest --test-dir build/portable --output-on-failure -j "$((2 * jobs))"
+    configure portable
+    cmake --build --preset portable -j "$jobs"
+    ctest --preset portable -j "$((2 * jobs))"
     scripts/check-portability symbols build/portable
 }
 
@@ -322,7 +292,7 @@ check_deb() {
 }
 
 stage_tidy() {
-    configure_tidy
+    configure tidy
     # The project's own sources: every tracked file the build compiles, none generated in build/.
     local sources
     mapfile -t sources < <(
@@ -340,30 +310,23 @@ stage_tidy() {
 }
 
 stage_asan() {
-    configure_asan
-    cmake --build build/asan -j "$jobs"
+    configure asan
+    cmake --build --preset asan -j "$jobs"
+    # The test presets send every sanitizer report, of the tests and of their children, there.
     local reports="$PWD/build/asan/sanitizer-reports"
     fresh_dir "$reports"
-    # abort_on_error: a child that trips a sanitizer dies by a signal, which no test takes for
-    # one of skrim's own exit statuses.
-    export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:print_stacktrace=1:log_path=$reports/asan"
-    export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
-    # Unit tests on every core; the rest one at a time: instrumented children start slowly, and
-    # the suite's fixed 500 ms pause before delivering to a poll must not be starved.
     local status=0
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit || status=$?
+    ctest --preset asan-unit -j "$jobs" || status=$?
     if [ "$status" -eq 0 ]; then
-        ctest --test-dir build/asan --output-on-failure -LE unit || status=$?
+        ctest --preset asan-rest || status=$?
     fi
-    unset ASAN_OPTIONS UBSAN_OPTIONS
     fail_on_sanitizer_reports "$reports"
     [ "$status" -eq 0 ]
 }
 
 stage_tsan() {
-    configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-        -DNATIVE_SKRIM_SANITIZE=thread -DBUILD_TESTING=OFF "${unity[@]}"
-    cmake --build build/tsan -j "$jobs" --target native_skrim skrim
+    configure tsan
+    cmake --build --preset tsan -j "$jobs"
     local reports="$PWD/build/tsan/sanitizer-reports"
     fresh_dir "$reports"
     local run status
@@ -391,8 +354,8 @@ fuzz_target() {
 }
 
 stage_fuzz() {
-    configure_asan
-    cmake --build build/asan -j "$jobs" --target fuzz_targets
+    configure asan
+    cmake --build --preset fuzz -j "$jobs"
     # One target per core at a time.
     local failed=() first batch pids target i
     for ((first = 0; first < ${#fuzz_targets[@]}; first += jobs)); do

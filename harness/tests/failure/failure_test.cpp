@@ -98,12 +98,12 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
 #if __has_include(<execinfo.h>)
     ASSERT_FALSE(caught->backtrace().empty());
     EXPECT_NE(frames_at, std::string::npos) << rendered;
-#if __has_include(<dlfcn.h>)
+#endif
+#if __has_include(<execinfo.h>) && __has_include(<dlfcn.h>)
     EXPECT_TRUE(
         std::any_of(caught->backtrace().begin(), caught->backtrace().end(),
                     [](const std::string& frame) { return frame.starts_with("harness::fail("); }))
         << rendered;
-#endif
 #endif
     EXPECT_EQ(rendered.find("note: run with"), std::string::npos);
 
