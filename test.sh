@@ -293,13 +293,17 @@ check_deb() {
 
 stage_tidy() {
     configure tidy
-    # The project's own sources: every tracked file the build compiles, none generated in build/.
-    local sources
+    # clang-tidy reads the unity batches, which include the project's sources (reported through
+    # the header filter); the tracked sources that stay out of the batches are read on their own.
+    # A batch includes .cpp files by design: that check is off for the batches alone.
+    printf '%s\n' "# Written by test.sh: the unity batches include .cpp files by design." \
+        "InheritParentConfig: true" "Checks: '-bugprone-suspicious-include'" >build/tidy/.clang-tidy
+    local compiled sources
+    compiled=$(sed -n 's|^ *"file": "\([^"]*\)".*$|\1|p' build/tidy/compile_commands.json |
+        xargs realpath --relative-to=. | sort -u)
     mapfile -t sources < <(
-        git ls-files '*.cpp' | grep -xFf <(
-            sed -n 's|^ *"file": "\([^"]*\)".*$|\1|p' build/tidy/compile_commands.json |
-                xargs realpath --relative-to=.
-        )
+        grep -xE 'build/tidy/.+/Unity/unity_[0-9]+_cxx\.cxx' <<<"$compiled" || true
+        git ls-files '*.cpp' | grep -xFf <(echo "$compiled") || true
     )
     [ "${#sources[@]}" -gt 0 ] || {
         echo "no sources found for clang-tidy" >&2
