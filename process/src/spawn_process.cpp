@@ -297,7 +297,15 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
         throw foundation::SystemError(fork_error);
     }
     report.write_end.close();
-    const int error = read_start_error(report.read_end.get());
+    int error = 0;
+    try {
+        error = read_start_error(report.read_end.get());
+    } catch (const foundation::SystemError&) {
+        // Not knowing whether it started, it must not outlive the throw unreaped.
+        ::kill(pid, SIGKILL);
+        wait_for_child(pid, true);
+        throw;
+    }
     if (error != 0) {
         wait_for_child(pid, true);
         throw foundation::SystemError(error);
