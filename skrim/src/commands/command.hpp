@@ -22,6 +22,8 @@ class GivenArguments {
     const std::string& required(std::string_view name) const;
     bool flag(std::string_view name) const;
 
+    bool operator==(const GivenArguments&) const = default;
+
   private:
     std::map<std::string, std::string, std::less<>> values_;
     std::set<std::string, std::less<>> flags_;
