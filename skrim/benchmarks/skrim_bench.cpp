@@ -97,7 +97,7 @@ double time_one(const skrim_test::Invocation& invocation) {
     return millis(end - start);
 }
 
-constexpr int floor_pairs = 60;
+constexpr int floor_pairs = 100;
 
 // The mean of the samples without the lowest and the highest tenth.
 double trimmed_mean(std::vector<double> samples) {
@@ -148,13 +148,20 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
             floor_times.push_back(time_one(floor));
         }
     }
-    // A flush here ends on the disk's next tick (a few ms), so single runs land a whole tick
-    // apart: the means of the middle 80% of each side weigh how often each side lands late.
+    // Each pair ran back to back, so its ratio is free of the disk's drift; the median of those
+    // ratios is the figure. A flush can end on the disk's next tick (a few ms on some disks), so
+    // single runs land a whole tick apart: the ratio of the means of the middle 80% of each side
+    // weighs how often each side lands late, and is shown beside it.
+    std::vector<double> ratios;
+    for (std::size_t pair = 0; pair < send_times.size(); ++pair) {
+        ratios.push_back(send_times[pair] / floor_times[pair]);
+    }
     std::printf(
         "durable send, %d waiting: median %.3f ms; floor program: median %.3f ms; ratio %.2f "
-        "(trimmed means of %d pairs; aim: < 1.2)\n",
+        "(median of %d pairs; of trimmed means %.2f; aim: < 1.2)\n",
         waiting, summarize(send_times).median, summarize(floor_times).median,
-        trimmed_mean(send_times) / trimmed_mean(floor_times), floor_pairs);
+        summarize(ratios).median, floor_pairs,
+        trimmed_mean(send_times) / trimmed_mean(floor_times));
     return true;
 }
 
