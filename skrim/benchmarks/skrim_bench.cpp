@@ -3,7 +3,8 @@
 //   - the durable send against its floor, a bare program that writes, flushes, moves without
 //     replacing and flushes the inbox (skrim_send_floor), with 0, 20,000 and 40,000 messages
 //     waiting: a send must cost the same however long the queue;
-//   - wake latency: from the exit of a normal `send` to the exit of the `poll --once` it woke;
+//   - wake latency: from the exit of a normal `send` to the message read from the `poll --once` it
+//     woke, and to that poll's exit;
 //   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
 //   - throughput as work grows: `list` of 1,000 perches, one `poll --once` handing over 10,000
 //     waiting messages, and the send rate of 4 concurrent senders;
@@ -58,8 +59,15 @@ Summary summarize(std::vector<double> samples) {
     return summary;
 }
 
-bool measure_wake(const std::string& skrim, std::vector<double>& samples,
-                  std::vector<double>& send_samples) {
+// Per run: the send's time, then from the send's exit to the message read from the poll's
+// stdout (handed over) and to the poll's exit.
+struct WakeSamples {
+    std::vector<double> send;
+    std::vector<double> handed_over;
+    std::vector<double> exited;
+};
+
+bool measure_wake(const std::string& skrim, WakeSamples& samples) {
     skrim_test::TempHome home(skrim);
     for (int run = 0; run < wake_runs; ++run) {
         skrim_test::ChildProcess poll(home.skrim({"poll", "bench", "--setup", "--once"}));
@@ -72,16 +80,19 @@ bool measure_wake(const std::string& skrim, std::vector<double>& samples,
         skrim_test::Finished sent =
             skrim_test::run(home.skrim({"send", "bench", "bencher"}, "ping\n"));
         Clock::time_point send_exited = Clock::now();
-        send_samples.push_back(millis(send_exited - send_started));
+        samples.send.push_back(millis(send_exited - send_started));
+        bool handed = poll.wait_for_out("ping\n", 10s);
+        Clock::time_point handed_over = Clock::now();
         skrim_test::Finished woke = poll.finish(10s);
         Clock::time_point poll_exited = Clock::now();
-        if (sent.exit_code != 0 || woke.exit_code != 0 || woke.timed_out ||
+        if (!handed || sent.exit_code != 0 || woke.exit_code != 0 || woke.timed_out ||
             woke.out != "__REPLY_TO__:bencher\nping\n") {
             std::fprintf(stderr, "run %d failed: send %d (%s), poll %d (%s)\n", run, sent.exit_code,
                          sent.err.c_str(), woke.exit_code, woke.err.c_str());
             return false;
         }
-        samples.push_back(millis(poll_exited - send_exited));
+        samples.handed_over.push_back(millis(handed_over - send_exited));
+        samples.exited.push_back(millis(poll_exited - send_exited));
     }
     return true;
 }
@@ -336,19 +347,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<double> wake;
-    std::vector<double> send;
-    if (!measure_wake(skrim, wake, send)) {
+    WakeSamples wake;
+    if (!measure_wake(skrim, wake)) {
         return 1;
     }
-    Summary send_summary = summarize(send);
+    Summary send_summary = summarize(wake.send);
     std::printf("send latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n", wake_runs,
                 send_summary.median, send_summary.mean, send_summary.max);
-    Summary wake_summary = summarize(wake);
+    Summary handed_summary = summarize(wake.handed_over);
     std::printf(
-        "wake latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms (aim: median < 5 "
-        "ms)\n",
-        wake_runs, wake_summary.median, wake_summary.mean, wake_summary.max);
+        "wake latency to the hand-over over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms "
+        "(aim: median < 5 ms)\n",
+        wake_runs, handed_summary.median, handed_summary.mean, handed_summary.max);
+    Summary exit_summary = summarize(wake.exited);
+    std::printf(
+        "wake latency to the poll's exit over %d runs: median %.3f ms, mean %.3f ms, "
+        "max %.3f ms\n",
+        wake_runs, exit_summary.median, exit_summary.mean, exit_summary.max);
 
     // Interleaved, so both see the same load on the machine.
     skrim_test::TempHome empty(skrim);

@@ -45,6 +45,15 @@ bool ChildProcess::wait_for_err(const std::string& text, std::chrono::millisecon
     return child_.read_until_stderr_contains(text, Clock::now() + timeout);
 }
 
+bool ChildProcess::wait_for_out(const std::string& text, std::chrono::milliseconds timeout) {
+    auto holds_text = [&text](const std::string& stdout_bytes,
+                              const std::string& /*stderr_bytes*/) {
+        return stdout_bytes.find(text) != std::string::npos;
+    };
+    child_.read_output_until(Clock::now() + timeout, holds_text);
+    return holds_text(out(), err());
+}
+
 std::optional<int> ChildProcess::try_exit() {
     std::optional<process::ExitStatus> status = child_.try_wait();
     if (!status) {

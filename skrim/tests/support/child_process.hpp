@@ -47,6 +47,8 @@ class ChildProcess {
     void pump_for(std::chrono::milliseconds duration);
     // Pumps until stderr holds `text` or `timeout` passed; true when found.
     bool wait_for_err(const std::string& text, std::chrono::milliseconds timeout);
+    // Pumps until stdout holds `text` or `timeout` passed; true when found.
+    bool wait_for_out(const std::string& text, std::chrono::milliseconds timeout);
     // The exit code once the child has exited (-1 for a signal), without blocking.
     std::optional<int> try_exit();
     // Pumps to the end of both outputs and reaps the child; kills it first once `timeout` passed.
