@@ -156,7 +156,7 @@ configure() {
 # ---- stages ----
 
 stage_format() {
-    git ls-files -z '*.cpp' '*.hpp' | xargs -0 -n 16 -P "$jobs" clang-format --dry-run --Werror
+    git ls-files -z '*.cpp' '*.hpp' '*.c' | xargs -0 -n 16 -P "$jobs" clang-format --dry-run --Werror
     echo "every tracked source is formatted"
     scripts/check-portability sources
 }

@@ -1,8 +1,9 @@
 // Prints the figures that matter for skrim's responsiveness:
 //   - send latency: from the start of a normal `send` to its exit (the message is on disk then);
-//   - the durable send against its floor, a bare program that writes, flushes, moves without
-//     replacing and flushes the inbox (skrim_send_floor), with 0, 20,000 and 40,000 messages
-//     waiting: a send must cost the same however long the queue;
+//   - the durable send against its floor, a bare C program that writes, flushes, moves without
+//     replacing and flushes the inbox, built as C programs are (skrim_send_floor_c) and built and
+//     linked like skrim (skrim_send_floor), with 0, 20,000 and 40,000 messages waiting: a send
+//     must cost the same however long the queue;
 //   - wake latency: from the exit of a normal `send` to the message read from the `poll --once` it
 //     woke, and to that poll's exit;
 //   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
@@ -108,7 +109,7 @@ double time_one(const skrim_test::Invocation& invocation) {
     return millis(end - start);
 }
 
-constexpr int floor_pairs = 100;
+constexpr int floor_rounds = 100;
 
 // The mean of the samples without the lowest and the highest tenth.
 double trimmed_mean(std::vector<double> samples) {
@@ -132,47 +133,52 @@ void fill_inbox(const skrim_test::TempHome& home, const std::string& id, int cou
     }
 }
 
-// Medians of `send` and of the floor program, run in turns with `waiting` messages in each
-// inbox.
+// The ratio of one program's times to another's, run back to back: the median of the rounds'
+// ratios, each free of the disk's drift, is the figure. A flush can end on the disk's next tick
+// (a few ms on some disks), so single runs land a whole tick apart: the ratio of the means of
+// the middle 80% of each side weighs how often each side lands late, and is shown beside it.
+void print_ratio(const char* floor_name, const std::vector<double>& send_times,
+                 const std::vector<double>& floor_times) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < send_times.size(); ++round) {
+        ratios.push_back(send_times[round] / floor_times[round]);
+    }
+    std::printf("  %s: median %.3f ms; ratio %.2f (median of %zu rounds; of trimmed means %.2f)\n",
+                floor_name, summarize(floor_times).median, summarize(ratios).median, ratios.size(),
+                trimmed_mean(send_times) / trimmed_mean(floor_times));
+}
+
+// `send` and the floor programs, run in turns with `waiting` messages in each inbox.
 bool measure_send_against_floor(const std::string& skrim, int waiting) {
     skrim_test::TempHome home(skrim);
     if (skrim_test::run(home.skrim({"setup", "bench"})).exit_code != 0) {
         return false;
     }
     fill_inbox(home, "bench", waiting);
-    const std::filesystem::path floor_dir = home.path() / "floor";
-    for (int i = 0; i < waiting; ++i) {
-        home.write_file(floor_dir / "inbox" / std::to_string(i), "message\n");
+    std::vector<skrim_test::Invocation> runs = {home.skrim({"send", "bench", "bencher"}, "ping\n")};
+    for (const char* floor : {SKRIM_SEND_FLOOR_C, SKRIM_SEND_FLOOR}) {
+        const std::filesystem::path floor_dir =
+            home.path() / std::filesystem::path(floor).filename();
+        for (int i = 0; i < waiting; ++i) {
+            home.write_file(floor_dir / "inbox" / std::to_string(i), "message\n");
+        }
+        std::filesystem::create_directories(floor_dir / "inbox");
+        runs.push_back({floor, {floor_dir.string()}, {}, {}, "ping\n"});
     }
-    std::filesystem::create_directories(floor_dir / "inbox");
-    skrim_test::Invocation send = home.skrim({"send", "bench", "bencher"}, "ping\n");
-    skrim_test::Invocation floor{SKRIM_SEND_FLOOR, {floor_dir.string()}, {}, {}, "ping\n"};
-    std::vector<double> send_times;
-    std::vector<double> floor_times;
-    for (int pair = 0; pair < floor_pairs; ++pair) {
-        // Turn about, so neither always runs on a disk the other just flushed.
-        if (pair % 2 == 0) {
-            floor_times.push_back(time_one(floor));
-            send_times.push_back(time_one(send));
-        } else {
-            send_times.push_back(time_one(send));
-            floor_times.push_back(time_one(floor));
+    std::vector<std::vector<double>> times(runs.size());
+    for (int round = 0; round < floor_rounds; ++round) {
+        // Each starts a round in turn, so none always runs on a disk another just flushed.
+        for (std::size_t turn = 0; turn < runs.size(); ++turn) {
+            std::size_t which = (static_cast<std::size_t>(round) + turn) % runs.size();
+            times[which].push_back(time_one(runs[which]));
         }
     }
-    // Each pair ran back to back, so its ratio is free of the disk's drift; the median of those
-    // ratios is the figure. A flush can end on the disk's next tick (a few ms on some disks), so
-    // single runs land a whole tick apart: the ratio of the means of the middle 80% of each side
-    // weighs how often each side lands late, and is shown beside it.
-    std::vector<double> ratios;
-    for (std::size_t pair = 0; pair < send_times.size(); ++pair) {
-        ratios.push_back(send_times[pair] / floor_times[pair]);
-    }
     std::printf(
-        "durable send, %d waiting: median %.3f ms; floor program: median %.3f ms; ratio %.2f "
-        "(median of %d pairs; of trimmed means %.2f; aim: < 1.2)\n",
-        waiting, summarize(send_times).median, summarize(floor_times).median,
-        summarize(ratios).median, floor_pairs,
-        trimmed_mean(send_times) / trimmed_mean(floor_times));
+        "durable send, %d waiting: median %.3f ms; against its floor (aim: below 1.2 against the "
+        "bare C program):\n",
+        waiting, summarize(times[0]).median);
+    print_ratio("a bare C program", times[0], times[1]);
+    print_ratio("the same, built and linked like skrim", times[0], times[2]);
     return true;
 }
 
