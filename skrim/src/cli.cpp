@@ -176,8 +176,9 @@ class NamedCommand {
 
     // The command the line chooses, or nullptr when this parser does not take the line.
     const CommandSlots* parse_quietly(const std::vector<std::string>& args) {
-        if (!app_ || !skrim::parse_quietly(*app_, args.begin() + static_cast<long>(words_before_),
-                                           args.end())) {
+        if (!app_ || !skrim::parse_quietly(
+                         *app_, std::next(args.begin(), static_cast<std::ptrdiff_t>(words_before_)),
+                         args.end())) {
             return nullptr;
         }
         return chosen_;
@@ -255,21 +256,18 @@ int CommandLine::run(int argc, char** argv) {
 
 std::optional<ChosenCommand> read_command_line(const std::vector<std::string>& args,
                                                CommandLineParser parser) {
-    const CommandSlots* chosen = nullptr;
+    auto chosen_command = [](const CommandSlots* chosen) -> std::optional<ChosenCommand> {
+        if (chosen == nullptr) {
+            return std::nullopt;
+        }
+        return ChosenCommand{chosen->path, chosen->given()};
+    };
     if (parser == CommandLineParser::named_command) {
         NamedCommand named(args);
-        chosen = named.parse_quietly(args);
-        if (chosen != nullptr) {
-            return ChosenCommand{chosen->path, chosen->given()};
-        }
-        return std::nullopt;
+        return chosen_command(named.parse_quietly(args));
     }
     CommandLine every;
-    chosen = every.parse_quietly(args);
-    if (chosen == nullptr) {
-        return std::nullopt;
-    }
-    return ChosenCommand{chosen->path, chosen->given()};
+    return chosen_command(every.parse_quietly(args));
 }
 
 int run_cli(int argc, char** argv) {
