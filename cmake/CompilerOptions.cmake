@@ -12,8 +12,11 @@ if(NATIVE_SKRIM_WERROR)
 endif()
 
 # Links the warnings into every target the project defines, so a target added later cannot
-# miss them. Called once, after the last add_subdirectory.
-function(native_skrim_link_warnings_to_every_target)
+# miss them, and builds every test program (a target that links GoogleTest) with light
+# optimisation in release: most of such a program's build is optimising GoogleTest's macros (an
+# integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
+# links, keeps the build type's. Called once, after the last add_subdirectory.
+function(native_skrim_configure_every_target)
     set(directories ${CMAKE_SOURCE_DIR})
     while(directories)
         list(POP_FRONT directories directory)
@@ -27,6 +30,10 @@ function(native_skrim_link_warnings_to_every_target)
             get_target_property(type ${target} TYPE)
             if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
                 target_link_libraries(${target} PRIVATE native_skrim_warnings)
+            endif()
+            get_target_property(libraries ${target} LINK_LIBRARIES)
+            if(type STREQUAL "EXECUTABLE" AND "${libraries}" MATCHES "GTest::")
+                target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
             endif()
         endforeach()
         get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)

@@ -35,7 +35,7 @@ void add_lines(std::vector<std::vector<std::string>>& lines, const std::vector<s
 // chooses; only a line it does not take goes to the whole parser. So what it takes, it must read
 // as the whole parser does, and it must take the lines people type: a command name, an option or
 // "--" where the whole parser's top level would claim it are where the two could part.
-TEST(CommandLine, TheParserForTheNamedCommandReadsEveryLineAsTheWholeParserDoes) {
+TEST(CommandLineParsers, TheNamedCommandsParserReadsEveryLineAsTheWholeParserDoes) {
     const std::vector<std::vector<std::string>> commands = {
         {},
         {"bogus"},
@@ -84,7 +84,7 @@ TEST(CommandLine, TheParserForTheNamedCommandReadsEveryLineAsTheWholeParserDoes)
     EXPECT_GT(chosen, 100);
 }
 
-TEST(CommandLine, ALineChoosesItsCommandAndArguments) {
+TEST(CommandLineParsers, ALineChoosesItsCommandAndArguments) {
     const auto poll =
         read_command_line({"poll", "--once", "hub"}, CommandLineParser::named_command);
     ASSERT_TRUE(poll);
