@@ -151,12 +151,13 @@ class NamedCommand {
   public:
     explicit NamedCommand(const std::vector<std::string>& args) {
         auto named = [&](std::span<const MakeCommand> makers, std::size_t word) {
-            for (MakeCommand make : makers) {
-                if (Command command = make(); word < args.size() && command.name == args[word]) {
-                    return std::optional<Command>(std::move(command));
+            std::optional<Command> found;
+            for (std::size_t i = 0; i < makers.size() && word < args.size() && !found; ++i) {
+                if (Command command = makers[i](); command.name == args[word]) {
+                    found = std::move(command);
                 }
             }
-            return std::optional<Command>();
+            return found;
         };
         std::optional<Command> command = named(top_level_commands, 0);
         words_before_ = 1;

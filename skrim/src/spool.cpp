@@ -90,10 +90,10 @@ class SequenceCounter {
             last = stored.substr(0, sequence_length);
             stamp = stored.substr(sequence_length + 1, stored.size() - sequence_length - 2);
         }
-        if (stamp.empty() || stamp != inbox_stamp()) {
-            last = std::max(last, highest_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
-        }
         next_ = increment(last);
+        if (stamp.empty() || stamp != inbox_stamp()) {
+            next_ = std::max(next_, next_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
+        }
     }
 
     // The sequence for the next attempt; each call gives a higher one.
