@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "foundation/file_descriptor.hpp"
+#include "foundation/read_all.hpp"
 #include "foundation/system_error.hpp"
 #include "foundation/write_all.hpp"
 
@@ -58,6 +59,18 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, Acces
     if (::close(fd.release()) != 0 && errno != EINTR) {
         throw SystemError::last();
     }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        throw SystemError::last();
+    }
+    std::string bytes;
+    if (!read_all(fd.get(), bytes)) {
+        throw SystemError::last();
+    }
+    return bytes;
 }
 
 }  // namespace foundation

@@ -6,14 +6,25 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 
 namespace foundation {
 
 bool read_all(int fd, std::string& bytes) {
+    return read_all(fd, bytes, std::numeric_limits<std::size_t>::max());
+}
+
+bool read_all(int fd, std::string& bytes, std::size_t max_size) {
     std::array<char, 65536> buffer;
+    std::size_t read_so_far = 0;
     for (;;) {
         const ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count > 0) {
+            if (static_cast<std::size_t>(count) > max_size - read_so_far) {
+                errno = EFBIG;
+                return false;
+            }
+            read_so_far += static_cast<std::size_t>(count);
             bytes.append(buffer.data(), static_cast<std::size_t>(count));
         } else if (count == 0) {
             return true;

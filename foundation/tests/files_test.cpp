@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "foundation/system_error.hpp"
@@ -15,20 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 TEST(WriteFile, WritesExactlyTheBytesAndTruncates) {
     foundation::TempDir dir = foundation::TempDir::create();
     fs::path file = dir.path() / "settings.json";
     foundation::write_file(file, std::string("a much longer first content\n\0x", 30));
-    EXPECT_EQ(contents(file), std::string("a much longer first content\n\0x", 30));
+    EXPECT_EQ(foundation::read_file(file), std::string("a much longer first content\n\0x", 30));
     foundation::write_file(file, R"({"ids":[],"last_used":""})");
-    EXPECT_EQ(contents(file), R"({"ids":[],"last_used":""})");
+    EXPECT_EQ(foundation::read_file(file), R"({"ids":[],"last_used":""})");
 }
 
 TEST(WriteFile, MissingParentThrows) {
@@ -38,6 +29,25 @@ TEST(WriteFile, MissingParentThrows) {
         FAIL() << "no error";
     } catch (const foundation::SystemError& error) {
         EXPECT_EQ(error.code(), ENOENT);
+    }
+}
+
+// What write_file wrote comes back whole (NUL bytes too); what is no readable file throws.
+TEST(ReadFile, GivesEveryByteOrThrowsTheError) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    const std::string bytes("line\n\0\xff", 7);
+    foundation::write_file(dir.path() / "file", bytes);
+    EXPECT_EQ(foundation::read_file(dir.path() / "file"), bytes);
+    foundation::write_file(dir.path() / "empty", "");
+    EXPECT_EQ(foundation::read_file(dir.path() / "empty"), "");
+    for (const auto& [path, code] :
+         {std::pair{dir.path() / "missing", ENOENT}, std::pair{dir.path(), EISDIR}}) {
+        try {
+            static_cast<void>(foundation::read_file(path));
+            ADD_FAILURE() << path << ": no error";
+        } catch (const foundation::SystemError& error) {
+            EXPECT_EQ(error.code(), code) << path;
+        }
     }
 }
 
@@ -78,7 +88,7 @@ TEST(OwnerOnly, ModesIgnoreTheUmaskAndExistingDirectoriesKeepTheirs) {
     EXPECT_EQ(mode_of(dir.path() / "shared" / "a" / "b"), fs::perms::owner_all);
     EXPECT_EQ(mode_of(dir.path() / "shared" / "a" / "file"),
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(contents(dir.path() / "shared" / "a" / "file"), "x");
+    EXPECT_EQ(foundation::read_file(dir.path() / "shared" / "a" / "file"), "x");
 }
 
 }  // namespace

@@ -142,6 +142,35 @@ TEST(ReadAll, ReportsTheErrorInErrnoAndKeepsTheBytes) {
     EXPECT_EQ(bytes, "before");
 }
 
+// The cap counts the bytes this read takes, not those the caller already had; an input of
+// exactly the cap is whole, one byte more is too large.
+TEST(ReadAll, StopsWithEfbigPastTheCap) {
+    foundation::TempDir dir = foundation::TempDir::create();
+    const std::string path = (dir.path() / "file").string();
+    const std::string content(100000, 'c');
+    {
+        foundation::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(foundation::write_all(fd.get(), content));
+    }
+    struct Case {
+        std::size_t cap;
+        bool whole;
+    };
+    for (const Case& c : {Case{content.size(), true}, Case{content.size() - 1, false},
+                          Case{0, false}, Case{content.size() * 2, true}}) {
+        foundation::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::string bytes = "had ";
+        errno = 0;
+        EXPECT_EQ(foundation::read_all(fd.get(), bytes, c.cap), c.whole) << "cap " << c.cap;
+        if (c.whole) {
+            EXPECT_EQ(bytes, "had " + content);
+        } else {
+            EXPECT_EQ(errno, EFBIG) << "cap " << c.cap;
+            EXPECT_LE(bytes.size(), 4 + c.cap);
+        }
+    }
+}
+
 TEST(ReadExactlyAt, ReadsTheRangeAndCallsAFileThatEndsBeforeItUnreadable) {
     foundation::TempDir dir = foundation::TempDir::create();
     const std::string path = (dir.path() / "file").string();

@@ -25,6 +25,8 @@
 namespace fault_injection {
 namespace {
 
+using foundation::read_file;
+
 // The tests of the program, from its own list (`--list`), in registry order.
 const std::vector<std::string>& registry() {
     static const std::vector<std::string> names = [] {
@@ -40,11 +42,6 @@ const std::vector<std::string>& registry() {
         return found;
     }();
     return names;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The scenario file that defines the test's function, as a failure header names it: the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "foundation/deadline.hpp"
 #include "foundation/file_descriptor.hpp"
 #include "foundation/platform.hpp"
 #include "foundation/system_error.hpp"
@@ -71,9 +72,7 @@ std::optional<ExitStatus> wait_for_child_until(pid_t pid,
                 throw foundation::SystemError::last();
             }
         } else {
-            std::this_thread::sleep_for(
-                std::min(probe_interval, std::chrono::ceil<std::chrono::milliseconds>(
-                                             deadline - std::chrono::steady_clock::now())));
+            std::this_thread::sleep_for(std::min(probe_interval, foundation::time_left(deadline)));
             probe_interval = std::min(probe_interval * 2, std::chrono::milliseconds(10));
         }
         if (auto status = wait_for_child(pid, false)) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "foundation/deadline.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os_calls.hpp"
 
@@ -182,9 +183,8 @@ InboxWatch::Events InboxWatch::wait(std::chrono::milliseconds timeout) {
         }
         auto pause = rescan;
         if (timeout.count() >= 0) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
+            const auto left = foundation::time_left(deadline);
+            if (left.count() == 0) {
                 events.timed_out = true;
                 return events;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace foundation {
@@ -18,5 +19,8 @@ void create_directories(const std::filesystem::path& path, Access access = Acces
 // child started meanwhile on another thread never inherits it. Throws SystemError.
 void write_file(const std::filesystem::path& path, std::string_view bytes,
                 Access access = Access::umask);
+
+// Every byte of the file. Throws SystemError.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace foundation

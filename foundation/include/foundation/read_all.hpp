@@ -11,6 +11,9 @@ namespace foundation {
 // and EINTR, and waiting on a non-blocking descriptor that has nothing yet. False with errno set
 // on the first other error; the bytes read by then are kept.
 bool read_all(int fd, std::string& bytes);
+// The same, reading at most `max_size` bytes: false with EFBIG when the input holds more (the
+// bytes read by then are kept, `max_size` of them or fewer).
+bool read_all(int fd, std::string& bytes, std::size_t max_size);
 
 // Reads exactly `size` bytes of a file at `offset` (pread), going on after short reads and EINTR.
 // False with errno set on a read error, or with EIO when the file ends before.

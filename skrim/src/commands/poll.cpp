@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "foundation/deadline.hpp"
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
@@ -81,9 +82,8 @@ bool perch_ended(const InboxWatch::Events& events, const Perch& perch) {
 bool stopped_during_pause(const Perch& perch, InboxWatch& watch) {
     const auto until = std::chrono::steady_clock::now() + retry_pause;
     for (;;) {
-        auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const auto left = foundation::time_left(until);
+        if (left.count() == 0) {
             return !perch.registered();
         }
         if (perch_ended(watch.wait(left), perch)) {

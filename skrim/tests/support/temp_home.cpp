@@ -1,16 +1,8 @@
 #include "temp_home.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <stdexcept>
 
-#include "foundation/error_text.hpp"
-#include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
-#include "foundation/read_all.hpp"
 
 namespace skrim_test {
 
@@ -44,20 +36,6 @@ void TempHome::write_file(const std::filesystem::path& relative, const std::stri
     std::filesystem::path target = path() / relative;
     foundation::create_directories(target.parent_path());
     foundation::write_file(target, content);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    foundation::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        throw std::runtime_error("cannot read " + path.string() + ": " +
-                                 foundation::error_text(errno));
-    }
-    std::string content;
-    if (!foundation::read_all(fd.get(), content)) {
-        throw std::runtime_error("cannot read " + path.string() + ": " +
-                                 foundation::error_text(errno));
-    }
-    return content;
 }
 
 std::vector<std::string> list_dir(const std::filesystem::path& dir) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 
 namespace skrim_test {
@@ -32,7 +33,7 @@ class TempHome {
     foundation::TempDir directory_;
 };
 
-std::string read_file(const std::filesystem::path& path);
+using foundation::read_file;
 // Entries of a directory, sorted; empty when missing.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
 
