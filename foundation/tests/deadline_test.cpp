@@ -17,12 +17,12 @@ TEST(TimeLeft, RoundsUpAndIsNeverNegative) {
         std::chrono::steady_clock::duration until_deadline;
         milliseconds left;
     };
-    for (const Case& c : {Case{-std::chrono::hours(1), milliseconds(0)},
-                          Case{std::chrono::nanoseconds(0), milliseconds(0)},
-                          Case{std::chrono::nanoseconds(1), milliseconds(1)},
-                          Case{microseconds(100500), milliseconds(101)},
-                          Case{milliseconds(100), milliseconds(100)},
-                          Case{std::chrono::seconds(100), milliseconds(100000)}}) {
+    for (const Case& c :
+         {Case{-std::chrono::hours(1), milliseconds(0)},
+          Case{std::chrono::nanoseconds(0), milliseconds(0)},
+          Case{std::chrono::nanoseconds(1), milliseconds(1)},
+          Case{microseconds(100500), milliseconds(101)}, Case{milliseconds(100), milliseconds(100)},
+          Case{std::chrono::seconds(100), milliseconds(100000)}}) {
         EXPECT_EQ(foundation::time_left(now + c.until_deadline, now), c.left)
             << std::chrono::duration_cast<std::chrono::nanoseconds>(c.until_deadline).count()
             << " ns";
