@@ -105,7 +105,7 @@ const OptionSpec* find_short(char name) {
 class GivenOptions {
   public:
     // Fails when the option may not be given again.
-    Result<void> add(const OptionSpec& option_spec, std::optional<std::string> argument) {
+    ErrorOr<void> add(const OptionSpec& option_spec, std::optional<std::string> argument) {
         if (!option_spec.repeatable && present(option_spec.id)) {
             return Error{"option '" + display_name(option_spec) + "' given more than once"};
         }
@@ -155,7 +155,7 @@ class Tokenizer {
   public:
     explicit Tokenizer(std::span<const std::string> arguments) : arguments_(arguments) {}
 
-    Result<Tokens> run() {
+    ErrorOr<Tokens> run() {
         bool options_ended = false;
         for (; index_ < arguments_.size(); ++index_) {
             const std::string& argument = arguments_[index_];
@@ -174,7 +174,7 @@ class Tokenizer {
 
   private:
     // "--name", "--name=value" or "--name value".
-    Result<void> take_long(std::string_view argument) {
+    ErrorOr<void> take_long(std::string_view argument) {
         const std::string_view body = argument.substr(2);
         const auto equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
@@ -193,7 +193,7 @@ class Tokenizer {
 
     // One or more short options grouped: "-q", "-hq", "-Zunstable-options". An option that takes
     // an argument takes the rest of the group, or the next argument when it ends the group.
-    Result<void> take_short_group(const std::string& argument) {
+    ErrorOr<void> take_short_group(const std::string& argument) {
         for (std::size_t position = 1; position < argument.size(); ++position) {
             const OptionSpec* option_spec = find_short(argument[position]);
             if (option_spec == nullptr) {
@@ -210,7 +210,7 @@ class Tokenizer {
     }
 
     // An option written without its argument: one that takes an argument takes the next one.
-    Result<void> take_unattached(const OptionSpec& option_spec) {
+    ErrorOr<void> take_unattached(const OptionSpec& option_spec) {
         if (!option_spec.takes_argument) {
             return add(option_spec, std::nullopt);
         }
@@ -221,7 +221,7 @@ class Tokenizer {
         return add(option_spec, arguments_[index_]);
     }
 
-    Result<void> add(const OptionSpec& option_spec, std::optional<std::string> value) {
+    ErrorOr<void> add(const OptionSpec& option_spec, std::optional<std::string> value) {
         return tokens_.options.add(option_spec, std::move(value));
     }
 
@@ -234,7 +234,7 @@ Error needs_unstable(std::string_view what) {
     return Error{std::string(what) + " is experimental and needs -Z unstable-options"};
 }
 
-Result<void> read_format(const GivenOptions& given, bool unstable, Options& options) {
+ErrorOr<void> read_format(const GivenOptions& given, bool unstable, Options& options) {
     const std::optional<std::string> format = given.argument(OptionId::format);
     if (!format) {
         options.format =
@@ -255,7 +255,7 @@ Result<void> read_format(const GivenOptions& given, bool unstable, Options& opti
     return {};
 }
 
-Result<void> read_color(const GivenOptions& given, Options& options) {
+ErrorOr<void> read_color(const GivenOptions& given, Options& options) {
     const std::optional<std::string> color = given.argument(OptionId::color);
     if (!color || *color == "auto") {
         options.color = ColorChoice::automatic;
@@ -269,8 +269,8 @@ Result<void> read_color(const GivenOptions& given, Options& options) {
     return {};
 }
 
-Result<void> read_shuffle(const GivenOptions& given, bool unstable, const Environment& environment,
-                          Options& options) {
+ErrorOr<void> read_shuffle(const GivenOptions& given, bool unstable, const Environment& environment,
+                           Options& options) {
     options.shuffle = given.present(OptionId::shuffle);
     if (const auto seed = given.argument(OptionId::shuffle_seed)) {
         const auto parsed = parse_unsigned(*seed);
@@ -301,7 +301,7 @@ Result<void> read_shuffle(const GivenOptions& given, bool unstable, const Enviro
 }
 
 // -Z unstable-options, which allows the experimental options.
-Result<bool> read_unstable(const GivenOptions& given) {
+ErrorOr<bool> read_unstable(const GivenOptions& given) {
     const auto z = given.argument(OptionId::unstable);
     if (!z) {
         return false;
@@ -312,8 +312,8 @@ Result<bool> read_unstable(const GivenOptions& given) {
     return true;
 }
 
-Result<void> read_experimental_flags(const GivenOptions& given, bool unstable,
-                                     const Environment& environment, Options& options) {
+ErrorOr<void> read_experimental_flags(const GivenOptions& given, bool unstable,
+                                      const Environment& environment, Options& options) {
     struct ExperimentalFlag {
         OptionId id;
         const char* name;
@@ -342,7 +342,7 @@ Result<void> read_experimental_flags(const GivenOptions& given, bool unstable,
     }
     options.selection.exclude_should_fail = given.present(OptionId::exclude_should_panic);
     if (options.report_time || options.ensure_time) {
-        const Result<TimeLimits> limits = time_limits_from(environment);
+        const ErrorOr<TimeLimits> limits = time_limits_from(environment);
         if (!limits.ok()) {
             return limits.error();
         }
@@ -351,7 +351,7 @@ Result<void> read_experimental_flags(const GivenOptions& given, bool unstable,
     return {};
 }
 
-Result<void> read_test_threads(const GivenOptions& given, Options& options) {
+ErrorOr<void> read_test_threads(const GivenOptions& given, Options& options) {
     const std::optional<std::string> threads = given.argument(OptionId::test_threads);
     if (!threads) {
         return {};
@@ -371,9 +371,9 @@ Result<void> read_test_threads(const GivenOptions& given, Options& options) {
 
 }  // namespace
 
-Result<Options> parse_command_line(std::span<const std::string> arguments,
-                                   const Environment& environment) {
-    const Result<Tokens> tokenized = Tokenizer(arguments).run();
+ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
+                                    const Environment& environment) {
+    const ErrorOr<Tokens> tokenized = Tokenizer(arguments).run();
     if (!tokenized.ok()) {
         return tokenized.error();
     }
@@ -386,7 +386,7 @@ Result<Options> parse_command_line(std::span<const std::string> arguments,
         return options;
     }
 
-    const Result<bool> unstable_given = read_unstable(given);
+    const ErrorOr<bool> unstable_given = read_unstable(given);
     if (!unstable_given.ok()) {
         return unstable_given.error();
     }
@@ -433,8 +433,8 @@ Result<Options> parse_command_line(std::span<const std::string> arguments,
     return options;
 }
 
-Result<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
-                                         unsigned processors) {
+ErrorOr<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
+                                          unsigned processors) {
     if (options.test_threads) {
         return *options.test_threads;
     }

@@ -6,7 +6,7 @@
 
 #include "cli/environment.hpp"
 #include "cli/options.hpp"
-#include "result.hpp"
+#include "error_or.hpp"
 
 namespace harness {
 
@@ -14,12 +14,12 @@ namespace harness {
 // invalid. Variables that stand in for options (no-capture, shuffle, shuffle seed, time limits)
 // are read from the environment. With -h or --help the result has `help` set and nothing but
 // the syntax is checked.
-Result<Options> parse_command_line(std::span<const std::string> arguments,
-                                   const Environment& environment);
+ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
+                                    const Environment& environment);
 
 // The number of tests run at once: --test-threads, else the THREADS variable, else the number of
 // processors (`processors` 0 meaning unknown, then 1).
-Result<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
-                                         unsigned processors);
+ErrorOr<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
+                                          unsigned processors);
 
 }  // namespace harness

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "harness/harness.hpp"
-
 namespace harness {
 
 VariableLookup process_variables() {
@@ -17,20 +15,9 @@ VariableLookup process_variables() {
     };
 }
 
-namespace {
-
-bool means_on(const std::optional<std::string>& value) {
-    return value.has_value() && *value != "0";
-}
-
-}  // namespace
-
 bool Environment::is_switched_on(std::string_view role) const {
-    return means_on(value(role));
-}
-
-bool is_switched_on(std::string_view variable_name) {
-    return means_on(process_variables()(variable_name));
+    const std::optional<std::string> set = value(role);
+    return set.has_value() && *set != "0";
 }
 
 }  // namespace harness

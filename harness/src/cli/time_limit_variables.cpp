@@ -40,7 +40,7 @@ std::optional<TimeThreshold> parse_threshold(std::string_view text) {
 
 }  // namespace
 
-Result<TimeLimits> time_limits_from(const Environment& environment) {
+ErrorOr<TimeLimits> time_limits_from(const Environment& environment) {
     TimeLimits limits;
     const struct {
         std::string_view variable;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "cli/environment.hpp"
-#include "result.hpp"
+#include "error_or.hpp"
 #include "run/time_limits.hpp"
 
 namespace harness {
 
 // Defaults overridden by the TIME_UNIT, TIME_INTEGRATION and TIME_DOCTEST variables
 // ("WARN_MS,CRITICAL_MS").
-Result<TimeLimits> time_limits_from(const Environment& environment);
+ErrorOr<TimeLimits> time_limits_from(const Environment& environment);
 
 }  // namespace harness

@@ -1,6 +1,5 @@
 #include "report/json_formatter.hpp"
 
-#include "report/console_report_text.hpp"
 #include "text/number_formatting.hpp"
 #include "text/text_escaping.hpp"
 

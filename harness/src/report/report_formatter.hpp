@@ -27,7 +27,7 @@ struct ListSummary {
     std::size_t ignored = 0;
 };
 
-// One report format. Called only from the thread that runs the console.
+// One report format. Called only from the thread that called run_scheduled.
 class ReportFormatter {
   public:
     virtual ~ReportFormatter() = default;

@@ -9,7 +9,7 @@
 
 namespace harness {
 
-Result<void> ResultLog::open(const std::string& path) {
+ErrorOr<void> ResultLog::open(const std::string& path) {
     // Close-on-exec: tests start child processes while the log is open.
     file_ = foundation::FileDescriptor(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

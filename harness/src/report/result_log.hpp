@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "error_or.hpp"
 #include "foundation/file_descriptor.hpp"
-#include "result.hpp"
 #include "run/completed_test.hpp"
 
 namespace harness {
@@ -17,7 +17,7 @@ class ResultLog {
     ~ResultLog() = default;
 
     // Creates or empties the file; the error says why it cannot.
-    Result<void> open(const std::string& path);
+    ErrorOr<void> open(const std::string& path);
     void record(const CompletedTest& result);
 
   private:

@@ -14,7 +14,7 @@ struct NamedOutput {
     std::string output;
 };
 
-// The tally of a run as the console keeps it.
+// The tally of a run as the report keeps it.
 struct RunSummary {
     std::size_t total = 0;  // selected tests
     std::size_t passed = 0;

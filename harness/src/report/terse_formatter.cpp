@@ -1,7 +1,7 @@
 #include "report/terse_formatter.hpp"
 
 #include "report/ansi_color.hpp"
-#include "report/console_report_text.hpp"
+#include "report/human_readable_text.hpp"
 
 namespace harness {
 

@@ -27,7 +27,7 @@ struct BenchSamples {
     std::uint64_t deviation_ns = 0;  // spread of the samples, extremes left out
 };
 
-// One result as the scheduler hands it to the console.
+// One result as the scheduler hands it to the report.
 struct CompletedTest {
     TestEntry entry;
     TestOutcome outcome = TestOutcome::passed;

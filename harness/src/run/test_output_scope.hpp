@@ -15,6 +15,9 @@ class TestOutputScope {
     TestOutputScope(const TestOutputScope&) = delete;
     TestOutputScope& operator=(const TestOutputScope&) = delete;
 
+    // The innermost scope of the calling thread; nullptr outside a test.
+    static TestOutputScope* current() noexcept;
+
     std::ostream& stream() const noexcept { return stream_; }
     const std::vector<std::string>& failure_notes() const noexcept { return failure_notes_; }
     void add_failure_note(std::string note) { failure_notes_.push_back(std::move(note)); }

@@ -9,26 +9,26 @@
 
 #include "failure/failure_rendering.hpp"
 #include "harness/failure.hpp"
-#include "run/console.hpp"
+#include "run/standard_streams.hpp"
 #include "run/test_output_scope.hpp"
 
 namespace harness {
 
 namespace {
 
-// The stream a test writes to: its own buffer, or the console.
+// The stream a test writes to: its own buffer, or standard output.
 class TestStream {
   public:
-    explicit TestStream(bool capture) : console_(&console_buffer_), capture_(capture) {}
+    explicit TestStream(bool capture) : stdout_(&stdout_buffer_), capture_(capture) {}
 
-    std::ostream& stream() { return capture_ ? captured_ : console_; }
+    std::ostream& stream() { return capture_ ? captured_ : stdout_; }
 
     // The failure report goes after what the test printed, whatever state the test left the
     // stream in. Uncaptured it goes to standard error, where failure messages are looked for,
     // while what the test printed stays on standard output.
     void report_failure(const std::string& text) {
         if (!capture_) {
-            write_to_error_console(text);
+            write_to_stderr(text);
             return;
         }
         captured_.clear();
@@ -39,8 +39,8 @@ class TestStream {
 
   private:
     std::ostringstream captured_;
-    ConsoleStreambuf console_buffer_;
-    std::ostream console_;
+    StdoutStreambuf stdout_buffer_;
+    std::ostream stdout_;
     bool capture_;
 };
 

@@ -18,7 +18,7 @@ struct RunnerSettings {
     const Clock* clock = &Clock::steady();  // what a test's time is measured by
 };
 
-// Runs one test on the calling thread: its output goes to its own buffer (or to the console
+// Runs one test on the calling thread: its output goes to its own buffer (or to standard output
 // without capture), anything it throws is caught and rendered into that output.
 CompletedTest run_test(const TestEntry& entry, const RunnerSettings& settings);
 

@@ -4,7 +4,7 @@
 
 namespace harness {
 
-Result<std::uint64_t> parse_unsigned(std::string_view text) {
+ErrorOr<std::uint64_t> parse_unsigned(std::string_view text) {
     if (text.empty()) {
         return Error{"cannot parse integer from empty string"};
     }

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "result.hpp"
+#include "error_or.hpp"
 
 namespace harness {
 
 // Parses a decimal unsigned 64-bit number: optional '+', then digits only. On failure the error
 // is the reason, worded like "invalid digit found in string", which error messages quote.
-Result<std::uint64_t> parse_unsigned(std::string_view text);
+ErrorOr<std::uint64_t> parse_unsigned(std::string_view text);
 
 }  // namespace harness

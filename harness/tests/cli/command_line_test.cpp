@@ -40,7 +40,7 @@ namespace {
 
 using Variables = std::map<std::string, std::string>;
 
-Result<Options> parse(const std::vector<std::string>& arguments, const Variables& variables = {}) {
+ErrorOr<Options> parse(const std::vector<std::string>& arguments, const Variables& variables = {}) {
     return parse_command_line(arguments, testing::fake_environment(variables));
 }
 
@@ -256,16 +256,16 @@ TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
     Options with_option;
     with_option.test_threads = 3;
     const auto bad_variable = testing::fake_environment({{"TOOL_TEST_THREADS", "x"}});
-    EXPECT_EQ(resolve_thread_count(with_option, bad_variable, 8), Result<std::size_t>(3));
+    EXPECT_EQ(resolve_thread_count(with_option, bad_variable, 8), ErrorOr<std::size_t>(3));
 
     const Options plain;
     EXPECT_EQ(
         resolve_thread_count(plain, testing::fake_environment({{"TOOL_TEST_THREADS", "5"}}), 8),
-        Result<std::size_t>(5));
+        ErrorOr<std::size_t>(5));
     EXPECT_EQ(resolve_thread_count(plain, testing::fake_environment({}), 8),
-              Result<std::size_t>(8));
+              ErrorOr<std::size_t>(8));
     EXPECT_EQ(resolve_thread_count(plain, testing::fake_environment({}), 0),
-              Result<std::size_t>(1));
+              ErrorOr<std::size_t>(1));
 
     for (const std::string value : {"0", "x", "", "-2"}) {
         SCOPED_TRACE("TOOL_TEST_THREADS=" + value);

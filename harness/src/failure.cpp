@@ -1,7 +1,9 @@
+#include "harness/failure.hpp"
+
 #include <utility>
 
 #include "failure/backtrace.hpp"
-#include "harness/failure.hpp"
+#include "run/test_output_scope.hpp"
 
 namespace harness {
 
@@ -15,6 +17,12 @@ TestFailure::TestFailure(std::string report, SourceLocation where)
 
 void fail(std::string report, SourceLocation where) {
     throw TestFailure(std::move(report), where);
+}
+
+void add_failure_note(std::string note) {
+    if (TestOutputScope* const scope = TestOutputScope::current()) {
+        scope->add_failure_note(std::move(note));
+    }
 }
 
 std::string equality_report(std::string_view left, std::string_view right,

@@ -1,4 +1,4 @@
-#include "report/console_report_text.hpp"
+#include "report/human_readable_text.hpp"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 
 namespace harness {
 
-// Turns what the scheduler reports into the console report, the tally and the log.
-class ConsoleListener final : public SchedulerListener {
+// Turns what the scheduler reports into the report, the tally and the log.
+class ReportListener final : public SchedulerListener {
   public:
-    ConsoleListener(ReportFormatter& formatter, RunSummary& summary, ResultLog& log)
+    ReportListener(ReportFormatter& formatter, RunSummary& summary, ResultLog& log)
         : formatter_(formatter), summary_(summary), log_(log) {}
 
     void test_started(const TestEntry& test) override { formatter_.test_started(test); }

@@ -1,4 +1,4 @@
-#include "run/console.hpp"
+#include "run/standard_streams.hpp"
 
 #include <cstdio>
 #include <mutex>
@@ -7,13 +7,13 @@ namespace harness {
 
 namespace {
 
-std::mutex& console_mutex() {
+std::mutex& standard_streams_mutex() {
     static std::mutex mutex;
     return mutex;
 }
 
 void write_locked(std::FILE* stream, std::string_view text) {
-    const std::lock_guard lock(console_mutex());
+    const std::lock_guard lock(standard_streams_mutex());
     // Through stdio, so that whatever the program wrote with printf or std::cout stays in order.
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -22,25 +22,25 @@ void write_locked(std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
-void write_to_console(std::string_view text) {
+void write_to_stdout(std::string_view text) {
     write_locked(stdout, text);
 }
 
-void write_to_error_console(std::string_view text) {
+void write_to_stderr(std::string_view text) {
     write_locked(stderr, text);
 }
 
-ConsoleStreambuf::int_type ConsoleStreambuf::overflow(int_type character) {
+StdoutStreambuf::int_type StdoutStreambuf::overflow(int_type character) {
     if (traits_type::eq_int_type(character, traits_type::eof())) {
         return traits_type::not_eof(character);
     }
     const char text = traits_type::to_char_type(character);
-    write_to_console(std::string_view(&text, 1));
+    write_to_stdout(std::string_view(&text, 1));
     return character;
 }
 
-std::streamsize ConsoleStreambuf::xsputn(const char_type* text, std::streamsize count) {
-    write_to_console(std::string_view(text, static_cast<std::size_t>(count)));
+std::streamsize StdoutStreambuf::xsputn(const char_type* text, std::streamsize count) {
+    write_to_stdout(std::string_view(text, static_cast<std::size_t>(count)));
     return count;
 }
 

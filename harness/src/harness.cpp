@@ -1,3 +1,5 @@
+#include "harness/harness.hpp"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,15 +13,14 @@
 #include "cli/command_line.hpp"
 #include "cli/help_text.hpp"
 #include "failure/backtrace.hpp"
-#include "harness/harness.hpp"
-#include "report/console_listener.hpp"
 #include "report/report_formatter.hpp"
+#include "report/report_listener.hpp"
 #include "report/result_log.hpp"
 #include "report/run_summary.hpp"
-#include "run/console.hpp"
 #include "run/scheduler.hpp"
 #include "run/selection.hpp"
 #include "run/shuffle.hpp"
+#include "run/standard_streams.hpp"
 #include "text/integer_parsing.hpp"
 
 namespace harness {
@@ -42,7 +43,7 @@ void ignore_broken_pipes() {
 }
 
 int report_error(const std::string& message) {
-    write_to_error_console("error: " + message + "\n");
+    write_to_stderr("error: " + message + "\n");
     return failure_status;
 }
 
@@ -75,6 +76,11 @@ void list_tests(const Selection& selection, ReportFormatter& formatter) {
 
 }  // namespace
 
+bool is_switched_on(std::string_view variable_name) {
+    // Without a prefix a role is the variable's whole name.
+    return Environment("", process_variables()).is_switched_on(variable_name);
+}
+
 int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry,
               const ProgramSettings& settings) {
     ignore_broken_pipes();
@@ -82,26 +88,26 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const Environment environment(std::string(settings.environment_prefix), process_variables());
 
-    const Result<Options> parsed = parse_command_line(arguments, environment);
+    const ErrorOr<Options> parsed = parse_command_line(arguments, environment);
     if (!parsed.ok()) {
         return report_error(parsed.error().message);
     }
     const Options& options = parsed.value();
     set_backtrace_capture(environment.is_switched_on(variable::backtrace));
     if (options.help) {
-        write_to_console(help_text(program, environment, settings.help));
+        write_to_stdout(help_text(program, environment, settings.help));
         return 0;
     }
     if (options.logfile) {
-        write_to_error_console("warning: `--logfile` is deprecated\n");
+        write_to_stderr("warning: `--logfile` is deprecated\n");
     }
 
-    ConsoleStreambuf console_buffer;
-    std::ostream console(&console_buffer);
+    StdoutStreambuf stdout_buffer;
+    std::ostream report_stream(&stdout_buffer);
     Selection selection = select_tests(registry, options.selection);
 
     if (options.list) {
-        const auto formatter = make_formatter(options.format, console, FormatterSettings{});
+        const auto formatter = make_formatter(options.format, report_stream, FormatterSettings{});
         list_tests(selection, *formatter);
         return 0;
     }
@@ -133,7 +139,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     formatter_settings.multithreaded = concurrency > 1;
     formatter_settings.show_output = options.show_output;
     formatter_settings.time = options.time_limits;
-    const auto formatter = make_formatter(options.format, console, formatter_settings);
+    const auto formatter = make_formatter(options.format, report_stream, formatter_settings);
 
     SchedulerSettings scheduler_settings;
     scheduler_settings.concurrency = concurrency;
@@ -152,7 +158,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     summary.total = selection.tests.size();
     summary.filtered_out = selection.filtered_out;
     formatter->run_started(selection.tests.size(), seed);
-    ConsoleListener listener(*formatter, summary, log);
+    ReportListener listener(*formatter, summary, log);
     const auto start = std::chrono::steady_clock::now();
     run_scheduled(selection.tests, scheduler_settings, listener);
     summary.exec_time = std::chrono::steady_clock::now() - start;

@@ -16,12 +16,13 @@ struct Error {
 };
 
 // A value, or the Error that kept it from being made: the one way a harness function reports a
-// failure it does not throw (the harness throws only when the system fails it).
+// failure it does not throw (the harness throws only when the system fails it). Not a test's
+// result: those are TestOutcome and CompletedTest.
 template <class T>
-class [[nodiscard]] Result {
+class [[nodiscard]] ErrorOr {
   public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+    ErrorOr(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    ErrorOr(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const noexcept { return state_.index() == 0; }
     // Only when ok().
@@ -30,7 +31,7 @@ class [[nodiscard]] Result {
     // Only when not ok().
     const Error& error() const { return std::get<1>(state_); }
 
-    bool operator==(const Result&) const = default;
+    bool operator==(const ErrorOr&) const = default;
 
   private:
     std::variant<T, Error> state_;
@@ -38,10 +39,10 @@ class [[nodiscard]] Result {
 
 // A step that gives nothing back: success, or its Error.
 template <>
-class [[nodiscard]] Result<void> {
+class [[nodiscard]] ErrorOr<void> {
   public:
-    Result() = default;
-    Result(Error error) : error_(std::move(error)) {}
+    ErrorOr() = default;
+    ErrorOr(Error error) : error_(std::move(error)) {}
 
     bool ok() const noexcept { return !error_.has_value(); }
     // Only when not ok().
