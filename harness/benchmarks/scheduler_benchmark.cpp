@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness/harness.hpp"
+#include "report/report_formats.hpp"
 #include "report/report_formatter.hpp"
 #include "report/run_summary.hpp"
 #include "run/scheduler.hpp"
@@ -60,8 +61,7 @@ void BM_PrettyReport(benchmark::State& state) {
         std::ostringstream out;
         harness::FormatterSettings settings;
         settings.multithreaded = true;
-        const auto formatter =
-            harness::make_formatter(harness::ReportFormat::pretty, out, settings);
+        const auto formatter = harness::find_report_format("pretty")->make(out, settings);
         harness::RunSummary summary;
         formatter->run_started(results.size(), std::nullopt);
         for (const auto& result : results) {

@@ -107,7 +107,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     Selection selection = select_tests(registry, options.selection);
 
     if (options.list) {
-        const auto formatter = make_formatter(options.format, report_stream, FormatterSettings{});
+        const auto formatter = options.format->make(report_stream, FormatterSettings{});
         list_tests(selection, *formatter);
         return 0;
     }
@@ -139,7 +139,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     formatter_settings.multithreaded = concurrency > 1;
     formatter_settings.show_output = options.show_output;
     formatter_settings.time = options.time_limits;
-    const auto formatter = make_formatter(options.format, report_stream, formatter_settings);
+    const auto formatter = options.format->make(report_stream, formatter_settings);
 
     SchedulerSettings scheduler_settings;
     scheduler_settings.concurrency = concurrency;

@@ -1,90 +1,23 @@
 #include "cli/command_line.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "cli/option_table.hpp"
 #include "cli/time_limit_variables.hpp"
+#include "report/report_formats.hpp"
 #include "text/integer_parsing.hpp"
+#include "text/word_list.hpp"
 
 namespace harness {
 
 namespace {
 
-enum class OptionId {
-    help,
-    list,
-    exact,
-    skip,
-    test_threads,
-    no_capture,
-    nocapture,
-    show_output,
-    quiet,
-    format,
-    color,
-    ignored,
-    include_ignored,
-    test,
-    bench,
-    logfile,
-    unstable,
-    fail_fast,
-    force_run_in_process,
-    report_time,
-    ensure_time,
-    shuffle,
-    shuffle_seed,
-    exclude_should_panic,
-};
-
-struct OptionSpec {
-    OptionId id;
-    char short_name;  // '\0': none
-    std::string_view long_name;
-    bool takes_argument;
-    bool repeatable;
-};
-
-constexpr std::array option_specs{
-    OptionSpec{OptionId::help, 'h', "help", false, false},
-    OptionSpec{OptionId::list, '\0', "list", false, false},
-    OptionSpec{OptionId::exact, '\0', "exact", false, false},
-    OptionSpec{OptionId::skip, '\0', "skip", true, true},
-    OptionSpec{OptionId::test_threads, '\0', "test-threads", true, false},
-    OptionSpec{OptionId::no_capture, '\0', "no-capture", false, false},
-    OptionSpec{OptionId::nocapture, '\0', "nocapture", false, false},
-    OptionSpec{OptionId::show_output, '\0', "show-output", false, false},
-    OptionSpec{OptionId::quiet, 'q', "quiet", false, false},
-    OptionSpec{OptionId::format, '\0', "format", true, false},
-    OptionSpec{OptionId::color, '\0', "color", true, false},
-    OptionSpec{OptionId::ignored, '\0', "ignored", false, false},
-    OptionSpec{OptionId::include_ignored, '\0', "include-ignored", false, false},
-    OptionSpec{OptionId::test, '\0', "test", false, false},
-    OptionSpec{OptionId::bench, '\0', "bench", false, false},
-    OptionSpec{OptionId::logfile, '\0', "logfile", true, false},
-    OptionSpec{OptionId::unstable, 'Z', "", true, false},
-    OptionSpec{OptionId::fail_fast, '\0', "fail-fast", false, false},
-    OptionSpec{OptionId::force_run_in_process, '\0', "force-run-in-process", false, false},
-    OptionSpec{OptionId::report_time, '\0', "report-time", false, false},
-    OptionSpec{OptionId::ensure_time, '\0', "ensure-time", false, false},
-    OptionSpec{OptionId::shuffle, '\0', "shuffle", false, false},
-    OptionSpec{OptionId::shuffle_seed, '\0', "shuffle-seed", true, false},
-    OptionSpec{OptionId::exclude_should_panic, '\0', "exclude-should-panic", false, false},
-};
-
-std::string display_name(const OptionSpec& option_spec) {
-    if (option_spec.long_name.empty()) {
-        return std::string("-") + option_spec.short_name;
-    }
-    return "--" + std::string(option_spec.long_name);
-}
-
 const OptionSpec* find_long(std::string_view name) {
-    for (const OptionSpec& option_spec : option_specs) {
+    for (const OptionSpec& option_spec : option_table) {
         if (!option_spec.long_name.empty() && option_spec.long_name == name) {
             return &option_spec;
         }
@@ -93,7 +26,7 @@ const OptionSpec* find_long(std::string_view name) {
 }
 
 const OptionSpec* find_short(char name) {
-    for (const OptionSpec& option_spec : option_specs) {
+    for (const OptionSpec& option_spec : option_table) {
         if (option_spec.short_name == name) {
             return &option_spec;
         }
@@ -106,31 +39,31 @@ class GivenOptions {
   public:
     // Fails when the option may not be given again.
     ErrorOr<void> add(const OptionSpec& option_spec, std::optional<std::string> argument) {
-        if (!option_spec.repeatable && present(option_spec.id)) {
+        if (!option_spec.repeatable && present(option_spec)) {
             return Error{"option '" + display_name(option_spec) + "' given more than once"};
         }
-        given_.push_back({option_spec.id, std::move(argument)});
+        given_.push_back({&option_spec, std::move(argument)});
         return {};
     }
 
-    bool present(OptionId id) const {
+    bool present(const OptionSpec& option_spec) const {
         return std::any_of(given_.begin(), given_.end(),
-                           [id](const Given& given) { return given.id == id; });
+                           [&](const Given& given) { return given.option == &option_spec; });
     }
 
-    std::optional<std::string> argument(OptionId id) const {
+    std::optional<std::string> argument(const OptionSpec& option_spec) const {
         for (const Given& given : given_) {
-            if (given.id == id) {
+            if (given.option == &option_spec) {
                 return given.argument;
             }
         }
         return std::nullopt;
     }
 
-    std::vector<std::string> arguments(OptionId id) const {
+    std::vector<std::string> arguments(const OptionSpec& option_spec) const {
         std::vector<std::string> all;
         for (const Given& given : given_) {
-            if (given.id == id && given.argument) {
+            if (given.option == &option_spec && given.argument) {
                 all.push_back(*given.argument);
             }
         }
@@ -139,7 +72,7 @@ class GivenOptions {
 
   private:
     struct Given {
-        OptionId id;
+        const OptionSpec* option;
         std::optional<std::string> argument;
     };
     std::vector<Given> given_;
@@ -185,7 +118,7 @@ class Tokenizer {
         if (equals == std::string_view::npos) {
             return take_unattached(*option_spec);
         }
-        if (!option_spec->takes_argument) {
+        if (!option_spec->takes_argument()) {
             return Error{"option '" + display_name(*option_spec) + "' does not take an argument"};
         }
         return add(*option_spec, std::string(body.substr(equals + 1)));
@@ -199,7 +132,7 @@ class Tokenizer {
             if (option_spec == nullptr) {
                 return Error{std::string("unrecognized option: '-") + argument[position] + "'"};
             }
-            const bool attached = option_spec->takes_argument && position + 1 < argument.size();
+            const bool attached = option_spec->takes_argument() && position + 1 < argument.size();
             auto taken = attached ? add(*option_spec, argument.substr(position + 1))
                                   : take_unattached(*option_spec);
             if (!taken.ok() || attached) {
@@ -211,7 +144,7 @@ class Tokenizer {
 
     // An option written without its argument: one that takes an argument takes the next one.
     ErrorOr<void> take_unattached(const OptionSpec& option_spec) {
-        if (!option_spec.takes_argument) {
+        if (!option_spec.takes_argument()) {
             return add(option_spec, std::nullopt);
         }
         if (index_ + 1 >= arguments_.size()) {
@@ -230,33 +163,42 @@ class Tokenizer {
     Tokens tokens_;
 };
 
+constexpr const OptionSpec& unstable_switch = option("Z");
+
 Error needs_unstable(std::string_view what) {
-    return Error{std::string(what) + " is experimental and needs -Z unstable-options"};
+    return Error{std::string(what) + " is experimental and needs " + display_name(unstable_switch) +
+                 " " + std::string(unstable_switch.argument)};
 }
 
+// "argument for --name must ...", the start of the message on an argument that is refused.
+std::string argument_for(const OptionSpec& option_spec) {
+    return "argument for " + display_name(option_spec) + " must ";
+}
+
+// The format named, else terse for --quiet, else the default.
 ErrorOr<void> read_format(const GivenOptions& given, bool unstable, Options& options) {
-    const std::optional<std::string> format = given.argument(OptionId::format);
-    if (!format) {
-        options.format =
-            given.present(OptionId::quiet) ? ReportFormat::terse : ReportFormat::pretty;
-    } else if (*format == "pretty") {
-        options.format = ReportFormat::pretty;
-    } else if (*format == "terse") {
-        options.format = ReportFormat::terse;
-    } else if (*format == "json" || *format == "junit") {
-        if (!unstable) {
-            return needs_unstable("the " + *format + " format");
+    const std::string chosen =
+        given.argument(option("format"))
+            .value_or(given.present(option("quiet")) ? "terse"
+                                                     : std::string(report_formats().front().name));
+    const ReportFormat* format = find_report_format(chosen);
+    if (format == nullptr) {
+        std::vector<std::string_view> names;
+        for (const ReportFormat& known : report_formats()) {
+            names.push_back(known.name);
         }
-        options.format = *format == "json" ? ReportFormat::json : ReportFormat::junit;
-    } else {
-        return Error{"argument for --format must be pretty, terse, json or junit (was " + *format +
-                     ")"};
+        return Error{argument_for(option("format")) + "be " + word_list(names, ", ", " or ") +
+                     " (was " + chosen + ")"};
     }
+    if (format->experimental && !unstable) {
+        return needs_unstable("the " + chosen + " format");
+    }
+    options.format = format;
     return {};
 }
 
 ErrorOr<void> read_color(const GivenOptions& given, Options& options) {
-    const std::optional<std::string> color = given.argument(OptionId::color);
+    const std::optional<std::string> color = given.argument(option("color"));
     if (!color || *color == "auto") {
         options.color = ColorChoice::automatic;
     } else if (*color == "always") {
@@ -264,19 +206,20 @@ ErrorOr<void> read_color(const GivenOptions& given, Options& options) {
     } else if (*color == "never") {
         options.color = ColorChoice::never;
     } else {
-        return Error{"argument for --color must be auto, always, or never (was " + *color + ")"};
+        return Error{argument_for(option("color")) + "be auto, always, or never (was " + *color +
+                     ")"};
     }
     return {};
 }
 
 ErrorOr<void> read_shuffle(const GivenOptions& given, bool unstable, const Environment& environment,
                            Options& options) {
-    options.shuffle = given.present(OptionId::shuffle);
-    if (const auto seed = given.argument(OptionId::shuffle_seed)) {
+    options.shuffle = given.present(option("shuffle"));
+    if (const auto seed = given.argument(option("shuffle-seed"))) {
         const auto parsed = parse_unsigned(*seed);
         if (!parsed.ok()) {
-            return Error{"argument for --shuffle-seed must be a number (error: " +
-                         parsed.error().message + ")"};
+            return Error{argument_for(option("shuffle-seed")) +
+                         "be a number (error: " + parsed.error().message + ")"};
         }
         options.shuffle_seed = parsed.value();
     }
@@ -302,45 +245,30 @@ ErrorOr<void> read_shuffle(const GivenOptions& given, bool unstable, const Envir
 
 // -Z unstable-options, which allows the experimental options.
 ErrorOr<bool> read_unstable(const GivenOptions& given) {
-    const auto z = given.argument(OptionId::unstable);
+    const auto z = given.argument(unstable_switch);
     if (!z) {
         return false;
     }
-    if (*z != "unstable-options") {
-        return Error{"argument for -Z must be unstable-options (was " + *z + ")"};
+    if (*z != unstable_switch.argument) {
+        return Error{argument_for(unstable_switch) + "be " + std::string(unstable_switch.argument) +
+                     " (was " + *z + ")"};
     }
     return true;
 }
 
+// Refuses the first experimental option given without -Z unstable-options, in the table's order.
 ErrorOr<void> read_experimental_flags(const GivenOptions& given, bool unstable,
                                       const Environment& environment, Options& options) {
-    struct ExperimentalFlag {
-        OptionId id;
-        const char* name;
-        bool Options::*field;
-    };
-    static constexpr std::array experimental_flags{
-        ExperimentalFlag{OptionId::fail_fast, "--fail-fast", &Options::fail_fast},
-        ExperimentalFlag{OptionId::force_run_in_process, "--force-run-in-process",
-                         &Options::force_run_in_process},
-        ExperimentalFlag{OptionId::exclude_should_panic, "--exclude-should-panic", nullptr},
-        ExperimentalFlag{OptionId::report_time, "--report-time", &Options::report_time},
-        ExperimentalFlag{OptionId::ensure_time, "--ensure-time", &Options::ensure_time},
-        ExperimentalFlag{OptionId::shuffle, "--shuffle", &Options::shuffle},
-        ExperimentalFlag{OptionId::shuffle_seed, "--shuffle-seed", nullptr},
-    };
-    for (const auto& flag : experimental_flags) {
-        if (!given.present(flag.id)) {
-            continue;
-        }
-        if (!unstable) {
-            return needs_unstable(std::string("the option ") + flag.name);
-        }
-        if (flag.field != nullptr) {
-            options.*flag.field = true;
+    for (const OptionSpec& option_spec : option_table) {
+        if (option_spec.experimental && !unstable && given.present(option_spec)) {
+            return needs_unstable("the option " + display_name(option_spec));
         }
     }
-    options.selection.exclude_should_fail = given.present(OptionId::exclude_should_panic);
+    options.fail_fast = given.present(option("fail-fast"));
+    options.force_run_in_process = given.present(option("force-run-in-process"));
+    options.selection.exclude_should_fail = given.present(option("exclude-should-panic"));
+    options.report_time = given.present(option("report-time"));
+    options.ensure_time = given.present(option("ensure-time"));
     if (options.report_time || options.ensure_time) {
         const ErrorOr<TimeLimits> limits = time_limits_from(environment);
         if (!limits.ok()) {
@@ -352,18 +280,19 @@ ErrorOr<void> read_experimental_flags(const GivenOptions& given, bool unstable,
 }
 
 ErrorOr<void> read_test_threads(const GivenOptions& given, Options& options) {
-    const std::optional<std::string> threads = given.argument(OptionId::test_threads);
+    const OptionSpec& test_threads = option("test-threads");
+    const std::optional<std::string> threads = given.argument(test_threads);
     if (!threads) {
         return {};
     }
     const auto parsed = parse_unsigned(*threads);
     if (!parsed.ok()) {
-        return Error{"argument for --test-threads must be a number > 0 (error: " +
-                     parsed.error().message + ")"};
+        return Error{argument_for(test_threads) +
+                     "be a number > 0 (error: " + parsed.error().message + ")"};
     }
     const std::uint64_t count = parsed.value();
     if (count == 0) {
-        return Error{"argument for --test-threads must not be 0"};
+        return Error{argument_for(test_threads) + "not be 0"};
     }
     options.test_threads = static_cast<std::size_t>(count);
     return {};
@@ -381,7 +310,7 @@ ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
     const GivenOptions& given = tokens.options;
 
     Options options;
-    if (given.present(OptionId::help)) {
+    if (given.present(option("help"))) {
         options.help = true;
         return options;
     }
@@ -399,26 +328,27 @@ ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
         return read.error();
     }
 
-    options.list = given.present(OptionId::list);
-    options.selection.exact = given.present(OptionId::exact);
-    options.selection.skip = given.arguments(OptionId::skip);
+    options.list = given.present(option("list"));
+    options.selection.exact = given.present(option("exact"));
+    options.selection.skip = given.arguments(option("skip"));
     options.selection.filters = tokens.free;
-    options.show_output = given.present(OptionId::show_output);
-    options.logfile = given.argument(OptionId::logfile);
-    options.run_benchmarks = given.present(OptionId::bench);
-    options.run_tests = !options.run_benchmarks || given.present(OptionId::test);
+    options.show_output = given.present(option("show-output"));
+    options.logfile = given.argument(option("logfile"));
+    options.run_benchmarks = given.present(option("bench"));
+    options.run_tests = !options.run_benchmarks || given.present(option("test"));
 
-    const bool include_ignored = given.present(OptionId::include_ignored);
-    const bool only_ignored = given.present(OptionId::ignored);
-    if (include_ignored && only_ignored) {
-        return Error{"the options --include-ignored and --ignored are mutually exclusive"};
+    const OptionSpec& include_ignored = option("include-ignored");
+    const OptionSpec& only_ignored = option("ignored");
+    if (given.present(include_ignored) && given.present(only_ignored)) {
+        return Error{"the options " + display_name(include_ignored) + " and " +
+                     display_name(only_ignored) + " are mutually exclusive"};
     }
-    options.selection.run_ignored = include_ignored ? RunIgnored::yes
-                                    : only_ignored  ? RunIgnored::only
-                                                    : RunIgnored::no;
+    options.selection.run_ignored = given.present(include_ignored) ? RunIgnored::yes
+                                    : given.present(only_ignored)  ? RunIgnored::only
+                                                                   : RunIgnored::no;
 
-    options.no_capture = given.present(OptionId::no_capture) ||
-                         given.present(OptionId::nocapture) ||
+    options.no_capture = given.present(option("no-capture")) ||
+                         given.present(option("nocapture")) ||
                          environment.is_switched_on(variable::no_capture);
 
     if (const auto read = read_test_threads(given, options); !read.ok()) {

@@ -4,9 +4,42 @@
 #include <initializer_list>
 #include <vector>
 
+#include "cli/option_table.hpp"
+#include "report/report_formats.hpp"
+#include "text/word_list.hpp"
+
 namespace harness {
 
 namespace {
+
+// The options as the table lists them, each meaning in a column, or on a line of its own after
+// an option too long for the column.
+std::string options_text() {
+    constexpr std::size_t meaning_column = 36;
+    std::string text;
+    for (const OptionSpec& option : option_table) {
+        const OptionHelp help =
+            option.help_from_table != nullptr
+                ? option.help_from_table()
+                : OptionHelp{std::string(option.argument), std::string(option.meaning)};
+        std::string line = "    ";
+        if (option.short_name == '\0') {
+            line += "    ";
+        } else {
+            line += std::string{'-', option.short_name} + (option.long_name.empty() ? "" : ", ");
+        }
+        if (!option.long_name.empty()) {
+            line += display_name(option);
+        }
+        if (!help.argument.empty()) {
+            line += " " + help.argument;
+        }
+        line += line.size() + 2 <= meaning_column ? std::string(meaning_column - line.size(), ' ')
+                                                  : "\n" + std::string(meaning_column, ' ');
+        text += line + help.meaning + "\n";
+    }
+    return text;
+}
 
 struct VariableHelp {
     std::vector<std::string_view> roles;  // several: named together on a line of their own
@@ -62,37 +95,28 @@ std::string variables_text(const Environment& environment) {
 
 }  // namespace
 
+OptionHelp report_format_help() {
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> experimental;
+    for (const ReportFormat& format : report_formats()) {
+        names.push_back(format.name);
+        if (format.experimental) {
+            experimental.push_back(format.name);
+        }
+    }
+    OptionHelp help{word_list(names, "|", "|"),
+                    "Report format; " + std::string(names.front()) + " is the default"};
+    if (!experimental.empty()) {
+        help.meaning += ", " + word_list(experimental, ", ", " and ") +
+                        (experimental.size() == 1 ? " is" : " are") + " experimental";
+    }
+    return help;
+}
+
 std::string help_text(std::string_view program_name, const Environment& environment,
                       std::string_view program_help) {
     std::string text = "Usage: " + std::string(program_name) + " [OPTIONS] [FILTERS...]\n";
-    text += R"(
-Options:
-    -h, --help                      Display this message and run nothing
-        --list                      List the selected tests instead of running them
-        --exact                     Filters must equal a whole test name, not be contained in it
-        --skip FILTER               Leave out tests whose names contain FILTER; repeatable
-        --test-threads n_threads    Number of tests run at the same time
-        --no-capture                Do not capture each test's output; print it directly
-        --nocapture                 Older form of --no-capture, still accepted
-        --show-output               Also show the captured output of passed tests
-    -q, --quiet                     One character per test instead of one line (--format=terse)
-        --format pretty|terse|json|junit
-                                    Report format; pretty is the default, json and junit are experimental
-        --color auto|always|never   Colour the report; auto: when stdout is a terminal and tests run one at a time
-        --ignored                   Run only ignored tests
-        --include-ignored           Run ignored and other tests
-        --test                      Run tests, not benchmarks
-        --bench                     Run benchmarks instead of tests
-        --logfile PATH              Also write one line per result to PATH (deprecated)
-    -Z unstable-options             Allow the experimental options below
-        --fail-fast                 Start no new test after the first failure
-        --force-run-in-process      Run tests inside the test process (they always are)
-        --exclude-should-panic      Leave out tests that are expected to fail
-        --report-time               Show the time each test took
-        --ensure-time               Fail a test that takes longer than its critical time
-        --shuffle                   Run the tests in random order
-        --shuffle-seed SEED         Run the tests in the random order given by SEED
-
+    text += "\nOptions:\n" + options_text() + R"(
 Environment variables:
 )";
     text += variables_text(environment);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_format.hpp"
+#include "report/report_formats.hpp"
 #include "run/selection.hpp"
 #include "run/time_limits.hpp"
 
@@ -22,7 +22,7 @@ struct Options {
     std::optional<std::size_t> test_threads;  // unset: the variable, else the processor count
     bool no_capture = false;
     bool show_output = false;
-    ReportFormat format = ReportFormat::pretty;
+    const ReportFormat* format = &report_formats().front();  // never null
     ColorChoice color = ColorChoice::automatic;
     bool run_tests = true;        // false with --bench alone: tests are reported as ignored
     bool run_benchmarks = false;  // --bench

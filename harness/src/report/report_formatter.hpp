@@ -2,12 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <ostream>
 
 #include "harness/test_entry.hpp"
-#include "report/report_format.hpp"
 #include "report/run_summary.hpp"
 #include "run/completed_test.hpp"
 #include "run/time_limits.hpp"
@@ -27,7 +24,8 @@ struct ListSummary {
     std::size_t ignored = 0;
 };
 
-// One report format. Called only from the thread that called run_scheduled.
+// What a report format does with a run (report/report_formats.cpp lists the formats). Called
+// only from the thread that called run_scheduled.
 class ReportFormatter {
   public:
     virtual ~ReportFormatter() = default;
@@ -42,8 +40,5 @@ class ReportFormatter {
     virtual void test_listed(const TestEntry& test) = 0;
     virtual void list_finished(const ListSummary& summary) = 0;
 };
-
-std::unique_ptr<ReportFormatter> make_formatter(ReportFormat format, std::ostream& out,
-                                                const FormatterSettings& settings);
 
 }  // namespace harness

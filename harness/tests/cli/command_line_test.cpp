@@ -25,7 +25,7 @@ void PrintTo(const Options& o, std::ostream* out) {
          << " filters=" << list(o.selection.filters) << " skip=" << list(o.selection.skip)
          << " threads=" << (o.test_threads ? std::to_string(*o.test_threads) : "-")
          << " no_capture=" << o.no_capture << " show_output=" << o.show_output
-         << " format=" << static_cast<int>(o.format) << " color=" << static_cast<int>(o.color)
+         << " format=" << o.format->name << " color=" << static_cast<int>(o.color)
          << " run_ignored=" << static_cast<int>(o.selection.run_ignored)
          << " run_tests=" << o.run_tests << " run_benchmarks=" << o.run_benchmarks
          << " logfile=" << o.logfile.value_or("-") << " fail_fast=" << o.fail_fast
@@ -75,16 +75,16 @@ TEST(CommandLine, GivesTheOptionsAsked) {
         {{}, {{"TOOL_TEST_NOCAPTURE", ""}}, [](Options& o) { o.no_capture = true; }},
         {{}, {{"TOOL_TEST_NOCAPTURE", "0"}}, [](Options&) {}},
         {{"--show-output"}, {}, [](Options& o) { o.show_output = true; }},
-        {{"-q"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
-        {{"--quiet"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
+        {{"-q"}, {}, [](Options& o) { o.format = find_report_format("terse"); }},
+        {{"--quiet"}, {}, [](Options& o) { o.format = find_report_format("terse"); }},
         {{"-q", "--format", "pretty"}, {}, [](Options&) {}},
-        {{"--format=terse"}, {}, [](Options& o) { o.format = ReportFormat::terse; }},
+        {{"--format=terse"}, {}, [](Options& o) { o.format = find_report_format("terse"); }},
         {{"-Z", "unstable-options", "--format", "json"},
          {},
-         [](Options& o) { o.format = ReportFormat::json; }},
+         [](Options& o) { o.format = find_report_format("json"); }},
         {{"-Zunstable-options", "--format=junit"},
          {},
-         [](Options& o) { o.format = ReportFormat::junit; }},
+         [](Options& o) { o.format = find_report_format("junit"); }},
         {{"--color", "always"}, {}, [](Options& o) { o.color = ColorChoice::always; }},
         {{"--color=never"}, {}, [](Options& o) { o.color = ColorChoice::never; }},
         {{"--color", "auto"}, {}, [](Options&) {}},
@@ -249,6 +249,30 @@ TEST(CommandLine, RefusesInvalidCommandLinesWithTheirMessage) {
         const auto parsed = parse(row.arguments, row.variables);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().message, row.message);
+    }
+}
+
+// Each row of the table of formats is a choice of --format, an experimental one only after
+// -Z unstable-options; without --format the first row is chosen, terse with --quiet.
+TEST(CommandLine, EveryReportFormatIsChosenByItsName) {
+    EXPECT_EQ(parse({}).value().format, &report_formats().front());
+    EXPECT_EQ(parse({"-q"}).value().format->name, "terse");
+    for (const ReportFormat& format : report_formats()) {
+        SCOPED_TRACE(format.name);
+        const std::string chosen = "--format=" + std::string(format.name);
+        const auto allowed = parse({"-Zunstable-options", chosen});
+        ASSERT_TRUE(allowed.ok()) << allowed.error().message;
+        EXPECT_EQ(allowed.value().format, &format);
+        const auto plain = parse({chosen});
+        if (format.experimental) {
+            ASSERT_FALSE(plain.ok());
+            EXPECT_EQ(plain.error().message, "the " + std::string(format.name) +
+                                                 " format is experimental and needs -Z "
+                                                 "unstable-options");
+        } else {
+            ASSERT_TRUE(plain.ok()) << plain.error().message;
+            EXPECT_EQ(plain.value().format, &format);
+        }
     }
 }
 

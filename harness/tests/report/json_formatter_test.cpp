@@ -27,7 +27,7 @@ TEST(JsonFormatter, OneObjectPerEvent) {
 { "type": "test", "name": "gamma_ignored", "event": "ignored", "message": "too slow" }
 { "type": "suite", "event": "failed", "passed": 1, "failed": 2, "ignored": 1, "measured": 0, "filtered_out": 2, "exec_time": 1.23456789 }
 )";
-    EXPECT_EQ(render(ReportFormat::json, FormatterSettings{}, mixed_run()), expected);
+    EXPECT_EQ(render("json", FormatterSettings{}, mixed_run()), expected);
 }
 
 TEST(JsonFormatter, ShowOutputTimesSeedAndSpecialFailures) {
@@ -37,7 +37,7 @@ TEST(JsonFormatter, ShowOutputTimesSeedAndSpecialFailures) {
     CompletedTest unmet = completed("unmet", TestOutcome::failed_with_message, "", 2);
     unmet.message = "test did not fail as expected";
     const std::string text =
-        render(ReportFormat::json, settings,
+        render("json", settings,
                make_run({completed("chatty", TestOutcome::passed, "tab\there\x01\n", 250), unmet,
                          completed("slow", TestOutcome::failed_time_limit, "", 1500)}),
                77);

@@ -30,7 +30,7 @@ TEST(JunitFormatter, OneDocumentWithCountsCasesAndFailureOutput) {
         R"(<testcase classname="integration" name="gamma_ignored" time="0"><skipped/></testcase>)"
         R"(<system-out/><system-err/></testsuite></testsuites>)"
         "\n";
-    EXPECT_EQ(render(ReportFormat::junit, FormatterSettings{}, mixed_run()), expected);
+    EXPECT_EQ(render("junit", FormatterSettings{}, mixed_run()), expected);
 }
 
 TEST(JunitFormatter, ClassNamesFollowTheKindOfTest) {
@@ -43,7 +43,7 @@ TEST(JunitFormatter, ClassNamesFollowTheKindOfTest) {
     FormatterSettings settings;
     settings.show_output = true;
     const std::string text = render(
-        ReportFormat::junit, settings,
+        "junit", settings,
         make_run({completed("parser::tokens::splits", TestOutcome::passed, "said\x02", 1, unit),
                   completed("lonely", TestOutcome::passed, "", 1, unit),
                   completed("src/lib.rs - add (line 5)", TestOutcome::passed, "", 1, documentation),

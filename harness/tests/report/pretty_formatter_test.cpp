@@ -46,7 +46,7 @@ TEST(PrettyFormatter, ReportsEachResultThenFailuresAndSummary) {
         "test beta_fails ... FAILED\n"
         "test gamma_ignored ... ignored, too slow\n" +
         failures_and_summary;
-    EXPECT_EQ(render(ReportFormat::pretty, multithreaded(), mixed_run()), expected);
+    EXPECT_EQ(render("pretty", multithreaded(), mixed_run()), expected);
 }
 
 TEST(PrettyFormatter, OneAfterAnotherTheNameShowsWhenTheTestStarts) {
@@ -61,12 +61,12 @@ TEST(PrettyFormatter, OneAfterAnotherTheNameShowsWhenTheTestStarts) {
 }
 
 TEST(PrettyFormatter, AllPassedAndNothingSelected) {
-    EXPECT_EQ(render(ReportFormat::pretty, multithreaded(),
+    EXPECT_EQ(render("pretty", multithreaded(),
                      make_run({completed("only", TestOutcome::passed, "quiet output", 1)})),
               "\nrunning 1 test\ntest only ... ok\n\n"
               "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
               "finished in 1.23s\n\n");
-    EXPECT_EQ(render(ReportFormat::pretty, multithreaded(), make_run({}, 24)),
+    EXPECT_EQ(render("pretty", multithreaded(), make_run({}, 24)),
               "\nrunning 0 tests\n\n"
               "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 24 filtered out; "
               "finished in 1.23s\n\n");
@@ -75,7 +75,7 @@ TEST(PrettyFormatter, AllPassedAndNothingSelected) {
 TEST(PrettyFormatter, ShowOutputAddsSuccessesSection) {
     FormatterSettings settings = multithreaded();
     settings.show_output = true;
-    const std::string text = render(ReportFormat::pretty, settings, mixed_run());
+    const std::string text = render("pretty", settings, mixed_run());
     const std::string successes =
         "test gamma_ignored ... ignored, too slow\n"
         "\n"
@@ -104,7 +104,7 @@ TEST(PrettyFormatter, ShuffleSeedLineAndLongRunningTest) {
 TEST(PrettyFormatter, ColorsResultsWhenAsked) {
     FormatterSettings settings = multithreaded();
     settings.use_color = true;
-    const std::string text = render(ReportFormat::pretty, settings, mixed_run());
+    const std::string text = render("pretty", settings, mixed_run());
     EXPECT_NE(text.find("test alpha_passes ... \x1b[32mok\x1b[0m\n"), std::string::npos);
     EXPECT_NE(text.find("test beta_fails ... \x1b[31mFAILED\x1b[0m\n"), std::string::npos);
     EXPECT_NE(text.find("test gamma_ignored ... \x1b[33mignored, too slow\x1b[0m\n"),
@@ -115,13 +115,13 @@ TEST(PrettyFormatter, ColorsResultsWhenAsked) {
 TEST(PrettyFormatter, ReportTimeShowsEachTimeColouredByItsLimits) {
     FormatterSettings settings = multithreaded();
     settings.time = TimeLimits{};  // integration: warn 500 ms, critical 1000 ms
-    std::string text = render(ReportFormat::pretty, settings, mixed_run());
+    std::string text = render("pretty", settings, mixed_run());
     EXPECT_NE(text.find("test alpha_passes ... ok <0.012s>\n"), std::string::npos) << text;
     EXPECT_NE(text.find("test beta_fails ... FAILED <0.500s>\n"), std::string::npos);
     EXPECT_NE(text.find("test gamma_ignored ... ignored, too slow\n"), std::string::npos);
 
     settings.use_color = true;
-    text = render(ReportFormat::pretty, settings,
+    text = render("pretty", settings,
                   make_run({completed("a", TestOutcome::passed, "", 499),
                             completed("b", TestOutcome::passed, "", 500),
                             completed("c", TestOutcome::passed, "", 1000)}));
@@ -136,7 +136,7 @@ TEST(PrettyFormatter, TimeLimitFailuresAndUnmetExpectationsHaveTheirOwnReports) 
     CompletedTest unmet = completed("expected_to_fail", TestOutcome::failed_with_message, "", 1);
     unmet.message = "test did not fail as expected";
     const std::string text = render(
-        ReportFormat::pretty, multithreaded(),
+        "pretty", multithreaded(),
         make_run({unmet, completed("too_slow", TestOutcome::failed_time_limit, "slow\n", 2000)}));
     const std::string expected =
         "\n"
@@ -193,7 +193,7 @@ TEST(PrettyFormatter, ListsTestsWithCounts) {
 TEST(PrettyFormatter, BenchmarkLine) {
     CompletedTest measured = completed("parse_speed", TestOutcome::benchmarked, "", 0);
     measured.bench = BenchSamples{1234567, 8910};
-    const std::string text = render(ReportFormat::pretty, multithreaded(), make_run({measured}));
+    const std::string text = render("pretty", multithreaded(), make_run({measured}));
     EXPECT_NE(text.find("test parse_speed ... bench:      1,234,567 ns/iter (+/- 8,910)\n"),
               std::string::npos)
         << text;

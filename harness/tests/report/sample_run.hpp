@@ -5,8 +5,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "report/report_formats.hpp"
 #include "report/report_formatter.hpp"
 #include "report/run_summary.hpp"
 #include "run/completed_test.hpp"
@@ -60,12 +62,13 @@ inline SampleRun mixed_run() {
         2);
 }
 
-// Feeds a whole run to the formatter, each test started just before it finishes.
-inline std::string render(ReportFormat format, const FormatterSettings& settings,
+// Feeds a whole run to the formatter of the format with that name, each test started just before
+// it finishes.
+inline std::string render(std::string_view format_name, const FormatterSettings& settings,
                           const SampleRun& run,
                           std::optional<std::uint64_t> shuffle_seed = std::nullopt) {
     std::ostringstream out;
-    const auto formatter = make_formatter(format, out, settings);
+    const auto formatter = find_report_format(format_name)->make(out, settings);
     formatter->run_started(run.results.size(), shuffle_seed);
     for (const CompletedTest& result : run.results) {
         formatter->test_started(result.entry);

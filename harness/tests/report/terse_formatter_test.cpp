@@ -34,11 +34,11 @@ TEST(TerseFormatter, OneCharacterPerTestThenFailuresAndSummary) {
         "test result: FAILED. 1 passed; 2 failed; 1 ignored; 0 measured; 2 filtered out; "
         "finished in 1.23s\n"
         "\n";
-    EXPECT_EQ(render(ReportFormat::terse, FormatterSettings{}, mixed_run()), expected);
+    EXPECT_EQ(render("terse", FormatterSettings{}, mixed_run()), expected);
 }
 
 TEST(TerseFormatter, AllPassedEndsTheLineWithTheSummary) {
-    EXPECT_EQ(render(ReportFormat::terse, FormatterSettings{},
+    EXPECT_EQ(render("terse", FormatterSettings{},
                      make_run({completed("a", TestOutcome::passed, "", 1),
                                completed("b", TestOutcome::passed, "", 1)})),
               "\nrunning 2 tests\n..\n"
@@ -48,7 +48,7 @@ TEST(TerseFormatter, AllPassedEndsTheLineWithTheSummary) {
 
 TEST(TerseFormatter, LongLinesCloseWithAProgressCount) {
     std::vector<CompletedTest> results(90, completed("t", TestOutcome::passed, "", 1));
-    const std::string text = render(ReportFormat::terse, FormatterSettings{}, make_run(results));
+    const std::string text = render("terse", FormatterSettings{}, make_run(results));
     EXPECT_NE(text.find("\n" + std::string(88, '.') + " 88/90\n..\ntest result: ok. 90 passed"),
               std::string::npos)
         << text;
@@ -57,7 +57,7 @@ TEST(TerseFormatter, LongLinesCloseWithAProgressCount) {
 TEST(TerseFormatter, ColoursMarksAndListsOnlyNames) {
     FormatterSettings settings;
     settings.use_color = true;
-    const std::string text = render(ReportFormat::terse, settings, mixed_run());
+    const std::string text = render("terse", settings, mixed_run());
     EXPECT_NE(text.find("\x1b[32m.\x1b[0m\x1b[31mF\x1b[0m\x1b[31mF\x1b[0m\x1b[33mi\x1b[0m\n"),
               std::string::npos);
 
