@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace harness {
+#include "cli/help_text.hpp"
 
-// How the help shows an option whose argument is a name from another table.
-struct OptionHelp {
-    std::string argument;
-    std::string meaning;
-};
+namespace harness {
 
 // One option: how it is written, what it takes and what the help says of it.
 struct OptionSpec {
@@ -29,9 +25,6 @@ struct OptionSpec {
         return !argument.empty() || help_from_table != nullptr;
     }
 };
-
-// The help of --format, from the table of report formats.
-OptionHelp report_format_help();
 
 // Every option, in the order the help lists them. A new option is a row here, its field in
 // Options and the lines of command_line.cpp that read it.
