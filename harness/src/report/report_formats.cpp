@@ -1,6 +1,5 @@
 #include "report/report_formats.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "report/json_formatter.hpp"
@@ -33,10 +32,12 @@ std::span<const ReportFormat> report_formats() {
 }
 
 const ReportFormat* find_report_format(std::string_view name) {
-    const auto found =
-        std::find_if(formats.begin(), formats.end(),
-                     [name](const ReportFormat& format) { return format.name == name; });
-    return found == formats.end() ? nullptr : &*found;
+    for (const ReportFormat& format : formats) {
+        if (format.name == name) {
+            return &format;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace harness
