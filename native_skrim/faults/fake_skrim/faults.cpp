@@ -3,6 +3,8 @@
 #include "faults.hpp"
 
 #include <csignal>
+#include <cstddef>
+#include <string>
 
 namespace fake_skrim {
 namespace {
@@ -10,6 +12,21 @@ namespace {
 // Marker files under the isolated home through which scripted commands pace each other.
 constexpr std::string_view woken = "fake_skrim_woken";
 constexpr std::string_view delivered = "fake_skrim_delivered";
+constexpr std::string_view queued = "fake_skrim_queued";
+constexpr std::string_view answered = "fake_skrim_answered";
+
+// More than a pipe holds, as the lines of a talkative log: 1 MiB.
+std::string_view log_flood() {
+    static const std::string lines = [] {
+        const std::string_view line = "parent: deferred message queued, poll stays idle\n";
+        std::string text;
+        while (text.size() < (std::size_t{1} << 20)) {
+            text.append(line);
+        }
+        return text;
+    }();
+    return lines;
+}
 
 // The deferred-send test against a scripted poll: the deferred send is accepted, the normal send
 // wakes whatever waits for the marker.
@@ -123,6 +140,12 @@ const std::vector<Fault>& table() {
                       {await_file(woken, 5000), out("DEFERRED_NOTICE\r\nREAL_MESSAGE")}),
         deferred_send("deferred_send_refused", {await_file(woken, 3000)},
                       {err("NO_PERCH:parent\n"), exit_with(1)}),
+        // The deferred send waits up to 3 s for the poll's answer; the poll logs 1 MiB to stdout
+        // before it answers, so it stalls unless its stdout is read while the send runs.
+        deferred_send("poll_floods_stdout_before_its_wake",
+                      {await_file(queued, 5000), out(log_flood()), touch(answered),
+                       await_file(woken, 5000), out("REAL_MESSAGE\nDEFERRED_NOTICE\n")},
+                      {touch(queued), require_file(answered, 3000), err("QUEUED:parent\n")}),
     };
     return all;
 }

@@ -82,12 +82,17 @@ Ending pass_on_reference(std::span<const std::string_view> args, const std::vect
     return ending;
 }
 
-void wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+// True once the file is there; false when it has not come by the end of the timeout.
+bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::error_code error;
-    while (!std::filesystem::exists(path, error) && std::chrono::steady_clock::now() < deadline) {
+    while (!std::filesystem::exists(path, error)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
 }
 
 }  // namespace
@@ -120,6 +125,15 @@ void perform(const Script& script, std::span<const std::string_view> args) {
             }
             case Action::Kind::await_file:
                 wait_for_file(under_home(action.text), std::chrono::milliseconds(action.number));
+                break;
+            case Action::Kind::require_file:
+                if (!wait_for_file(under_home(action.text),
+                                   std::chrono::milliseconds(action.number))) {
+                    write_out(STDERR_FILENO, "fake_skrim: no " + std::string(action.text) +
+                                                 " after " + std::to_string(action.number) +
+                                                 " ms\n");
+                    end({1, 0});
+                }
                 break;
             case Action::Kind::read_stdin:
                 drain(STDIN_FILENO);

@@ -27,14 +27,15 @@ struct Action {
     enum class Kind {
         write_stdout,  // text, written at once
         write_stderr,
-        flood,       // number bytes to stdout, then as many to stderr
-        pause,       // number milliseconds
-        touch,       // text: a path under $HOME, created with its parents
-        await_file,  // text: a path under $HOME; waits for it at most number milliseconds
-        read_stdin,  // reads standard input to its end
-        reference,   // runs the reference skrim with the same arguments, twisted, passes it on
-        exit,        // ends with exit code number
-        die,         // ends killed by signal number
+        flood,         // number bytes to stdout, then as many to stderr
+        pause,         // number milliseconds
+        touch,         // text: a path under $HOME, created with its parents
+        await_file,    // text: a path under $HOME; waits for it at most number milliseconds
+        require_file,  // as await_file, but a file that does not come ends the command with 1
+        read_stdin,    // reads standard input to its end
+        reference,     // runs the reference skrim with the same arguments, twisted, passes it on
+        exit,          // ends with exit code number
+        die,           // ends killed by signal number
     };
     Kind kind;
     std::string_view text{};
@@ -59,6 +60,9 @@ inline Action touch(std::string_view path) {
 }
 inline Action await_file(std::string_view path, int timeout_ms) {
     return {Action::Kind::await_file, path, timeout_ms};
+}
+inline Action require_file(std::string_view path, int timeout_ms) {
+    return {Action::Kind::require_file, path, timeout_ms};
 }
 inline Action read_stdin() {
     return {Action::Kind::read_stdin};
