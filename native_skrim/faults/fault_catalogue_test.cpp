@@ -503,6 +503,12 @@ std::vector<Row> catalogue() {
          .failed = {{deferred_test,
                      equality("skrim send --deferred should exit 0; stderr: NO_PERCH:parent\n", 1,
                               0)}}},
+        // 1 MiB on stdout while the deferred send waits for the poll's answer: the poll's stdout
+        // is drained all the time, not only in the test's pauses, so the poll answers.
+        {.name = "poll_floods_stdout_while_a_send_waits_for_it",
+         .fault = "poll_floods_stdout_before_its_wake",
+         .args = exact({deferred_test}),
+         .passed = {deferred_test}},
     };
 }
 

@@ -1,12 +1,16 @@
 // A deferred send leaves an idle poll waiting; a normal send wakes it and both are handed over.
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fixtures/checks.hpp"
 #include "fixtures/poll_child.hpp"
 #include "fixtures/skrim_cmd.hpp"
+#include "fixtures/stdout_reader.hpp"
+#include "fixtures/stdout_transcript.hpp"
 #include "fixtures/test_home.hpp"
 #include "scenarios/scenarios.hpp"
 
@@ -39,6 +43,14 @@ void deferred_send_does_not_wake_idle_poll() {
 
     PollChild poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
                                       "failed to spawn poll parent");
+    std::optional<foundation::FileDescriptor> poll_stdout = poll.take_stdout();
+    if (!poll_stdout) {
+        harness::fail("poll stdout missing");
+    }
+    // The reader drains the poll's stdout until its end, while this thread sends and probes.
+    const auto transcript = std::make_shared<StdoutTranscript>();
+    StdoutReader reader(std::move(*poll_stdout), transcript);
+    poll.show_lines_of(transcript);
     poll.read_for(start_pause);
 
     const Output deferred = run(skrim_cmd(home.path())
@@ -54,10 +66,10 @@ void deferred_send_does_not_wake_idle_poll() {
 
     if (const auto status = probe_exit(poll)) {
         harness::fail("poll child exited early after deferred send (status: " +
-                      status->to_string() + "); stdout captured: " + poll.stdout_lines());
+                      status->to_string() + "); stdout captured: " + transcript->text());
     }
     check_not_contains(
-        poll.stdout_lines(), "DEFERRED_NOTICE",
+        transcript->text(), "DEFERRED_NOTICE",
         "deferred send must not wake idle poll, but stdout contained DEFERRED_NOTICE: ");
 
     const Output normal = run(skrim_cmd(home.path())
@@ -83,11 +95,11 @@ void deferred_send_does_not_wake_idle_poll() {
     if (!woken) {
         poll.end_by_force();
         harness::fail("normal send did not wake poll within 2 s; captured stdout: " +
-                      poll.stdout_lines());
+                      transcript->text());
     }
 
-    poll.read_to_end();
-    const std::string& text = poll.stdout_lines();
+    reader.join();  // the poll has exited: its stdout ends once every line is in
+    const std::string text = transcript->text();
     check_contains(text, "REAL_MESSAGE", "poll must deliver REAL_MESSAGE on normal send; got: ");
     check_contains(text, "DEFERRED_NOTICE",
                    "on wake, poll should drain all messages incl. deferred; got: ");
