@@ -1,15 +1,17 @@
 // Entry point: hands the command line and the registry to the harness, with the prefix of the
-// variables that stand in for its options (SKRIM_TEST_THREADS and the others) and the program's
-// own variables for --help.
+// variables that stand in for its options (SKRIM_TEST_THREADS and the others), the program's
+// own part of --help, and what --version prints: the version and the skrim this build runs.
+#include <string>
 #include <string_view>
 
+#include "fixtures/skrim_executable.hpp"
 #include "harness/harness.hpp"
 #include "registry.hpp"
 
 namespace {
 
 // In the column of the harness's variables above it.
-constexpr std::string_view program_help =
+constexpr std::string_view variables_help =
     R"(Environment variables that show why a skrim fails:
     NATIVE_SKRIM_TRACE        Set to anything but "0": every run of skrim writes
                               an entry into the test's output: the command line,
@@ -24,6 +26,12 @@ constexpr std::string_view program_help =
 }  // namespace
 
 int main(int argc, char** argv) {
-    return harness::test_main(argc, argv, native_skrim::registry(),
-                              {.environment_prefix = "SKRIM_TEST_", .help = program_help});
+    const std::string skrim(native_skrim::skrim_executable());
+    const std::string help = "The skrim under test (fixed when this program was built):\n    " +
+                             skrim + "\n\n" + std::string(variables_help);
+    const std::string version =
+        "native_skrim " NATIVE_SKRIM_VERSION "\nskrim under test: " + skrim + "\n";
+    return harness::test_main(
+        argc, argv, native_skrim::registry(),
+        {.environment_prefix = "SKRIM_TEST_", .help = help, .version = version});
 }

@@ -98,6 +98,10 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
         write_to_stdout(help_text(program, environment, settings.help));
         return 0;
     }
+    if (options.version) {
+        write_to_stdout(std::string(settings.version));
+        return 0;
+    }
     if (options.logfile) {
         write_to_stderr("warning: `--logfile` is deprecated\n");
     }
@@ -134,8 +138,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
 
     FormatterSettings formatter_settings;
     formatter_settings.use_color =
-        options.color == ColorChoice::always ||
-        (options.color == ColorChoice::automatic && concurrency == 1 && isatty(STDOUT_FILENO) == 1);
+        resolve_color(options, environment, concurrency, isatty(STDOUT_FILENO) == 1);
     formatter_settings.multithreaded = concurrency > 1;
     formatter_settings.show_output = options.show_output;
     formatter_settings.time = options.time_limits;

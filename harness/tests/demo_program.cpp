@@ -51,5 +51,6 @@ constexpr std::array registry{
 int main(int argc, char** argv) {
     return harness::test_main(argc, argv, registry,
                               {.environment_prefix = harness::testing::demo_variable_prefix,
-                               .help = harness::testing::demo_program_help});
+                               .help = harness::testing::demo_program_help,
+                               .version = harness::testing::demo_program_version});
 }

@@ -26,6 +26,8 @@ struct DemoSettings {
 inline constexpr const char* demo_variable_prefix = "DEMO_TEST_";
 // What the demo program adds to --help.
 inline constexpr const char* demo_program_help = "Demo notes:\n    the demo's own help text\n";
+// What the demo program prints for --version.
+inline constexpr const char* demo_program_version = "harness_demo 1.2.3\nbuilt for the tests\n";
 
 // Runs the demo to its end with both output streams captured and standard input empty.
 DemoRun run_demo(const std::vector<std::string>& arguments, const DemoSettings& settings = {});

@@ -272,6 +272,7 @@ TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(lines_of(run.out).at(0), "Usage: " + demo + " [OPTIONS] [FILTERS...]");
     for (const char* word : {"--help",
+                             "--version",
                              "--list",
                              "--exact",
                              "--skip",
@@ -304,11 +305,44 @@ TEST(EndToEnd, HelpDescribesUsageOptionsAndVariables) {
                              "DEMO_TEST_TIME_DOCTEST",
                              "DEMO_TEST_BACKTRACE",
                              "DEMO_TEST_MIN_STACK",
+                             "NO_COLOR",
                              "Filters:",
                              "Parallelism:",
                              "Ordering:",
                              "Capture:"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+// --version prints what the program gives and runs nothing, whatever else the command line
+// holds, as --help does; --help wins over it, and a command line that does not parse is refused.
+TEST(EndToEnd, VersionPrintsTheProgramsTextAndRunsNothing) {
+    const std::string usage = "Usage: " + demo + " [OPTIONS] [FILTERS...]\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out_start;  // the whole output, or for the help its first line
+        std::string err;
+    } cases[] = {
+        {{"--version"}, 0, testing::demo_program_version, ""},
+        {{"--list", "adds", "--version", "--format", "json", "--color", "pink"},
+         0,
+         testing::demo_program_version,
+         ""},
+        {{"--version", "--help"}, 0, usage, ""},
+        {{"--version", "--bogus"}, 101, "", "error: unrecognized option: '--bogus'\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.arguments.front() + " " + row.arguments.back());
+        const DemoRun run = run_demo(row.arguments);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+        if (row.out_start == usage) {
+            EXPECT_TRUE(run.out.starts_with(usage)) << run.out;
+        } else {
+            EXPECT_EQ(run.out, row.out_start);
+        }
     }
 }
 
@@ -344,6 +378,11 @@ TEST(EndToEnd, VariablesCarryThePrefixTheProgramGives) {
     EXPECT_NE(help.out.find("\n    DEMO_TEST_TIME_UNIT, DEMO_TEST_TIME_INTEGRATION, "
                             "DEMO_TEST_TIME_DOCTEST\n                             Warning"),
               std::string::npos);
+    // A variable every program shares keeps its name.
+    EXPECT_NE(help.out.find("\n    NO_COLOR                 Set and not empty: --color auto does "
+                            "not colour\n\nFilters:"),
+              std::string::npos)
+        << help.out;
 }
 
 TEST(EndToEnd, WithoutCaptureTestsPrintStraightToTheConsole) {
@@ -481,6 +520,9 @@ TEST(EndToEnd, ClosedStdoutDoesNotKillTheRun) {
 TEST(EndToEnd, ColorAlwaysColoursTheReport) {
     const DemoRun run = run_demo({"--color", "always", "adds"});
     EXPECT_NE(run.out.find("test adds_numbers ... \x1b[32mok\x1b[0m\n"), std::string::npos);
+    // NO_COLOR only turns auto colour off.
+    const DemoRun asked = run_demo({"--color", "always", "adds"}, {{{"NO_COLOR", "1"}}});
+    EXPECT_EQ(normalized(asked.out), normalized(run.out));
     const DemoRun piped = run_demo({"--color", "auto", "--test-threads", "1", "adds"});
     EXPECT_EQ(piped.out.find("\x1b["), std::string::npos);
 }

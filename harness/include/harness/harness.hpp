@@ -19,6 +19,9 @@ struct ProgramSettings {
     // Added to the end of --help after an empty line, for what the program adds of its own (its
     // variables, say); each line ends with a line feed. Empty: nothing is added.
     std::string_view help{};
+    // What --version prints: the program's name and version, and whatever else tells one build
+    // from another; each line ends with a line feed. Empty: --version prints nothing.
+    std::string_view version{};
 };
 
 // True when the environment variable is set to anything but "0": the one meaning of an on/off

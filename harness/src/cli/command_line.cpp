@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -314,6 +315,10 @@ ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
         options.help = true;
         return options;
     }
+    if (given.present(option("version"))) {
+        options.version = true;
+        return options;
+    }
 
     const ErrorOr<bool> unstable_given = read_unstable(given);
     if (!unstable_given.ok()) {
@@ -377,6 +382,20 @@ ErrorOr<std::size_t> resolve_thread_count(const Options& options, const Environm
         return static_cast<std::size_t>(parsed.value());
     }
     return processors == 0 ? std::size_t{1} : std::size_t{processors};
+}
+
+bool resolve_color(const Options& options, const Environment& environment, std::size_t concurrency,
+                   bool stdout_is_terminal) {
+    switch (options.color) {
+        case ColorChoice::always:
+            return true;
+        case ColorChoice::never:
+            return false;
+        case ColorChoice::automatic:
+            break;
+    }
+    const std::optional<std::string> no_color = environment.common_value(common_variable::no_color);
+    return concurrency == 1 && stdout_is_terminal && (!no_color || no_color->empty());
 }
 
 }  // namespace harness

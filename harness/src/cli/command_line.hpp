@@ -12,8 +12,8 @@ namespace harness {
 
 // Parses the arguments after the program name; the error tells what makes the command line
 // invalid. Variables that stand in for options (no-capture, shuffle, shuffle seed, time limits)
-// are read from the environment. With -h or --help the result has `help` set and nothing but
-// the syntax is checked.
+// are read from the environment. With -h or --help the result has `help` set, else with --version
+// `version`, and nothing but the syntax is checked.
 ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
                                     const Environment& environment);
 
@@ -21,5 +21,11 @@ ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
 // processors (`processors` 0 meaning unknown, then 1).
 ErrorOr<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
                                           unsigned processors);
+
+// Whether the report is coloured: always with --color always; with auto (the default) when the
+// standard output is a terminal, the tests run one at a time and NO_COLOR is not set to a
+// non-empty value.
+bool resolve_color(const Options& options, const Environment& environment, std::size_t concurrency,
+                   bool stdout_is_terminal);
 
 }  // namespace harness

@@ -27,6 +27,12 @@ inline constexpr std::string_view backtrace = "BACKTRACE";
 inline constexpr std::string_view min_stack = "MIN_STACK";
 }  // namespace variable
 
+// Variables that every program reads under the same name, without its prefix.
+namespace common_variable {
+// Set and not empty: no colour unless asked for (https://no-color.org).
+inline constexpr std::string_view no_color = "NO_COLOR";
+}  // namespace common_variable
+
 // The environment variables the harness honours, named by the test program's prefix.
 class Environment {
   public:
@@ -38,6 +44,8 @@ class Environment {
     std::optional<std::string> value(std::string_view role) const { return lookup_(name(role)); }
     // Set and not "0": the meaning of the on/off variables (harness::is_switched_on).
     bool is_switched_on(std::string_view role) const;
+    // A variable of common_variable, by its own name.
+    std::optional<std::string> common_value(std::string_view name) const { return lookup_(name); }
 
   private:
     std::string prefix_;

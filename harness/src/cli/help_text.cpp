@@ -44,6 +44,7 @@ std::string options_text() {
 struct VariableHelp {
     std::vector<std::string_view> roles;  // several: named together on a line of their own
     std::vector<std::string_view> lines;
+    bool common = false;  // a role is the whole name (common_variable), without the prefix
 };
 
 // The variables with their meanings, the meanings in a column after the longest single name.
@@ -63,11 +64,15 @@ std::string variables_text(const Environment& environment) {
         {{variable::backtrace},
          {R"(Set to anything but "0": failure reports show a)", "backtrace of the failing step"}},
         {{variable::min_stack}, {"Minimum stack size of test threads, in bytes"}},
+        {{common_variable::no_color}, {"Set and not empty: --color auto does not colour"}, true},
+    };
+    auto name_of = [&environment](const VariableHelp& help, std::string_view role) {
+        return help.common ? std::string(role) : environment.name(role);
     };
     std::size_t name_width = 0;
     for (const VariableHelp& help : variables) {
         if (help.roles.size() == 1) {
-            name_width = std::max(name_width, environment.name(help.roles.front()).size());
+            name_width = std::max(name_width, name_of(help, help.roles.front()).size());
         }
     }
     const std::string indent = "    ";
@@ -76,7 +81,7 @@ std::string variables_text(const Environment& environment) {
     for (const VariableHelp& help : variables) {
         std::string names;
         for (const std::string_view role : help.roles) {
-            names += (names.empty() ? "" : ", ") + environment.name(role);
+            names += (names.empty() ? "" : ", ") + name_of(help, role);
         }
         bool first_line = true;
         if (help.roles.size() == 1) {

@@ -31,6 +31,7 @@ struct OptionSpec {
 inline constexpr std::array option_table{
     OptionSpec{
         .short_name = 'h', .long_name = "help", .meaning = "Display this message and run nothing"},
+    OptionSpec{.long_name = "version", .meaning = "Print the program's version and run nothing"},
     OptionSpec{.long_name = "list", .meaning = "List the selected tests instead of running them"},
     OptionSpec{.long_name = "exact",
                .meaning = "Filters must equal a whole test name, not be contained in it"},

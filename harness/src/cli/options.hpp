@@ -17,6 +17,7 @@ enum class ColorChoice { automatic, always, never };
 // Everything the command line (and the variables that stand in for options) asks of a run.
 struct Options {
     bool help = false;
+    bool version = false;
     bool list = false;
     SelectionCriteria selection;              // filters, --exact, --skip, the ignored options
     std::optional<std::size_t> test_threads;  // unset: the variable, else the processor count

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,8 +22,9 @@ void PrintTo(const Options& o, std::ostream* out) {
         }
         return text + "]";
     };
-    *out << "{help=" << o.help << " list=" << o.list << " exact=" << o.selection.exact
-         << " filters=" << list(o.selection.filters) << " skip=" << list(o.selection.skip)
+    *out << "{help=" << o.help << " version=" << o.version << " list=" << o.list
+         << " exact=" << o.selection.exact << " filters=" << list(o.selection.filters)
+         << " skip=" << list(o.selection.skip)
          << " threads=" << (o.test_threads ? std::to_string(*o.test_threads) : "-")
          << " no_capture=" << o.no_capture << " show_output=" << o.show_output
          << " format=" << o.format->name << " color=" << static_cast<int>(o.color)
@@ -98,6 +100,12 @@ TEST(CommandLine, GivesTheOptionsAsked) {
         {{"-h"}, {}, [](Options& o) { o.help = true; }},
         {{"--help", "--shuffle", "--color", "pink"}, {}, [](Options& o) { o.help = true; }},
         {{"-qh"}, {}, [](Options& o) { o.help = true; }},
+        // --version, like --help, runs nothing: the rest is only parsed; --help wins.
+        {{"--version"}, {}, [](Options& o) { o.version = true; }},
+        {{"--list", "stop", "--version", "--color", "pink", "-Z", "nightly"},
+         {},
+         [](Options& o) { o.version = true; }},
+        {{"--version", "-h"}, {}, [](Options& o) { o.help = true; }},
         {{"-Z", "unstable-options", "--fail-fast", "--force-run-in-process",
           "--exclude-should-panic"},
          {},
@@ -224,6 +232,9 @@ TEST(CommandLine, RefusesInvalidCommandLinesWithTheirMessage) {
         {{"--list=yes"}, {}, "option '--list' does not take an argument"},
         {{"--color", "never", "--color", "always"}, {}, "option '--color' given more than once"},
         {{"-q", "--quiet"}, {}, "option '--quiet' given more than once"},
+        {{"--version", "--version"}, {}, "option '--version' given more than once"},
+        {{"--version", "--frobnicate"}, {}, "unrecognized option: '--frobnicate'"},
+        {{"--version=1"}, {}, "option '--version' does not take an argument"},
         {{"-Z", "unstable-options"},
          {{"TOOL_TEST_SHUFFLE_SEED", "soon"}},
          "TOOL_TEST_SHUFFLE_SEED is `soon`, should be a number."},
@@ -298,6 +309,49 @@ TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
         ASSERT_FALSE(resolved.ok());
         EXPECT_EQ(resolved.error().message,
                   "TOOL_TEST_THREADS is `" + value + "`, should be a positive integer.");
+    }
+}
+
+// NO_COLOR (https://no-color.org) turns auto colour off when it is set and not empty, whatever its
+// value; an explicit choice is kept.
+TEST(CommandLine, ColourComesFromTheChoiceThenTerminalThreadsAndNoColor) {
+    struct ColorCase {
+        ColorChoice choice;
+        std::optional<std::string> no_color;
+        std::size_t concurrency;
+        bool terminal;
+        bool coloured;
+    };
+    using enum ColorChoice;
+    const ColorCase cases[] = {
+        {automatic, std::nullopt, 1, true, true},
+        {automatic, "", 1, true, true},
+        {automatic, "1", 1, true, false},
+        {automatic, "0", 1, true, false},
+        {automatic, "false", 1, true, false},
+        {automatic, std::nullopt, 2, true, false},
+        {automatic, std::nullopt, 1, false, false},
+        {always, "1", 4, false, true},
+        {always, std::nullopt, 1, true, true},
+        {never, std::nullopt, 1, true, false},
+        {never, "", 1, true, false},
+    };
+    for (const ColorCase& row : cases) {
+        SCOPED_TRACE("choice " + std::to_string(static_cast<int>(row.choice)) + ", NO_COLOR " +
+                     (row.no_color ? "'" + *row.no_color + "'" : "unset") + ", " +
+                     std::to_string(row.concurrency) + " threads, terminal " +
+                     std::to_string(row.terminal));
+        Options options;
+        options.color = row.choice;
+        Variables variables;
+        if (row.no_color) {
+            variables["NO_COLOR"] = *row.no_color;
+        }
+        // The prefixed spelling is not the common variable.
+        variables["TOOL_TEST_NO_COLOR"] = "1";
+        EXPECT_EQ(resolve_color(options, testing::fake_environment(variables), row.concurrency,
+                                row.terminal),
+                  row.coloured);
     }
 }
 

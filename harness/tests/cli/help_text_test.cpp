@@ -20,6 +20,7 @@ TEST(HelpText, OptionsSectionIsMadeFromTheTablesAsBefore) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(help.substr(start + heading.size(), end - start - heading.size()),
               R"(    -h, --help                      Display this message and run nothing
+        --version                   Print the program's version and run nothing
         --list                      List the selected tests instead of running them
         --exact                     Filters must equal a whole test name, not be contained in it
         --skip FILTER               Leave out tests whose names contain FILTER; repeatable
