@@ -71,25 +71,28 @@ struct WakeSamples {
 bool measure_wake(const std::string& skrim, WakeSamples& samples) {
     skrim_test::TempHome home(skrim);
     for (int run = 0; run < wake_runs; ++run) {
-        skrim_test::ChildProcess poll(home.skrim({"poll", "bench", "--setup", "--once"}));
+        skrim_test::ScopedChild poll =
+            skrim_test::start(home.skrim({"poll", "bench", "--setup", "--once"}));
         // READY comes once the poll watches its inbox.
-        if (!poll.wait_for_err("READY:bench", 10s)) {
-            std::fprintf(stderr, "poll did not get ready: %s\n", poll.err().c_str());
+        if (!skrim_test::wait_for_stderr(poll, "READY:bench", 10s)) {
+            std::fprintf(stderr, "poll did not get ready: %s\n", poll.stderr_so_far().c_str());
             return false;
         }
         Clock::time_point send_started = Clock::now();
-        skrim_test::Finished sent =
-            skrim_test::run(home.skrim({"send", "bench", "bencher"}, "ping\n"));
+        process::Output sent =
+            skrim_test::run(home.skrim({"send", "bench", "bencher"}, "ping\n")).output;
         Clock::time_point send_exited = Clock::now();
         samples.send.push_back(millis(send_exited - send_started));
-        bool handed = poll.wait_for_out("ping\n", 10s);
+        bool handed = skrim_test::wait_for_stdout(poll, "ping\n", 10s);
         Clock::time_point handed_over = Clock::now();
-        skrim_test::Finished woke = poll.finish(10s);
+        process::TimedOutput woke = poll.wait_with_output_or_kill(10s);
         Clock::time_point poll_exited = Clock::now();
-        if (!handed || sent.exit_code != 0 || woke.exit_code != 0 || woke.timed_out ||
-            woke.out != "__REPLY_TO__:bencher\nping\n") {
-            std::fprintf(stderr, "run %d failed: send %d (%s), poll %d (%s)\n", run, sent.exit_code,
-                         sent.err.c_str(), woke.exit_code, woke.err.c_str());
+        if (!handed || sent.status.code_or_minus_one() != 0 ||
+            woke.output.status.code_or_minus_one() != 0 || woke.timed_out ||
+            woke.output.stdout_bytes != "__REPLY_TO__:bencher\nping\n") {
+            std::fprintf(stderr, "run %d failed: send %d (%s), poll %d (%s)\n", run,
+                         sent.status.code_or_minus_one(), sent.stderr_bytes.c_str(),
+                         woke.output.status.code_or_minus_one(), woke.output.stderr_bytes.c_str());
             return false;
         }
         samples.handed_over.push_back(millis(handed_over - send_exited));
@@ -98,13 +101,13 @@ bool measure_wake(const std::string& skrim, WakeSamples& samples) {
     return true;
 }
 
-double time_one(const skrim_test::Invocation& invocation) {
+double time_one(const process::Command& invocation) {
     Clock::time_point start = Clock::now();
-    skrim_test::Finished finished = skrim_test::run(invocation);
+    process::Output finished = skrim_test::run(invocation).output;
     Clock::time_point end = Clock::now();
-    if (finished.exit_code != 0) {
-        std::fprintf(stderr, "%s exited with %d: %s\n", invocation.program.c_str(),
-                     finished.exit_code, finished.err.c_str());
+    if (finished.status.code_or_minus_one() != 0) {
+        std::fprintf(stderr, "%s exited with %d: %s\n", invocation.program().c_str(),
+                     finished.status.code_or_minus_one(), finished.stderr_bytes.c_str());
     }
     return millis(end - start);
 }
@@ -151,11 +154,11 @@ void print_ratio(const char* floor_name, const std::vector<double>& send_times,
 // `send` and the floor programs, run in turns with `waiting` messages in each inbox.
 bool measure_send_against_floor(const std::string& skrim, int waiting) {
     skrim_test::TempHome home(skrim);
-    if (skrim_test::run(home.skrim({"setup", "bench"})).exit_code != 0) {
+    if (skrim_test::run(home.skrim({"setup", "bench"})).output.status.code_or_minus_one() != 0) {
         return false;
     }
     fill_inbox(home, "bench", waiting);
-    std::vector<skrim_test::Invocation> runs = {home.skrim({"send", "bench", "bencher"}, "ping\n")};
+    std::vector<process::Command> runs = {home.skrim({"send", "bench", "bencher"}, "ping\n")};
     for (const char* floor : {SKRIM_SEND_FLOOR_C, SKRIM_SEND_FLOOR}) {
         const std::filesystem::path floor_dir =
             home.path() / std::filesystem::path(floor).filename();
@@ -163,7 +166,7 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
             home.write_file(floor_dir / "inbox" / std::to_string(i), "message\n");
         }
         std::filesystem::create_directories(floor_dir / "inbox");
-        runs.push_back({floor, {floor_dir.string()}, {}, {}, "ping\n"});
+        runs.push_back(process::Command(floor).arg(floor_dir.string()).stdin_bytes("ping\n"));
     }
     std::vector<std::vector<double>> times(runs.size());
     for (int round = 0; round < floor_rounds; ++round) {
@@ -210,12 +213,12 @@ bool measure_list_of_many(const std::string& skrim) {
     std::vector<double> times;
     for (int run = 0; run < list_runs; ++run) {
         Clock::time_point start = Clock::now();
-        skrim_test::Finished listed = skrim_test::run(home.skrim({"list"}));
+        process::Output listed = skrim_test::run(home.skrim({"list"})).output;
         times.push_back(millis(Clock::now() - start));
-        if (listed.exit_code != 0 ||
-            count_of(listed.err, "ACTIVE:") != static_cast<std::size_t>(list_perches)) {
+        if (listed.status.code_or_minus_one() != 0 ||
+            count_of(listed.stderr_bytes, "ACTIVE:") != static_cast<std::size_t>(list_perches)) {
             std::fprintf(stderr, "list of %d perches failed (exit %d)\n", list_perches,
-                         listed.exit_code);
+                         listed.status.code_or_minus_one());
             return false;
         }
     }
@@ -226,19 +229,19 @@ bool measure_list_of_many(const std::string& skrim) {
 
 bool measure_large_hand_over(const std::string& skrim) {
     skrim_test::TempHome home(skrim);
-    skrim_test::Finished setup = skrim_test::run(home.skrim({"setup", "busy"}));
-    if (setup.exit_code != 0) {
-        std::fprintf(stderr, "setup failed: %s\n", setup.err.c_str());
+    process::Output setup = skrim_test::run(home.skrim({"setup", "busy"})).output;
+    if (setup.status.code_or_minus_one() != 0) {
+        std::fprintf(stderr, "setup failed: %s\n", setup.stderr_bytes.c_str());
         return false;
     }
     fill_inbox(home, "busy", waiting_messages);
     Clock::time_point start = Clock::now();
-    skrim_test::Finished poll = skrim_test::run(home.skrim({"poll", "busy", "--once"}));
+    process::Output poll = skrim_test::run(home.skrim({"poll", "busy", "--once"})).output;
     double elapsed = millis(Clock::now() - start);
-    if (poll.exit_code != 0 ||
-        count_of(poll.out, "__REPLY_TO__:") != static_cast<std::size_t>(waiting_messages)) {
+    if (poll.status.code_or_minus_one() != 0 || count_of(poll.stdout_bytes, "__REPLY_TO__:") !=
+                                                    static_cast<std::size_t>(waiting_messages)) {
         std::fprintf(stderr, "hand-over of %d messages failed (exit %d): %s\n", waiting_messages,
-                     poll.exit_code, poll.err.c_str());
+                     poll.status.code_or_minus_one(), poll.stderr_bytes.c_str());
         return false;
     }
     std::printf("one poll --once handing over %d waiting messages: %.1f ms\n", waiting_messages,
@@ -248,7 +251,7 @@ bool measure_large_hand_over(const std::string& skrim) {
 
 bool measure_concurrent_sends(const std::string& skrim) {
     skrim_test::TempHome home(skrim);
-    if (skrim_test::run(home.skrim({"setup", "sink"})).exit_code != 0) {
+    if (skrim_test::run(home.skrim({"setup", "sink"})).output.status.code_or_minus_one() != 0) {
         return false;
     }
     std::atomic<int> failures{0};
@@ -260,8 +263,8 @@ bool measure_concurrent_sends(const std::string& skrim) {
             senders.emplace_back([&, s] {
                 const std::string sender = "sender" + std::to_string(s);
                 for (int m = 0; m < sends_per_sender; ++m) {
-                    if (skrim_test::run(home.skrim({"send", "sink", sender}, "body\n")).exit_code !=
-                        0) {
+                    if (skrim_test::run(home.skrim({"send", "sink", sender}, "body\n"))
+                            .output.status.code_or_minus_one() != 0) {
                         ++failures;
                     }
                 }
@@ -287,20 +290,18 @@ constexpr int large_messages = 4;
 const char* const gnu_time = "/usr/bin/time";
 
 // Peak resident memory of one run with its stdout thrown away, in MiB; negative when it failed.
-double peak_mib(const skrim_test::Invocation& invocation) {
-    skrim_test::Invocation measured = invocation;
-    measured.args.insert(measured.args.begin(),
-                         {"-c", std::string(gnu_time) + R"( -f "peak %M" "$0" "$@" >/dev/null)",
-                          invocation.program});
-    measured.program = "/bin/sh";
-    skrim_test::Finished finished = skrim_test::run(measured, 120s);
-    std::size_t at = finished.err.rfind("peak ");
-    if (finished.exit_code != 0 || at == std::string::npos) {
-        std::fprintf(stderr, "%s failed (exit %d): %s\n", invocation.args.at(0).c_str(),
-                     finished.exit_code, finished.err.c_str());
+double peak_mib(const process::Command& invocation) {
+    process::Command measured = skrim_test::run_through(
+        invocation, "/bin/sh",
+        {"-c", std::string(gnu_time) + R"( -f "peak %M" "$0" "$@" >/dev/null)"});
+    process::Output finished = skrim_test::run(measured, 120s).output;
+    std::size_t at = finished.stderr_bytes.rfind("peak ");
+    if (finished.status.code_or_minus_one() != 0 || at == std::string::npos) {
+        std::fprintf(stderr, "%s failed (exit %d): %s\n", invocation.args().at(0).c_str(),
+                     finished.status.code_or_minus_one(), finished.stderr_bytes.c_str());
         return -1;
     }
-    return std::stod(finished.err.substr(at + 5)) / 1024.0;
+    return std::stod(finished.stderr_bytes.substr(at + 5)) / 1024.0;
 }
 
 bool measure_peak_memory(const std::string& skrim) {
@@ -309,7 +310,7 @@ bool measure_peak_memory(const std::string& skrim) {
         return true;
     }
     skrim_test::TempHome home(skrim);
-    if (skrim_test::run(home.skrim({"setup", "large"})).exit_code != 0) {
+    if (skrim_test::run(home.skrim({"setup", "large"})).output.status.code_or_minus_one() != 0) {
         return false;
     }
     const std::string bytes =
@@ -373,8 +374,8 @@ int main(int argc, char** argv) {
 
     // Interleaved, so both see the same load on the machine.
     skrim_test::TempHome empty(skrim);
-    skrim_test::Invocation list = empty.skrim({"list"});
-    skrim_test::Invocation truth{"/bin/true", {}, {}, {}, {}};
+    process::Command list = empty.skrim({"list"});
+    process::Command truth("/bin/true");
     std::vector<double> list_times;
     std::vector<double> true_times;
     for (int run = 0; run < startup_runs; ++run) {

@@ -28,14 +28,14 @@ TEST_F(Cli, MalformedCommandLinesAreUsageErrors) {
         {"--bogus"},
     };
     for (const auto& args : lines) {
-        Finished usage = skrim(args, "body\n");
+        process::Output usage = skrim(args, "body\n");
         std::string line;
         for (const auto& arg : args) {
             line += arg + " ";
         }
-        EXPECT_EQ(usage.exit_code, 2) << line;
-        EXPECT_TRUE(contains(usage.err, "Usage:")) << line << ": " << usage.err;
-        EXPECT_EQ(usage.out, "") << line;
+        EXPECT_EQ(usage.status.code, 2) << line;
+        EXPECT_TRUE(contains(usage.stderr_bytes, "Usage:")) << line << ": " << usage.stderr_bytes;
+        EXPECT_EQ(usage.stdout_bytes, "") << line;
     }
     EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{".claude"}));
 }
@@ -64,9 +64,11 @@ TEST_F(Cli, AUsageErrorSaysWhatWasWrongOnItsFirstLine) {
         {{"live"}, "skrim: A subcommand is required"},
     };
     for (const Case& usage_case : cases) {
-        Finished usage = skrim(usage_case.args, "body\n");
-        EXPECT_EQ(usage.exit_code, 2) << usage_case.first_line;
-        EXPECT_EQ(usage.err.substr(0, usage.err.find('\n')), usage_case.first_line) << usage.err;
+        process::Output usage = skrim(usage_case.args, "body\n");
+        EXPECT_EQ(usage.status.code, 2) << usage_case.first_line;
+        EXPECT_EQ(usage.stderr_bytes.substr(0, usage.stderr_bytes.find('\n')),
+                  usage_case.first_line)
+            << usage.stderr_bytes;
     }
 }
 
@@ -80,30 +82,30 @@ TEST_F(Cli, AnIdThatBeginsWithADashIsRefusedAndNothingIsMade) {
         {"reboot", "--", "-"},
     };
     for (const auto& args : lines) {
-        Finished refused = skrim(args, "body\n");
-        EXPECT_EQ(refused.exit_code, 2) << args.back();
-        EXPECT_TRUE(contains(refused.err, "invalid")) << refused.err;
-        EXPECT_EQ(refused.out, "") << args.back();
+        process::Output refused = skrim(args, "body\n");
+        EXPECT_EQ(refused.status.code, 2) << args.back();
+        EXPECT_TRUE(contains(refused.stderr_bytes, "invalid")) << refused.stderr_bytes;
+        EXPECT_EQ(refused.stdout_bytes, "") << args.back();
     }
     EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{".claude"}));
 }
 
 TEST_F(Cli, HelpAndVersionGoToStdout) {
-    Finished help = skrim({"--help"});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(contains(help.out, "Usage:")) << help.out;
-    EXPECT_TRUE(contains(help.out, "session-resume")) << help.out;
-    EXPECT_EQ(help.err, "");
+    process::Output help = skrim({"--help"});
+    EXPECT_EQ(help.status.code, 0);
+    EXPECT_TRUE(contains(help.stdout_bytes, "Usage:")) << help.stdout_bytes;
+    EXPECT_TRUE(contains(help.stdout_bytes, "session-resume")) << help.stdout_bytes;
+    EXPECT_EQ(help.stderr_bytes, "");
 
-    Finished poll_help = skrim({"poll", "--help"});
-    EXPECT_EQ(poll_help.exit_code, 0);
-    EXPECT_TRUE(contains(poll_help.out, "skrim poll")) << poll_help.out;
-    EXPECT_TRUE(contains(poll_help.out, "--once")) << poll_help.out;
+    process::Output poll_help = skrim({"poll", "--help"});
+    EXPECT_EQ(poll_help.status.code, 0);
+    EXPECT_TRUE(contains(poll_help.stdout_bytes, "skrim poll")) << poll_help.stdout_bytes;
+    EXPECT_TRUE(contains(poll_help.stdout_bytes, "--once")) << poll_help.stdout_bytes;
 
-    Finished version = skrim({"--version"});
-    EXPECT_EQ(version.exit_code, 0);
-    EXPECT_TRUE(version.out.rfind("skrim ", 0) == 0) << version.out;
-    EXPECT_EQ(version.err, "");
+    process::Output version = skrim({"--version"});
+    EXPECT_EQ(version.status.code, 0);
+    EXPECT_TRUE(version.stdout_bytes.rfind("skrim ", 0) == 0) << version.stdout_bytes;
+    EXPECT_EQ(version.stderr_bytes, "");
 }
 
 }  // namespace

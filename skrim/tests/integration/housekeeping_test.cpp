@@ -20,12 +20,12 @@ using Housekeeping = SkrimTest;
 constexpr std::time_t hour = 3600;
 
 // Pumps the poll until its stdout holds `text`.
-bool wait_for_out(ChildProcess& poll, const std::string& text) {
+bool wait_for_out(process::Child& poll, const std::string& text) {
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!contains(poll.out(), text) && std::chrono::steady_clock::now() < deadline) {
-        poll.pump_for(20ms);
+    while (!contains(poll.stdout_so_far(), text) && std::chrono::steady_clock::now() < deadline) {
+        pump_for(poll, 20ms);
     }
-    return contains(poll.out(), text);
+    return contains(poll.stdout_so_far(), text);
 }
 
 // Waits until `condition` holds; for a state a child reaches on its own.
@@ -48,28 +48,28 @@ void age(const fs::path& path, std::time_t seconds) {
 // use. It is online for every command that asks, and it stays with its waiting messages.
 TEST_F(Housekeeping, APerchWithARunningPollIsOnlineThoughItsOwnerIsGone) {
     home.write_perch("orphan", record_json("orphan", dead_pid));
-    ASSERT_EQ(skrim({"setup", "friend"}).exit_code, 0);
-    std::optional<ChildProcess> poll = start({"poll", "orphan"});
-    ASSERT_EQ(skrim({"deliver", "orphan", "peer"}, "are you there\n").exit_code, 0);
-    ASSERT_TRUE(wait_for_out(*poll, "are you there")) << poll->err();
-    ASSERT_EQ(skrim({"send", "orphan", "peer", "--deferred"}, "later\n").exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "friend"}).status.code, 0);
+    std::optional<ScopedChild> poll = start_skrim({"poll", "orphan"});
+    ASSERT_EQ(skrim({"deliver", "orphan", "peer"}, "are you there\n").status.code, 0);
+    ASSERT_TRUE(wait_for_out(*poll, "are you there")) << poll->stderr_so_far();
+    ASSERT_EQ(skrim({"send", "orphan", "peer", "--deferred"}, "later\n").status.code, 0);
 
-    EXPECT_TRUE(contains(skrim({"list"}).err, "ACTIVE:orphan"));
-    EXPECT_TRUE(contains(skrim({"list", "--all"}).err, "ACTIVE:orphan"));
-    Finished cleanup = skrim({"cleanup-session"});
-    EXPECT_EQ(cleanup.exit_code, 0);
-    EXPECT_FALSE(contains(cleanup.err, "REMOVED:orphan")) << cleanup.err;
+    EXPECT_TRUE(contains(skrim({"list"}).stderr_bytes, "ACTIVE:orphan"));
+    EXPECT_TRUE(contains(skrim({"list", "--all"}).stderr_bytes, "ACTIVE:orphan"));
+    process::Output cleanup = skrim({"cleanup-session"});
+    EXPECT_EQ(cleanup.status.code, 0);
+    EXPECT_FALSE(contains(cleanup.stderr_bytes, "REMOVED:orphan")) << cleanup.stderr_bytes;
     EXPECT_TRUE(fs::exists(home.perch("orphan") / "ready"));
     EXPECT_EQ(inbox("orphan").size(), 1u);
-    Finished commune = skrim({"live", "commune", "friend"}, "hello all\n");
-    EXPECT_TRUE(contains(commune.err, "SENT:orphan")) << commune.err;
-    EXPECT_TRUE(wait_for_out(*poll, "hello all")) << poll->err();
+    process::Output commune = skrim({"live", "commune", "friend"}, "hello all\n");
+    EXPECT_TRUE(contains(commune.stderr_bytes, "SENT:orphan")) << commune.stderr_bytes;
+    EXPECT_TRUE(wait_for_out(*poll, "hello all")) << poll->stderr_so_far();
 
     // A killed poll leaves nothing that keeps the perch online: no pid to be reused, no file.
     poll.reset();
-    Finished list = skrim({"list", "--all"});
-    EXPECT_TRUE(contains(list.err, "OFFLINE:orphan")) << list.err;
-    EXPECT_TRUE(contains(skrim({"cleanup-session"}).err, "REMOVED:orphan"));
+    process::Output list = skrim({"list", "--all"});
+    EXPECT_TRUE(contains(list.stderr_bytes, "OFFLINE:orphan")) << list.stderr_bytes;
+    EXPECT_TRUE(contains(skrim({"cleanup-session"}).stderr_bytes, "REMOVED:orphan"));
     EXPECT_FALSE(fs::exists(home.perch("orphan")));
 }
 
@@ -77,32 +77,32 @@ TEST_F(Housekeeping, APerchWithARunningPollIsOnlineThoughItsOwnerIsGone) {
 // stopped under it.
 TEST_F(Housekeeping, LockFilesOfAStoppedPerchGoOnceNobodyHoldsThem) {
     const fs::path locks = home.kiv() / "skrimery" / ".locks";
-    ASSERT_EQ(skrim({"setup", "busy"}).exit_code, 0);
-    ASSERT_EQ(skrim({"setup", "idle"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "busy"}).status.code, 0);
+    ASSERT_EQ(skrim({"setup", "idle"}).status.code, 0);
     const std::string large(4u << 20, 'x');
-    ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).exit_code, 0);
-    ChildProcess poll = start({"poll", "busy", "--once"});
+    ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).status.code, 0);
+    ScopedChild poll = start_skrim({"poll", "busy", "--once"});
     ASSERT_TRUE(eventually([&] {
         const auto names = list_dir(home.perch("busy"));
         return std::any_of(names.begin(), names.end(),
                            [](const std::string& name) { return name.rfind("handing-", 0) == 0; });
     })) << "the poll never started its hand-over";
 
-    ASSERT_EQ(skrim({"stop", "busy"}).exit_code, 0);
-    ASSERT_EQ(skrim({"stop", "idle"}).exit_code, 0);
+    ASSERT_EQ(skrim({"stop", "busy"}).status.code, 0);
+    ASSERT_EQ(skrim({"stop", "idle"}).status.code, 0);
     EXPECT_EQ(list_dir(locks), (std::vector<std::string>{"busy.handover", "busy.poll"}));
-    EXPECT_EQ(skrim({"cleanup-session"}).exit_code, 0);
+    EXPECT_EQ(skrim({"cleanup-session"}).status.code, 0);
     EXPECT_EQ(list_dir(locks), (std::vector<std::string>{"busy.handover", "busy.poll"}));
 
-    Finished finished = poll.finish(10s);
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
-    EXPECT_EQ(finished.out.size(), handed_over("peer", large).size());
+    process::Output finished = ended(poll.wait_with_output_or_kill(10s));
+    EXPECT_EQ(finished.status.code, 0) << finished.stderr_bytes;
+    EXPECT_EQ(finished.stdout_bytes.size(), handed_over("peer", large).size());
     // Left by killed commands of perches that are gone, and one of a perch that exists.
-    ASSERT_EQ(skrim({"setup", "kept"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "kept"}).status.code, 0);
     home.write_file(locks / "ghost.lock", "");
-    Finished cleanup = skrim({"cleanup-session"});
-    EXPECT_EQ(cleanup.exit_code, 0);
-    EXPECT_EQ(cleanup.err, "CLEANED:0\n");
+    process::Output cleanup = skrim({"cleanup-session"});
+    EXPECT_EQ(cleanup.status.code, 0);
+    EXPECT_EQ(cleanup.stderr_bytes, "CLEANED:0\n");
     EXPECT_EQ(list_dir(locks), std::vector<std::string>{"kept.lock"});
 }
 
@@ -134,31 +134,34 @@ TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
         home.write_file(message, message_file("peer", "old but waiting\n"));
         age(message, 48 * hour);
 
-        Finished run =
+        process::Output run =
             command == std::string("setup") ? skrim({"setup", id}) : skrim({"cleanup-session"});
-        ASSERT_EQ(run.exit_code, 0) << run.err;
+        ASSERT_EQ(run.status.code, 0) << run.stderr_bytes;
         for (const Leftover& leftover : leftovers) {
             EXPECT_EQ(fs::exists(perch / leftover.path), !leftover.removed) << leftover.path;
         }
-        EXPECT_EQ(skrim({"poll", id, "--once"}).out, handed_over("peer", "old but waiting\n"));
+        EXPECT_EQ(skrim({"poll", id, "--once"}).stdout_bytes,
+                  handed_over("peer", "old but waiting\n"));
     }
 }
 
 TEST_F(Housekeeping, VerboseListCountsFilesSetAside) {
-    ASSERT_EQ(skrim({"setup", "clean"}).exit_code, 0);
-    ASSERT_EQ(skrim({"setup", "messy"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "clean"}).status.code, 0);
+    ASSERT_EQ(skrim({"setup", "messy"}).status.code, 0);
     for (unsigned long long sequence : {1, 2}) {
         home.write_file(home.perch("messy") / "inbox" / message_file_name(sequence), "garbage");
     }
-    ASSERT_EQ(skrim({"deliver", "messy", "peer"}, "fine\n").exit_code, 0);
-    ASSERT_EQ(skrim({"poll", "messy", "--once"}).exit_code, 0);
-    ASSERT_EQ(skrim({"send", "messy", "peer", "--deferred"}, "waits\n").exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "messy", "peer"}, "fine\n").status.code, 0);
+    ASSERT_EQ(skrim({"poll", "messy", "--once"}).status.code, 0);
+    ASSERT_EQ(skrim({"send", "messy", "peer", "--deferred"}, "waits\n").status.code, 0);
 
-    Finished list = skrim({"list", "--verbose"});
-    EXPECT_EQ(list.exit_code, 0);
-    EXPECT_TRUE(contains(list.err, "ACTIVE:clean pending=0 rejected=0\n")) << list.err;
-    EXPECT_TRUE(contains(list.err, "ACTIVE:messy pending=1 rejected=2\n")) << list.err;
-    EXPECT_FALSE(contains(skrim({"list"}).err, "rejected=")) << "terse list stays terse";
+    process::Output list = skrim({"list", "--verbose"});
+    EXPECT_EQ(list.status.code, 0);
+    EXPECT_TRUE(contains(list.stderr_bytes, "ACTIVE:clean pending=0 rejected=0\n"))
+        << list.stderr_bytes;
+    EXPECT_TRUE(contains(list.stderr_bytes, "ACTIVE:messy pending=1 rejected=2\n"))
+        << list.stderr_bytes;
+    EXPECT_FALSE(contains(skrim({"list"}).stderr_bytes, "rejected=")) << "terse list stays terse";
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ unsigned mode_of(const std::filesystem::path& path) {
 using Lifecycle = SkrimTest;
 
 TEST_F(Lifecycle, SetupRegistersThePerchOwnedByItsCaller) {
-    Finished setup = skrim({"setup", "testid"});
-    ASSERT_EQ(setup.exit_code, 0) << setup.err;
-    EXPECT_TRUE(contains(setup.err, "READY:testid")) << setup.err;
-    EXPECT_EQ(setup.out, "");
+    process::Output setup = skrim({"setup", "testid"});
+    ASSERT_EQ(setup.status.code, 0) << setup.stderr_bytes;
+    EXPECT_TRUE(contains(setup.stderr_bytes, "READY:testid")) << setup.stderr_bytes;
+    EXPECT_EQ(setup.stdout_bytes, "");
 
     const std::regex record(R"(\{"skrim_id":"testid","pid":)" + std::to_string(::getpid()) +
                             R"(,"mode":"listen","started":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ",)"
@@ -41,76 +41,76 @@ TEST_F(Lifecycle, SetupRegistersThePerchOwnedByItsCaller) {
 }
 
 TEST_F(Lifecycle, SetupStoresTheSessionIdOfTheEnvironment) {
-    Invocation setup = home.skrim({"setup", "withsession"});
-    setup.set_env.emplace_back("SKRIM_SESSION_ID", "session-42");
-    ASSERT_EQ(run(setup).exit_code, 0);
+    process::Command setup = home.skrim({"setup", "withsession"});
+    setup.env("SKRIM_SESSION_ID", "session-42");
+    ASSERT_EQ(run(setup).output.status.code, 0);
     EXPECT_TRUE(contains(read_file(home.perch("withsession") / "info.json"),
                          R"("session_id":"session-42")"));
 }
 
 TEST_F(Lifecycle, ARecordThatCouldNotBeReadBackIsRefusedBeforeReady) {
     auto with_session = [&](std::vector<std::string> args, std::size_t length) {
-        Invocation invocation = home.skrim(std::move(args));
-        invocation.set_env.emplace_back("SKRIM_SESSION_ID", std::string(length, 's'));
-        return run(invocation, 10s);
+        process::Command invocation = home.skrim(args);
+        invocation.env("SKRIM_SESSION_ID", std::string(length, 's'));
+        return ended(run(invocation, 10s));
     };
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"setup", "mine"}, {"poll", "mine", "--setup"}}) {
-        Finished refused = with_session(args, 70000);
-        EXPECT_EQ(refused.exit_code, 1) << args[0];
-        EXPECT_FALSE(contains(refused.err, "READY:")) << refused.err;
-        EXPECT_TRUE(contains(refused.err, "SKRIM_SESSION_ID")) << refused.err;
+        process::Output refused = with_session(args, 70000);
+        EXPECT_EQ(refused.status.code, 1) << args[0];
+        EXPECT_FALSE(contains(refused.stderr_bytes, "READY:")) << refused.stderr_bytes;
+        EXPECT_TRUE(contains(refused.stderr_bytes, "SKRIM_SESSION_ID")) << refused.stderr_bytes;
         EXPECT_FALSE(std::filesystem::exists(home.perch("mine"))) << args[0];
     }
     // Just below the bound it is stored, and read back like any other record.
-    Finished fits = with_session({"setup", "mine"}, 60000);
-    EXPECT_EQ(fits.exit_code, 0) << fits.err;
-    EXPECT_EQ(skrim({"list"}).err, "ACTIVE:mine\n");
-    EXPECT_EQ(skrim({"live", "signoff", "true", "mine"}).exit_code, 0);
+    process::Output fits = with_session({"setup", "mine"}, 60000);
+    EXPECT_EQ(fits.status.code, 0) << fits.stderr_bytes;
+    EXPECT_EQ(skrim({"list"}).stderr_bytes, "ACTIVE:mine\n");
+    EXPECT_EQ(skrim({"live", "signoff", "true", "mine"}).status.code, 0);
 }
 
 TEST_F(Lifecycle, SetupAgainKeepsWaitingMessages) {
-    ASSERT_EQ(skrim({"setup", "again"}).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "again", "peer"}, "kept\n").exit_code, 0);
-    ASSERT_EQ(skrim({"setup", "again"}).exit_code, 0);
-    ASSERT_EQ(skrim({"reboot", "again"}).exit_code, 0);
-    Finished poll = skrim({"poll", "again", "--once"});
-    EXPECT_EQ(poll.out, handed_over("peer", "kept\n"));
+    ASSERT_EQ(skrim({"setup", "again"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "again", "peer"}, "kept\n").status.code, 0);
+    ASSERT_EQ(skrim({"setup", "again"}).status.code, 0);
+    ASSERT_EQ(skrim({"reboot", "again"}).status.code, 0);
+    process::Output poll = skrim({"poll", "again", "--once"});
+    EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "kept\n"));
 }
 
 TEST_F(Lifecycle, StopRemovesThePerchAndItsSpool) {
-    ASSERT_EQ(skrim({"setup", "gone"}).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "gone", "peer"}, "lost\n").exit_code, 0);
-    Finished stop = skrim({"stop", "gone"});
-    EXPECT_EQ(stop.exit_code, 0);
-    EXPECT_TRUE(contains(stop.err, "STOPPED:gone")) << stop.err;
+    ASSERT_EQ(skrim({"setup", "gone"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "gone", "peer"}, "lost\n").status.code, 0);
+    process::Output stop = skrim({"stop", "gone"});
+    EXPECT_EQ(stop.status.code, 0);
+    EXPECT_TRUE(contains(stop.stderr_bytes, "STOPPED:gone")) << stop.stderr_bytes;
     EXPECT_FALSE(std::filesystem::exists(home.perch("gone")));
 
-    Finished deliver = skrim({"deliver", "gone", "peer"}, "late\n");
-    EXPECT_EQ(deliver.exit_code, 1);
-    EXPECT_TRUE(contains(deliver.err, "NO_PERCH:gone")) << deliver.err;
+    process::Output deliver = skrim({"deliver", "gone", "peer"}, "late\n");
+    EXPECT_EQ(deliver.status.code, 1);
+    EXPECT_TRUE(contains(deliver.stderr_bytes, "NO_PERCH:gone")) << deliver.stderr_bytes;
 }
 
 TEST_F(Lifecycle, StopOfWhatIsNotThereSucceedsAndCreatesNothing) {
     for (int round = 0; round < 2; ++round) {
-        Finished stop = skrim({"stop", "nosuchid"});
-        EXPECT_EQ(stop.exit_code, 0);
-        EXPECT_TRUE(contains(stop.err, "STOPPED:nosuchid")) << stop.err;
-        Finished all = skrim({"stop", "--all"});
-        EXPECT_EQ(all.exit_code, 0);
-        EXPECT_TRUE(contains(all.err, "STOPPED:all")) << all.err;
+        process::Output stop = skrim({"stop", "nosuchid"});
+        EXPECT_EQ(stop.status.code, 0);
+        EXPECT_TRUE(contains(stop.stderr_bytes, "STOPPED:nosuchid")) << stop.stderr_bytes;
+        process::Output all = skrim({"stop", "--all"});
+        EXPECT_EQ(all.status.code, 0);
+        EXPECT_TRUE(contains(all.stderr_bytes, "STOPPED:all")) << all.stderr_bytes;
     }
     EXPECT_FALSE(std::filesystem::exists(home.kiv()));
 }
 
 TEST_F(Lifecycle, StopAllStopsEveryPerch) {
     for (const char* id : {"one", "two", "three"}) {
-        ASSERT_EQ(skrim({"setup", id}).exit_code, 0);
+        ASSERT_EQ(skrim({"setup", id}).status.code, 0);
     }
-    Finished all = skrim({"stop", "--all"});
-    EXPECT_EQ(all.exit_code, 0);
+    process::Output all = skrim({"stop", "--all"});
+    EXPECT_EQ(all.status.code, 0);
     for (const char* token : {"STOPPED:one", "STOPPED:two", "STOPPED:three", "STOPPED:all"}) {
-        EXPECT_TRUE(contains(all.err, token)) << all.err;
+        EXPECT_TRUE(contains(all.stderr_bytes, token)) << all.stderr_bytes;
     }
     for (const std::string& entry : list_dir(home.kiv() / "skrimery")) {
         EXPECT_EQ(entry.front(), '.') << "perch left behind: " << entry;
@@ -123,45 +123,46 @@ TEST_F(Lifecycle, StopAllStopsWhatItCanAndReportsEachFailure) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "a directory of another user needs root";
     }
-    ASSERT_EQ(skrim({"setup", "bbb"}).exit_code, 0);
-    ASSERT_EQ(skrim({"setup", "ccc"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "bbb"}).status.code, 0);
+    ASSERT_EQ(skrim({"setup", "ccc"}).status.code, 0);
     const std::filesystem::path foreign = home.perch("aaa");
     std::filesystem::create_directory(foreign);
     ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
 
-    Finished all = skrim({"stop", "--all"});
-    EXPECT_EQ(all.exit_code, 1) << all.err;
-    EXPECT_TRUE(contains(all.err, "STOPPED:bbb")) << all.err;
-    EXPECT_TRUE(contains(all.err, "STOPPED:ccc")) << all.err;
-    EXPECT_TRUE(contains(all.err, "cannot stop aaa: refusing to use " + foreign.string() +
-                                      ": it is owned by user 4242"))
-        << all.err;
-    EXPECT_FALSE(contains(all.err, "STOPPED:all")) << all.err;
+    process::Output all = skrim({"stop", "--all"});
+    EXPECT_EQ(all.status.code, 1) << all.stderr_bytes;
+    EXPECT_TRUE(contains(all.stderr_bytes, "STOPPED:bbb")) << all.stderr_bytes;
+    EXPECT_TRUE(contains(all.stderr_bytes, "STOPPED:ccc")) << all.stderr_bytes;
+    EXPECT_TRUE(contains(all.stderr_bytes, "cannot stop aaa: refusing to use " + foreign.string() +
+                                               ": it is owned by user 4242"))
+        << all.stderr_bytes;
+    EXPECT_FALSE(contains(all.stderr_bytes, "STOPPED:all")) << all.stderr_bytes;
     EXPECT_FALSE(std::filesystem::exists(home.perch("bbb")));
     EXPECT_FALSE(std::filesystem::exists(home.perch("ccc")));
     EXPECT_TRUE(std::filesystem::exists(foreign));
 
     // Once the obstacle is gone a later stop --all succeeds: nothing was left half stopped.
     std::filesystem::remove(foreign);
-    ASSERT_EQ(skrim({"setup", "bbb"}).exit_code, 0);
-    Finished again = skrim({"stop", "--all"});
-    EXPECT_EQ(again.exit_code, 0) << again.err;
-    EXPECT_TRUE(contains(again.err, "STOPPED:all")) << again.err;
+    ASSERT_EQ(skrim({"setup", "bbb"}).status.code, 0);
+    process::Output again = skrim({"stop", "--all"});
+    EXPECT_EQ(again.status.code, 0) << again.stderr_bytes;
+    EXPECT_TRUE(contains(again.stderr_bytes, "STOPPED:all")) << again.stderr_bytes;
 }
 
 TEST_F(Lifecycle, StopOfAnIdThatIsNoDirectorySaysSo) {
-    ASSERT_EQ(skrim({"setup", "real"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "real"}).status.code, 0);
     home.write_file(home.perch("plain"), "not a perch");
-    Finished stop = skrim({"stop", "plain"});
-    EXPECT_EQ(stop.exit_code, 1);
-    EXPECT_TRUE(contains(stop.err, home.perch("plain").string() + ": it is not a directory"))
-        << stop.err;
-    EXPECT_FALSE(contains(stop.err, "STOPPED:plain")) << stop.err;
+    process::Output stop = skrim({"stop", "plain"});
+    EXPECT_EQ(stop.status.code, 1);
+    EXPECT_TRUE(
+        contains(stop.stderr_bytes, home.perch("plain").string() + ": it is not a directory"))
+        << stop.stderr_bytes;
+    EXPECT_FALSE(contains(stop.stderr_bytes, "STOPPED:plain")) << stop.stderr_bytes;
     EXPECT_TRUE(std::filesystem::exists(home.perch("plain")));
 }
 
 TEST_F(Lifecycle, InvalidIdsAreRefusedBeforeAnyPathIsTouched) {
-    ASSERT_EQ(skrim({"setup", "victim"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "victim"}).status.code, 0);
     const std::vector<std::vector<std::string>> commands = {
         {"setup", "../x"},
         {"setup", ".hidden"},
@@ -179,10 +180,10 @@ TEST_F(Lifecycle, InvalidIdsAreRefusedBeforeAnyPathIsTouched) {
         {"live", "psyche-download", "x/y"},
     };
     for (const auto& args : commands) {
-        Finished refused = skrim(args, "body\n");
-        EXPECT_EQ(refused.exit_code, 2) << args[0] << " " << args[1];
-        EXPECT_TRUE(contains(refused.err, "invalid")) << refused.err;
-        EXPECT_FALSE(contains(refused.err, "sage:")) << refused.err;
+        process::Output refused = skrim(args, "body\n");
+        EXPECT_EQ(refused.status.code, 2) << args[0] << " " << args[1];
+        EXPECT_TRUE(contains(refused.stderr_bytes, "invalid")) << refused.stderr_bytes;
+        EXPECT_FALSE(contains(refused.stderr_bytes, "sage:")) << refused.stderr_bytes;
     }
     EXPECT_EQ(list_dir(home.kiv() / "skrimery"), (std::vector<std::string>{".locks", "victim"}));
     std::vector<std::string> perch_files = list_dir(home.perch("victim"));

@@ -6,35 +6,35 @@ namespace {
 using Listing = SkrimTest;
 
 TEST_F(Listing, AnEmptyHomeHasNobodyOnline) {
-    Finished list = skrim({"list"});
-    EXPECT_EQ(list.exit_code, 0);
-    EXPECT_EQ(list.out, "");
-    EXPECT_TRUE(contains(list.err, "No online listeners. Pass --all to include offline."))
-        << list.err;
+    process::Output list = skrim({"list"});
+    EXPECT_EQ(list.status.code, 0);
+    EXPECT_EQ(list.stdout_bytes, "");
+    EXPECT_TRUE(contains(list.stderr_bytes, "No online listeners. Pass --all to include offline."))
+        << list.stderr_bytes;
 }
 
 TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
     const std::string record = record_json("listone", ::getpid());
     home.write_perch("listone", record);
 
-    Finished terse = skrim({"list"});
-    EXPECT_EQ(terse.exit_code, 0);
-    EXPECT_TRUE(contains(terse.err, "ACTIVE:listone")) << terse.err;
-    EXPECT_FALSE(contains(terse.err, "pending=")) << terse.err;
-    EXPECT_FALSE(contains(terse.err, "\"skrim_id\"")) << terse.err;
-    EXPECT_FALSE(contains(terse.err, "No online listeners")) << terse.err;
-    EXPECT_EQ(terse.out, "");
+    process::Output terse = skrim({"list"});
+    EXPECT_EQ(terse.status.code, 0);
+    EXPECT_TRUE(contains(terse.stderr_bytes, "ACTIVE:listone")) << terse.stderr_bytes;
+    EXPECT_FALSE(contains(terse.stderr_bytes, "pending=")) << terse.stderr_bytes;
+    EXPECT_FALSE(contains(terse.stderr_bytes, "\"skrim_id\"")) << terse.stderr_bytes;
+    EXPECT_FALSE(contains(terse.stderr_bytes, "No online listeners")) << terse.stderr_bytes;
+    EXPECT_EQ(terse.stdout_bytes, "");
 
-    Finished verbose = skrim({"list", "--verbose"});
-    EXPECT_EQ(verbose.exit_code, 0);
-    EXPECT_TRUE(contains(verbose.err, "ACTIVE:listone")) << verbose.err;
-    EXPECT_TRUE(contains(verbose.err, "pending=0")) << verbose.err;
-    EXPECT_TRUE(contains(verbose.err, record)) << verbose.err;
-    EXPECT_EQ(verbose.out, "");
+    process::Output verbose = skrim({"list", "--verbose"});
+    EXPECT_EQ(verbose.status.code, 0);
+    EXPECT_TRUE(contains(verbose.stderr_bytes, "ACTIVE:listone")) << verbose.stderr_bytes;
+    EXPECT_TRUE(contains(verbose.stderr_bytes, "pending=0")) << verbose.stderr_bytes;
+    EXPECT_TRUE(contains(verbose.stderr_bytes, record)) << verbose.stderr_bytes;
+    EXPECT_EQ(verbose.stdout_bytes, "");
 
-    ASSERT_EQ(skrim({"deliver", "listone", "a"}, "1").exit_code, 0);
-    ASSERT_EQ(skrim({"send", "listone", "b", "--deferred"}, "2").exit_code, 0);
-    EXPECT_TRUE(contains(skrim({"list", "--verbose"}).err, "pending=2"));
+    ASSERT_EQ(skrim({"deliver", "listone", "a"}, "1").status.code, 0);
+    ASSERT_EQ(skrim({"send", "listone", "b", "--deferred"}, "2").status.code, 0);
+    EXPECT_TRUE(contains(skrim({"list", "--verbose"}).stderr_bytes, "pending=2"));
 }
 
 TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
@@ -46,20 +46,20 @@ TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
     std::filesystem::create_directories(home.perch("norecord") / "inbox");
     home.write_file(home.perch("norecord") / "ready", "");
 
-    Finished list = skrim({"list"});
-    EXPECT_EQ(list.exit_code, 0);
-    EXPECT_TRUE(contains(list.err, "ACTIVE:alive")) << list.err;
-    EXPECT_FALSE(contains(list.err, "OFFLINE:")) << list.err;
+    process::Output list = skrim({"list"});
+    EXPECT_EQ(list.status.code, 0);
+    EXPECT_TRUE(contains(list.stderr_bytes, "ACTIVE:alive")) << list.stderr_bytes;
+    EXPECT_FALSE(contains(list.stderr_bytes, "OFFLINE:")) << list.stderr_bytes;
     for (const char* id : {"dead", "broken", "garbage", "nopid", "norecord"}) {
-        EXPECT_FALSE(contains(list.err, std::string("ACTIVE:") + id)) << list.err;
+        EXPECT_FALSE(contains(list.stderr_bytes, std::string("ACTIVE:") + id)) << list.stderr_bytes;
     }
 
-    Finished all = skrim({"list", "--all", "--verbose"});
-    EXPECT_EQ(all.exit_code, 0);
+    process::Output all = skrim({"list", "--all", "--verbose"});
+    EXPECT_EQ(all.status.code, 0);
     for (const char* id : {"dead", "broken", "garbage", "nopid", "norecord"}) {
-        EXPECT_TRUE(contains(all.err, std::string("OFFLINE:") + id)) << all.err;
+        EXPECT_TRUE(contains(all.stderr_bytes, std::string("OFFLINE:") + id)) << all.stderr_bytes;
     }
-    EXPECT_EQ(all.out, "");
+    EXPECT_EQ(all.stdout_bytes, "");
 }
 
 // A record is written by whoever can write the perch directory; its bytes must not be able to
@@ -67,25 +67,26 @@ TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
 TEST_F(Listing, VerboseShowsRecordBytesEscapedNeverRaw) {
     home.write_perch("forger",
                      "{\"skrim_id\":\"forger\",\"x\":\"\nACTIVE:forged\r\x1b[2K\x7f\xff\"}");
-    Finished all = skrim({"list", "--all", "--verbose"});
-    EXPECT_EQ(all.exit_code, 0);
-    EXPECT_TRUE(contains(all.err, "OFFLINE:forger")) << all.err;
-    EXPECT_FALSE(contains(all.err, "\nACTIVE:forged")) << all.err;
-    EXPECT_TRUE(contains(all.err, R"(\x0aACTIVE:forged\x0d\x1b[2K\x7f\xff")")) << all.err;
-    EXPECT_TRUE(contains(all.err, R"({"skrim_id":"forger")")) << all.err;
+    process::Output all = skrim({"list", "--all", "--verbose"});
+    EXPECT_EQ(all.status.code, 0);
+    EXPECT_TRUE(contains(all.stderr_bytes, "OFFLINE:forger")) << all.stderr_bytes;
+    EXPECT_FALSE(contains(all.stderr_bytes, "\nACTIVE:forged")) << all.stderr_bytes;
+    EXPECT_TRUE(contains(all.stderr_bytes, R"(\x0aACTIVE:forged\x0d\x1b[2K\x7f\xff")"))
+        << all.stderr_bytes;
+    EXPECT_TRUE(contains(all.stderr_bytes, R"({"skrim_id":"forger")")) << all.stderr_bytes;
 }
 
 TEST_F(Listing, OnlyOfflinePerchesWithoutAllGiveTheHint) {
     home.write_perch("dead", record_json("dead", dead_pid));
-    Finished list = skrim({"list"});
-    EXPECT_EQ(list.exit_code, 0);
-    EXPECT_TRUE(contains(list.err, "No online listeners. Pass --all to include offline."));
-    EXPECT_FALSE(contains(list.err, "dead")) << list.err;
+    process::Output list = skrim({"list"});
+    EXPECT_EQ(list.status.code, 0);
+    EXPECT_TRUE(contains(list.stderr_bytes, "No online listeners. Pass --all to include offline."));
+    EXPECT_FALSE(contains(list.stderr_bytes, "dead")) << list.stderr_bytes;
 }
 
 TEST_F(Listing, SessionResumeNamesNormalPerchesAndLeavesWorkersOut) {
-    EXPECT_EQ(skrim({"session-resume"}).exit_code, 0);
-    EXPECT_EQ(skrim({"session-resume"}).out, "");
+    EXPECT_EQ(skrim({"session-resume"}).status.code, 0);
+    EXPECT_EQ(skrim({"session-resume"}).stdout_bytes, "");
 
     home.write_perch("testbird", record_json("testbird", 999999));
     home.write_perch("testbird-w1", record_json("testbird-w1", 999999, "working"));
@@ -93,21 +94,21 @@ TEST_F(Listing, SessionResumeNamesNormalPerchesAndLeavesWorkersOut) {
     home.write_perch("other-w12", record_json("other-w12", 999999));
     home.write_perch("normal", record_json("normal", 999999, "signed-off"));
     home.write_perch("unreadable", "nonsense");
-    Finished resume = skrim({"session-resume"});
-    EXPECT_EQ(resume.exit_code, 0);
-    EXPECT_EQ(resume.out, "normal\ntestbird\nunreadable\n");
+    process::Output resume = skrim({"session-resume"});
+    EXPECT_EQ(resume.status.code, 0);
+    EXPECT_EQ(resume.stdout_bytes, "normal\ntestbird\nunreadable\n");
 }
 
 TEST_F(Listing, CleanupSessionRemovesPerchesWhoseOwnerIsGone) {
-    EXPECT_EQ(skrim({"cleanup-session"}).exit_code, 0);
+    EXPECT_EQ(skrim({"cleanup-session"}).status.code, 0);
 
     home.write_perch("alive", record_json("alive", ::getpid()));
     home.write_perch("dead", record_json("dead", dead_pid));
     home.write_perch("broken", "{");
-    Finished cleanup = skrim({"cleanup-session"});
-    EXPECT_EQ(cleanup.exit_code, 0);
-    EXPECT_TRUE(contains(cleanup.err, "dead")) << cleanup.err;
-    EXPECT_TRUE(contains(cleanup.err, "broken")) << cleanup.err;
+    process::Output cleanup = skrim({"cleanup-session"});
+    EXPECT_EQ(cleanup.status.code, 0);
+    EXPECT_TRUE(contains(cleanup.stderr_bytes, "dead")) << cleanup.stderr_bytes;
+    EXPECT_TRUE(contains(cleanup.stderr_bytes, "broken")) << cleanup.stderr_bytes;
     EXPECT_FALSE(std::filesystem::exists(home.perch("dead")));
     EXPECT_FALSE(std::filesystem::exists(home.perch("broken")));
     EXPECT_TRUE(std::filesystem::exists(home.perch("alive") / "ready"));

@@ -16,55 +16,52 @@ class PidNamespace : public SkrimTest {
         if (::geteuid() != 0) {
             GTEST_SKIP() << "a new pid namespace needs root";
         }
-        Invocation probe{
-            "/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", "/bin/true"}, {}, {}, {}};
-        if (run(probe, 10s).exit_code != 0) {
+        process::Command probe("/usr/bin/unshare");
+        probe.arg("--pid").arg("--fork").arg("--mount-proc").arg("/bin/true");
+        if (run(probe, 10s).output.status.code != 0) {
             GTEST_SKIP() << "unshare cannot make a pid namespace here";
         }
     }
 
     // skrim as the first process (pid 1) of a pid namespace of its own.
-    Finished in_new_namespace(std::vector<std::string> args, std::string stdin_bytes = {}) {
-        Invocation invocation = home.skrim(std::move(args), std::move(stdin_bytes));
-        invocation.args.insert(invocation.args.begin(),
-                               {"--pid", "--fork", "--mount-proc", invocation.program});
-        invocation.program = "/usr/bin/unshare";
-        Finished finished = run(invocation, 20s);
-        EXPECT_FALSE(finished.timed_out) << finished.err;
-        return finished;
+    process::Output in_new_namespace(const std::vector<std::string>& args,
+                                     std::string stdin_bytes = {}) {
+        return ended(run(run_through(home.skrim(args, std::move(stdin_bytes)), "/usr/bin/unshare",
+                                     {"--pid", "--fork", "--mount-proc"}),
+                         20s));
     }
 };
 
 TEST_F(PidNamespace, AnOwnerThatCannotBeSeenFromHereIsNeverTakenForGone) {
     // Owned by this test process, alive, but out of sight from inside the new namespace.
-    ASSERT_EQ(skrim({"setup", "hub"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
     if (!std::filesystem::exists(home.perch("hub") / "owner-pid-namespace")) {
         GTEST_SKIP() << "this skrim is built without Linux's calls: it knows no pid namespaces";
     }
-    ASSERT_EQ(skrim({"deliver", "hub", "peer"}, "keep me\n").exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "hub", "peer"}, "keep me\n").status.code, 0);
 
-    EXPECT_EQ(in_new_namespace({"list"}).err, "ACTIVE:hub\n");
-    Finished cleaned = in_new_namespace({"cleanup-session"});
-    EXPECT_EQ(cleaned.err, "CLEANED:0\n");
+    EXPECT_EQ(in_new_namespace({"list"}).stderr_bytes, "ACTIVE:hub\n");
+    process::Output cleaned = in_new_namespace({"cleanup-session"});
+    EXPECT_EQ(cleaned.stderr_bytes, "CLEANED:0\n");
     ASSERT_EQ(inbox("hub").size(), 1u);
-    EXPECT_EQ(skrim({"poll", "hub", "--once"}).out, handed_over("peer", "keep me\n"));
+    EXPECT_EQ(skrim({"poll", "hub", "--once"}).stdout_bytes, handed_over("peer", "keep me\n"));
 }
 
 TEST_F(PidNamespace, ASenderWhosePidWasUsedBeforeFindsFreeNames) {
-    ASSERT_EQ(skrim({"setup", "hub"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
     // What a killed sender and a killed setup of pid 1 left behind, within the hour that spares
     // them.
     home.write_file(home.perch("hub") / ".incoming-1-0", "half a message");
     home.write_file(home.perch("hub") / ".info.json.1-0.tmp", "half a record");
     home.write_file(home.perch("hub") / ".owner-pid-namespace.1-0.tmp", "half a name");
 
-    Finished sent = in_new_namespace({"deliver", "hub", "peer"}, "first\n");
-    EXPECT_EQ(sent.exit_code, 0) << sent.err;
-    Finished again = in_new_namespace({"deliver", "hub", "peer"}, "second\n");
-    EXPECT_EQ(again.exit_code, 0) << again.err;
-    Finished setup = in_new_namespace({"setup", "hub"});
-    EXPECT_EQ(setup.exit_code, 0) << setup.err;
-    EXPECT_EQ(skrim({"poll", "hub", "--once"}).out,
+    process::Output sent = in_new_namespace({"deliver", "hub", "peer"}, "first\n");
+    EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+    process::Output again = in_new_namespace({"deliver", "hub", "peer"}, "second\n");
+    EXPECT_EQ(again.status.code, 0) << again.stderr_bytes;
+    process::Output setup = in_new_namespace({"setup", "hub"});
+    EXPECT_EQ(setup.status.code, 0) << setup.stderr_bytes;
+    EXPECT_EQ(skrim({"poll", "hub", "--once"}).stdout_bytes,
               handed_over("peer", "first\n") + handed_over("peer", "second\n"));
 }
 

@@ -51,27 +51,30 @@ TEST_F(PollOutput, AWaitingPollWhoseStdoutIsGoneKeepsTheMessageAndEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string body = std::string(c.body_size - 1, 'm') + "\n";
-        Invocation poll = home.skrim({"poll", "gone", "--setup"});
-        ChildProcess child(c.script.empty() ? poll : in_shell(poll, c.script));
-        ASSERT_TRUE(child.wait_for_err("READY:gone", 10s)) << child.err();
+        process::Command poll = home.skrim({"poll", "gone", "--setup"});
+        ScopedChild child = start(c.script.empty() ? poll : in_shell(poll, c.script));
+        ASSERT_TRUE(wait_for_stderr(child, "READY:gone", 10s)) << child.stderr_so_far();
         if (c.script.empty()) {
-            child.close_stdout_reader();
+            child.take_stdout();
         }
-        ASSERT_EQ(skrim({"deliver", "gone", "peer"}, body).exit_code, 0);
+        ASSERT_EQ(skrim({"deliver", "gone", "peer"}, body).status.code, 0);
 
-        Finished finished = child.finish(10s);
+        process::TimedOutput finished = child.wait_with_output_or_kill(10s);
         ASSERT_FALSE(finished.timed_out)
-            << "the poll did not end; stderr has " << count_of(finished.err, "\n") << " lines";
+            << "the poll did not end; stderr has " << count_of(finished.output.stderr_bytes, "\n")
+            << " lines";
         if (c.script.empty()) {
-            EXPECT_EQ(finished.exit_code, 1);
+            EXPECT_EQ(finished.output.status.code, 1);
         } else {
-            EXPECT_TRUE(contains(finished.err, "skrim exited 1")) << finished.err;
+            EXPECT_TRUE(contains(finished.output.stderr_bytes, "skrim exited 1"))
+                << finished.output.stderr_bytes;
         }
-        EXPECT_EQ(count_of(finished.err, "cannot write to stdout"), 1u) << finished.err;
+        EXPECT_EQ(count_of(finished.output.stderr_bytes, "cannot write to stdout"), 1u)
+            << finished.output.stderr_bytes;
         EXPECT_EQ(inbox("gone").size(), 1u);
         EXPECT_TRUE(handing_files(home.perch("gone")).empty());
-        Finished again = skrim({"poll", "gone", "--once"});
-        EXPECT_TRUE(again.out == handed_over("peer", body)) << again.err;
+        process::Output again = skrim({"poll", "gone", "--once"});
+        EXPECT_TRUE(again.stdout_bytes == handed_over("peer", body)) << again.stderr_bytes;
     }
 }
 
@@ -91,18 +94,20 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{disk};
 
-    ASSERT_EQ(skrim({"setup", "full"}).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "full", "a"}, "fits\n").exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "full"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "full", "a"}, "fits\n").status.code, 0);
     const std::string large(std::size_t{100} * 1024, 'x');
-    ASSERT_EQ(skrim({"deliver", "full", "b"}, large).exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "full", "b"}, large).status.code, 0);
     const std::filesystem::path out = disk / "out";
-    ChildProcess poll(
-        in_shell(home.skrim({"poll", "full"}),
-                 R"("$0" "$@" >)" + out.string() + R"(; echo "skrim exited $?" >&2)"));
-    Finished finished = poll.finish(10s);
+    ScopedChild poll =
+        start(in_shell(home.skrim({"poll", "full"}),
+                       R"("$0" "$@" >)" + out.string() + R"(; echo "skrim exited $?" >&2)"));
+    process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
     ASSERT_FALSE(finished.timed_out);
-    EXPECT_TRUE(contains(finished.err, "skrim exited 1")) << finished.err;
-    EXPECT_EQ(count_of(finished.err, "No space left on device"), 1u) << finished.err;
+    EXPECT_TRUE(contains(finished.output.stderr_bytes, "skrim exited 1"))
+        << finished.output.stderr_bytes;
+    EXPECT_EQ(count_of(finished.output.stderr_bytes, "No space left on device"), 1u)
+        << finished.output.stderr_bytes;
     EXPECT_EQ(read_file(out), handed_over("a", "fits\n"));
     EXPECT_EQ(inbox("full").size(), 1u);
 }
@@ -117,22 +122,23 @@ TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsHandedOverAndDownloaded) {
     for (std::size_t i = 0; i < large.size(); i += 4096) {
         large[i] = static_cast<char>('a' + i / 4096 % 26);
     }
-    ASSERT_EQ(skrim({"setup", "mem"}).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "mem", "a"}, large).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "mem", "b"}, "small\n").exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "mem"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "mem", "a"}, large).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "mem", "b"}, "small\n").status.code, 0);
     const std::string expected = handed_over("a", large) + handed_over("b", "small\n");
     const std::string limited = R"(ulimit -v 24576 && exec "$0" "$@")";
 
-    Finished download = run(in_shell(home.skrim({"live", "psyche-download", "mem"}), limited));
-    EXPECT_EQ(download.exit_code, 0) << download.err;
-    std::size_t record_end = download.out.find('\n');
+    process::Output download =
+        ended(run(in_shell(home.skrim({"live", "psyche-download", "mem"}), limited)));
+    EXPECT_EQ(download.status.code, 0) << download.stderr_bytes;
+    std::size_t record_end = download.stdout_bytes.find('\n');
     ASSERT_NE(record_end, std::string::npos);
-    EXPECT_TRUE(download.out.substr(record_end + 1) == expected)
-        << download.out.size() << " bytes downloaded; stderr: " << download.err;
+    EXPECT_TRUE(download.stdout_bytes.substr(record_end + 1) == expected)
+        << download.stdout_bytes.size() << " bytes downloaded; stderr: " << download.stderr_bytes;
 
-    Finished poll = run(in_shell(home.skrim({"poll", "mem", "--once"}), limited));
-    EXPECT_EQ(poll.exit_code, 0) << poll.err;
-    EXPECT_TRUE(poll.out == expected) << poll.out.size() << " bytes handed over";
+    process::Output poll = ended(run(in_shell(home.skrim({"poll", "mem", "--once"}), limited)));
+    EXPECT_EQ(poll.status.code, 0) << poll.stderr_bytes;
+    EXPECT_TRUE(poll.stdout_bytes == expected) << poll.stdout_bytes.size() << " bytes handed over";
     EXPECT_TRUE(inbox("mem").empty());
 }
 

@@ -30,38 +30,39 @@ foundation::FileDescriptor hold_hand_over_lock(const TempHome& home, const std::
 TEST_F(PollStop, APollWaitingForTheHandOverLockEndsWhenStopped) {
     for (bool once : {false, true}) {
         SCOPED_TRACE(once ? "--once" : "waiting");
-        ASSERT_EQ(skrim({"setup", "stuck"}).exit_code, 0);
-        ASSERT_EQ(skrim({"deliver", "stuck", "peer"}, "held up\n").exit_code, 0);
+        ASSERT_EQ(skrim({"setup", "stuck"}).status.code, 0);
+        ASSERT_EQ(skrim({"deliver", "stuck", "peer"}, "held up\n").status.code, 0);
         foundation::FileDescriptor held = hold_hand_over_lock(home, "stuck");
         std::vector<std::string> args{"poll", "stuck"};
         if (once) {
             args.emplace_back("--once");
         }
-        ChildProcess poll = start(args);
-        poll.pump_for(300ms);
-        ASSERT_FALSE(poll.try_exit().has_value()) << poll.err();
+        ScopedChild poll = start_skrim(args);
+        pump_for(poll, 300ms);
+        ASSERT_FALSE(poll.try_wait().has_value()) << poll.stderr_so_far();
 
-        ASSERT_EQ(skrim({"stop", "stuck"}).exit_code, 0);
-        Finished finished = poll.finish(5s);
+        ASSERT_EQ(skrim({"stop", "stuck"}).status.code, 0);
+        process::TimedOutput finished = poll.wait_with_output_or_kill(5s);
         EXPECT_FALSE(finished.timed_out) << "the poll waited for the lock of a stopped perch";
-        EXPECT_EQ(finished.exit_code, 0) << finished.err;
-        EXPECT_TRUE(contains(finished.err, "STOPPED:stuck")) << finished.err;
-        EXPECT_EQ(finished.out, "");
+        EXPECT_EQ(finished.output.status.code, 0) << finished.output.stderr_bytes;
+        EXPECT_TRUE(contains(finished.output.stderr_bytes, "STOPPED:stuck"))
+            << finished.output.stderr_bytes;
+        EXPECT_EQ(finished.output.stdout_bytes, "");
     }
 }
 
 // A poll that has the lock once the holder lets go hands over as usual.
 TEST_F(PollStop, APollWaitingForTheHandOverLockHandsOverOnceItIsFree) {
-    ASSERT_EQ(skrim({"setup", "queue"}).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "queue", "peer"}, "after the wait\n").exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "queue"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "queue", "peer"}, "after the wait\n").status.code, 0);
     foundation::FileDescriptor held = hold_hand_over_lock(home, "queue");
-    ChildProcess poll = start({"poll", "queue", "--once"});
-    poll.pump_for(300ms);
-    ASSERT_FALSE(poll.try_exit().has_value()) << poll.err();
+    ScopedChild poll = start_skrim({"poll", "queue", "--once"});
+    pump_for(poll, 300ms);
+    ASSERT_FALSE(poll.try_wait().has_value()) << poll.stderr_so_far();
     held.close();
-    Finished finished = poll.finish(5s);
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
-    EXPECT_EQ(finished.out, handed_over("peer", "after the wait\n"));
+    process::Output finished = ended(poll.wait_with_output_or_kill(5s));
+    EXPECT_EQ(finished.status.code, 0) << finished.stderr_bytes;
+    EXPECT_EQ(finished.stdout_bytes, handed_over("peer", "after the wait\n"));
 }
 
 // While a poll is busy, more events than the kernel queues (8,300 deliveries did it) drop the
@@ -72,13 +73,13 @@ TEST_F(PollStop, AStopLostInAnEventOverflowStillEndsThePoll) {
     if (!(limit_file >> queued) || queued > 200000) {
         GTEST_SKIP() << "the inotify queue limit cannot be read or is too large to fill";
     }
-    ASSERT_EQ(skrim({"setup", "busy"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "busy"}).status.code, 0);
     // Larger than a pipe holds: the poll is stuck writing it until the test reads.
     const std::string large(std::size_t{4} << 20, 'l');
-    ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).exit_code, 0);
-    ChildProcess poll = start({"poll", "busy"});
+    ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).status.code, 0);
+    ScopedChild poll = start_skrim({"poll", "busy"});
     std::this_thread::sleep_for(300ms);  // its output is not read meanwhile
-    ASSERT_FALSE(poll.try_exit().has_value());
+    ASSERT_FALSE(poll.try_wait().has_value());
 
     const std::filesystem::path inbox_dir = home.perch("busy") / "inbox";
     for (long long i = 0; i < queued + 100; ++i) {
@@ -87,13 +88,14 @@ TEST_F(PollStop, AStopLostInAnEventOverflowStillEndsThePoll) {
         ASSERT_TRUE(fd.valid()) << junk;
         ::unlink(junk.c_str());
     }
-    ASSERT_EQ(skrim({"stop", "busy"}).exit_code, 0);
+    ASSERT_EQ(skrim({"stop", "busy"}).status.code, 0);
 
-    Finished finished = poll.finish(10s);
+    process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
     EXPECT_FALSE(finished.timed_out) << "the poll ran on after its perch was stopped";
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
-    EXPECT_TRUE(contains(finished.err, "STOPPED:busy")) << finished.err;
-    EXPECT_EQ(finished.out, handed_over("peer", large));
+    EXPECT_EQ(finished.output.status.code, 0) << finished.output.stderr_bytes;
+    EXPECT_TRUE(contains(finished.output.stderr_bytes, "STOPPED:busy"))
+        << finished.output.stderr_bytes;
+    EXPECT_EQ(finished.output.stdout_bytes, handed_over("peer", large));
 }
 
 }  // namespace

@@ -14,91 +14,91 @@ using Poll = SkrimTest;
 constexpr auto quiet_window = 400ms;
 
 TEST_F(Poll, WithoutAPerchItEndsAtOnce) {
-    Finished poll = skrim({"poll", "nobody", "--once"});
-    EXPECT_EQ(poll.exit_code, 1);
-    EXPECT_TRUE(contains(poll.err, "NO_PERCH:nobody")) << poll.err;
+    process::Output poll = skrim({"poll", "nobody", "--once"});
+    EXPECT_EQ(poll.status.code, 1);
+    EXPECT_TRUE(contains(poll.stderr_bytes, "NO_PERCH:nobody")) << poll.stderr_bytes;
     EXPECT_FALSE(std::filesystem::exists(home.perch("nobody")));
 }
 
 TEST_F(Poll, AWaitingPollIsWokenByADelivery) {
-    ChildProcess poll = start({"poll", "p2ptest", "--setup", "--once"});
-    ASSERT_TRUE(poll.wait_for_err("READY:p2ptest", 10s)) << poll.err();
-    Finished deliver = skrim({"deliver", "p2ptest", "sender"}, "hello via tcp\n");
-    EXPECT_TRUE(contains(deliver.err, "SENT:p2ptest")) << deliver.err;
+    ScopedChild poll = start_skrim({"poll", "p2ptest", "--setup", "--once"});
+    ASSERT_TRUE(wait_for_stderr(poll, "READY:p2ptest", 10s)) << poll.stderr_so_far();
+    process::Output deliver = skrim({"deliver", "p2ptest", "sender"}, "hello via tcp\n");
+    EXPECT_TRUE(contains(deliver.stderr_bytes, "SENT:p2ptest")) << deliver.stderr_bytes;
 
-    Finished finished = poll.finish(10s);
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
-    EXPECT_EQ(finished.out, handed_over("sender", "hello via tcp\n"));
+    process::Output finished = ended(poll.wait_with_output_or_kill(10s));
+    EXPECT_EQ(finished.status.code, 0) << finished.stderr_bytes;
+    EXPECT_EQ(finished.stdout_bytes, handed_over("sender", "hello via tcp\n"));
     EXPECT_TRUE(inbox("p2ptest").empty());
 }
 
 TEST_F(Poll, MessagesSpooledBeforeThePollStartsAreHandedOverOldestFirst) {
-    ASSERT_EQ(skrim({"setup", "spooltest"}).exit_code, 0);
-    ASSERT_EQ(skrim({"deliver", "spooltest", "sender2"}, "spooled message\n").exit_code, 0);
-    ASSERT_EQ(skrim({"send", "spooltest", "sender3"}, "no line feed").exit_code, 0);
-    Finished poll = skrim({"poll", "spooltest", "--once"});
-    EXPECT_EQ(poll.exit_code, 0);
-    EXPECT_EQ(poll.out,
+    ASSERT_EQ(skrim({"setup", "spooltest"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "spooltest", "sender2"}, "spooled message\n").status.code, 0);
+    ASSERT_EQ(skrim({"send", "spooltest", "sender3"}, "no line feed").status.code, 0);
+    process::Output poll = skrim({"poll", "spooltest", "--once"});
+    EXPECT_EQ(poll.status.code, 0);
+    EXPECT_EQ(poll.stdout_bytes,
               handed_over("sender2", "spooled message\n") + handed_over("sender3", "no line feed"));
 }
 
 TEST_F(Poll, ADeferredMessageWaitsForTheNextWakeUp) {
-    ChildProcess poll = start({"poll", "parent", "--setup", "--once"});
-    ASSERT_TRUE(poll.wait_for_err("READY:parent", 10s)) << poll.err();
-    ASSERT_EQ(skrim({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").exit_code,
+    ScopedChild poll = start_skrim({"poll", "parent", "--setup", "--once"});
+    ASSERT_TRUE(wait_for_stderr(poll, "READY:parent", 10s)) << poll.stderr_so_far();
+    ASSERT_EQ(skrim({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").status.code,
               0);
-    poll.pump_for(quiet_window);
-    EXPECT_FALSE(poll.try_exit().has_value()) << "deferred send woke the poll";
-    EXPECT_EQ(poll.out(), "");
+    pump_for(poll, quiet_window);
+    EXPECT_FALSE(poll.try_wait().has_value()) << "deferred send woke the poll";
+    EXPECT_EQ(poll.stdout_so_far(), "");
 
-    ASSERT_EQ(skrim({"send", "parent", "notifier"}, "REAL_MESSAGE\n").exit_code, 0);
-    Finished finished = poll.finish(10s);
-    EXPECT_EQ(finished.exit_code, 0);
-    EXPECT_EQ(finished.out, handed_over("notifier", "DEFERRED_NOTICE\n") +
-                                handed_over("notifier", "REAL_MESSAGE\n"));
+    ASSERT_EQ(skrim({"send", "parent", "notifier"}, "REAL_MESSAGE\n").status.code, 0);
+    process::Output finished = ended(poll.wait_with_output_or_kill(10s));
+    EXPECT_EQ(finished.status.code, 0);
+    EXPECT_EQ(finished.stdout_bytes, handed_over("notifier", "DEFERRED_NOTICE\n") +
+                                         handed_over("notifier", "REAL_MESSAGE\n"));
 }
 
 TEST_F(Poll, DeferredMessagesAlreadyWaitingDoNotWakeAStartingPoll) {
-    ASSERT_EQ(skrim({"setup", "idle"}).exit_code, 0);
-    ASSERT_EQ(skrim({"send", "idle", "a", "--deferred"}, "one\n").exit_code, 0);
-    ASSERT_EQ(skrim({"send", "idle", "b", "--deferred"}, "two\n").exit_code, 0);
-    ChildProcess poll = start({"poll", "idle", "--once"});
-    poll.pump_for(quiet_window);
-    EXPECT_FALSE(poll.try_exit().has_value());
-    EXPECT_EQ(poll.out(), "");
+    ASSERT_EQ(skrim({"setup", "idle"}).status.code, 0);
+    ASSERT_EQ(skrim({"send", "idle", "a", "--deferred"}, "one\n").status.code, 0);
+    ASSERT_EQ(skrim({"send", "idle", "b", "--deferred"}, "two\n").status.code, 0);
+    ScopedChild poll = start_skrim({"poll", "idle", "--once"});
+    pump_for(poll, quiet_window);
+    EXPECT_FALSE(poll.try_wait().has_value());
+    EXPECT_EQ(poll.stdout_so_far(), "");
 
-    ASSERT_EQ(skrim({"deliver", "idle", "c"}, "three\n").exit_code, 0);
-    EXPECT_EQ(poll.finish(10s).out,
+    ASSERT_EQ(skrim({"deliver", "idle", "c"}, "three\n").status.code, 0);
+    EXPECT_EQ(ended(poll.wait_with_output_or_kill(10s)).stdout_bytes,
               handed_over("a", "one\n") + handed_over("b", "two\n") + handed_over("c", "three\n"));
 }
 
 TEST_F(Poll, StopEndsAWaitingPollSuccessfully) {
-    ChildProcess poll = start({"poll", "stopme", "--setup"});
-    ASSERT_TRUE(poll.wait_for_err("READY:stopme", 10s)) << poll.err();
-    ASSERT_EQ(skrim({"stop", "stopme"}).exit_code, 0);
-    Finished finished = poll.finish(10s);
+    ScopedChild poll = start_skrim({"poll", "stopme", "--setup"});
+    ASSERT_TRUE(wait_for_stderr(poll, "READY:stopme", 10s)) << poll.stderr_so_far();
+    ASSERT_EQ(skrim({"stop", "stopme"}).status.code, 0);
+    process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
     EXPECT_FALSE(finished.timed_out);
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(finished.output.status.code, 0) << finished.output.stderr_bytes;
 }
 
 TEST_F(Poll, WithoutOnceItKeepsHandingOverUntilStopped) {
-    ChildProcess poll = start({"poll", "steady", "--setup"});
-    ASSERT_TRUE(poll.wait_for_err("READY:steady", 10s)) << poll.err();
+    ScopedChild poll = start_skrim({"poll", "steady", "--setup"});
+    ASSERT_TRUE(wait_for_stderr(poll, "READY:steady", 10s)) << poll.stderr_so_far();
     const std::string first = handed_over("a", "first\n");
     const std::string second = handed_over("b", "second\n");
-    ASSERT_EQ(skrim({"deliver", "steady", "a"}, "first\n").exit_code, 0);
-    for (int i = 0; i < 100 && poll.out() != first; ++i) {
-        poll.pump_for(50ms);
+    ASSERT_EQ(skrim({"deliver", "steady", "a"}, "first\n").status.code, 0);
+    for (int i = 0; i < 100 && poll.stdout_so_far() != first; ++i) {
+        pump_for(poll, 50ms);
     }
-    ASSERT_EQ(poll.out(), first);
-    ASSERT_EQ(skrim({"deliver", "steady", "b"}, "second\n").exit_code, 0);
-    for (int i = 0; i < 100 && poll.out() != first + second; ++i) {
-        poll.pump_for(50ms);
+    ASSERT_EQ(poll.stdout_so_far(), first);
+    ASSERT_EQ(skrim({"deliver", "steady", "b"}, "second\n").status.code, 0);
+    for (int i = 0; i < 100 && poll.stdout_so_far() != first + second; ++i) {
+        pump_for(poll, 50ms);
     }
-    ASSERT_EQ(skrim({"stop", "steady"}).exit_code, 0);
-    Finished finished = poll.finish(10s);
-    EXPECT_EQ(finished.exit_code, 0);
-    EXPECT_EQ(finished.out, first + second);
+    ASSERT_EQ(skrim({"stop", "steady"}).status.code, 0);
+    process::Output finished = ended(poll.wait_with_output_or_kill(10s));
+    EXPECT_EQ(finished.status.code, 0);
+    EXPECT_EQ(finished.stdout_bytes, first + second);
 }
 
 TEST_F(Poll, BodiesTravelByteForByte) {
@@ -115,57 +115,58 @@ TEST_F(Poll, BodiesTravelByteForByte) {
         std::string("\n"),
         large,
     };
-    ASSERT_EQ(skrim({"setup", "binary"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "binary"}).status.code, 0);
     for (const std::string& body : bodies) {
-        Finished sent = skrim({"deliver", "binary", "raw"}, body);
-        ASSERT_EQ(sent.exit_code, 0) << sent.err;
-        Finished poll = skrim({"poll", "binary", "--once"});
-        ASSERT_EQ(poll.exit_code, 0);
-        EXPECT_TRUE(poll.out == handed_over("raw", body))
+        process::Output sent = skrim({"deliver", "binary", "raw"}, body);
+        ASSERT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+        process::Output poll = skrim({"poll", "binary", "--once"});
+        ASSERT_EQ(poll.status.code, 0);
+        EXPECT_TRUE(poll.stdout_bytes == handed_over("raw", body))
             << "body of " << body.size() << " bytes came back changed";
     }
 }
 
 TEST_F(Poll, AMessageStaysSpooledWhenStdoutCannotTakeIt) {
-    ChildProcess poll = start({"poll", "closed", "--setup", "--once"});
-    ASSERT_TRUE(poll.wait_for_err("READY:closed", 10s)) << poll.err();
-    poll.close_stdout_reader();
-    ASSERT_EQ(skrim({"deliver", "closed", "peer"}, "keep me\n").exit_code, 0);
-    Finished finished = poll.finish(10s);
-    EXPECT_EQ(finished.exit_code, 1) << finished.err;
+    ScopedChild poll = start_skrim({"poll", "closed", "--setup", "--once"});
+    ASSERT_TRUE(wait_for_stderr(poll, "READY:closed", 10s)) << poll.stderr_so_far();
+    poll.take_stdout();
+    ASSERT_EQ(skrim({"deliver", "closed", "peer"}, "keep me\n").status.code, 0);
+    process::Output finished = ended(poll.wait_with_output_or_kill(10s));
+    EXPECT_EQ(finished.status.code, 1) << finished.stderr_bytes;
     EXPECT_EQ(inbox("closed").size(), 1u);
-    EXPECT_EQ(skrim({"poll", "closed", "--once"}).out, handed_over("peer", "keep me\n"));
+    EXPECT_EQ(skrim({"poll", "closed", "--once"}).stdout_bytes, handed_over("peer", "keep me\n"));
 }
 
 TEST_F(Poll, AnUnreadableSpoolFileIsSetAsideNotHandedOver) {
-    ASSERT_EQ(skrim({"setup", "corrupt"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "corrupt"}).status.code, 0);
     const std::string broken = "00000000000000000001-0000000001-0000000000.msg";
     home.write_file(home.perch("corrupt") / "inbox" / broken, "skrim-message 1 x n 99\nshort");
-    ASSERT_EQ(skrim({"deliver", "corrupt", "peer"}, "good\n").exit_code, 0);
-    Finished poll = skrim({"poll", "corrupt", "--once"});
-    EXPECT_EQ(poll.exit_code, 0);
-    EXPECT_EQ(poll.out, handed_over("peer", "good\n"));
+    ASSERT_EQ(skrim({"deliver", "corrupt", "peer"}, "good\n").status.code, 0);
+    process::Output poll = skrim({"poll", "corrupt", "--once"});
+    EXPECT_EQ(poll.status.code, 0);
+    EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "good\n"));
     EXPECT_TRUE(inbox("corrupt").empty());
     EXPECT_TRUE(std::filesystem::exists(home.perch("corrupt") / ("rejected-" + broken)));
 }
 
 TEST_F(Poll, TwoPollsOfOnePerchNeverHandOverTheSameMessage) {
-    ASSERT_EQ(skrim({"setup", "shared"}).exit_code, 0);
-    ChildProcess first = start({"poll", "shared"});
-    ChildProcess second = start({"poll", "shared"});
+    ASSERT_EQ(skrim({"setup", "shared"}).status.code, 0);
+    ScopedChild first = start_skrim({"poll", "shared"});
+    ScopedChild second = start_skrim({"poll", "shared"});
     constexpr int messages = 30;
     for (int i = 0; i < messages; ++i) {
-        ASSERT_EQ(skrim({"deliver", "shared", "peer"}, "m" + std::to_string(i) + "\n").exit_code,
+        ASSERT_EQ(skrim({"deliver", "shared", "peer"}, "m" + std::to_string(i) + "\n").status.code,
                   0);
-        first.pump_for(0ms);
-        second.pump_for(0ms);
+        pump_for(first, 0ms);
+        pump_for(second, 0ms);
     }
     for (int i = 0; i < 200 && !inbox("shared").empty(); ++i) {
-        first.pump_for(10ms);
-        second.pump_for(10ms);
+        pump_for(first, 10ms);
+        pump_for(second, 10ms);
     }
-    ASSERT_EQ(skrim({"stop", "shared"}).exit_code, 0);
-    std::string all = first.finish(10s).out + second.finish(10s).out;
+    ASSERT_EQ(skrim({"stop", "shared"}).status.code, 0);
+    std::string all = ended(first.wait_with_output_or_kill(10s)).stdout_bytes +
+                      ended(second.wait_with_output_or_kill(10s)).stdout_bytes;
 
     std::multiset<std::string> bodies;
     std::size_t at = 0;

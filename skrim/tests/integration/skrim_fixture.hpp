@@ -14,21 +14,25 @@
 
 namespace skrim_test {
 
+// The output of a run that must have ended by itself.
+inline process::Output ended(process::TimedOutput run) {
+    EXPECT_FALSE(run.timed_out) << "skrim did not end; stderr: " << run.output.stderr_bytes;
+    return std::move(run.output);
+}
+
 // Every integration test runs the built skrim in a home of its own.
 class SkrimTest : public ::testing::Test {
   protected:
     TempHome home{SKRIM_UNDER_TEST};
 
     // Runs skrim and requires that it ended by itself.
-    Finished skrim(std::vector<std::string> args, std::string stdin_bytes = {}) {
-        Finished finished = home.run(std::move(args), std::move(stdin_bytes));
-        EXPECT_FALSE(finished.timed_out) << "skrim did not end; stderr: " << finished.err;
-        return finished;
+    process::Output skrim(const std::vector<std::string>& args, std::string stdin_bytes = {}) {
+        return ended(run(home.skrim(args, std::move(stdin_bytes))));
     }
 
     // Starts a skrim that keeps running (a poll).
-    ChildProcess start(std::vector<std::string> args) {
-        return ChildProcess(home.skrim(std::move(args)));
+    ScopedChild start_skrim(const std::vector<std::string>& args) {
+        return skrim_test::start(home.skrim(args));
     }
 
     std::vector<std::string> inbox(const std::string& id) {
@@ -60,25 +64,21 @@ inline std::string handed_over(const std::string& sender, const std::string& bod
 // A user id no account on the machine has; tests that act as another user need root.
 inline constexpr unsigned other_user = 4242;
 
-// The invocation run as user and group `uid`, without supplementary groups.
-inline Invocation as_user(Invocation invocation, unsigned uid) {
+// The command run as user and group `uid`, without supplementary groups.
+inline process::Command as_user(const process::Command& command, unsigned uid) {
     std::string id = std::to_string(uid);
-    invocation.args.insert(invocation.args.begin(), {"--reuid=" + id, "--regid=" + id,
-                                                     "--clear-groups", "--", invocation.program});
-    invocation.program = "/usr/bin/setpriv";
-    return invocation;
+    return run_through(command, "/usr/bin/setpriv",
+                       {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--"});
 }
 
-// The invocation run by a shell `script`, in which "$0" "$@" is the original command line.
-inline Invocation in_shell(Invocation invocation, const std::string& script) {
-    invocation.args.insert(invocation.args.begin(), {"-c", script, invocation.program});
-    invocation.program = "/bin/sh";
-    return invocation;
+// The command run by a shell `script`, in which "$0" "$@" is the original command line.
+inline process::Command in_shell(const process::Command& command, const std::string& script) {
+    return run_through(command, "/bin/sh", {"-c", script});
 }
 
-// The invocation run under the file-creation mask `mask` (octal text).
-inline Invocation with_umask(Invocation invocation, const std::string& mask) {
-    return in_shell(std::move(invocation), "umask " + mask + R"( && exec "$0" "$@")");
+// The command run under the file-creation mask `mask` (octal text).
+inline process::Command with_umask(const process::Command& command, const std::string& mask) {
+    return in_shell(command, "umask " + mask + R"( && exec "$0" "$@")");
 }
 
 // Hands `path` and everything below it to `uid` (symbolic links themselves, not their targets).

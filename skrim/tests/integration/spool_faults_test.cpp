@@ -23,15 +23,13 @@ class SpoolFaults : public SkrimTest {
         other_user_ = true;
     }
 
-    Invocation invocation(std::vector<std::string> args, std::string stdin_bytes = {}) {
-        Invocation made = home.skrim(std::move(args), std::move(stdin_bytes));
-        return other_user_ ? as_user(std::move(made), other_user) : made;
+    process::Command invocation(std::vector<std::string> args, std::string stdin_bytes = {}) {
+        process::Command made = home.skrim(std::move(args), std::move(stdin_bytes));
+        return other_user_ ? as_user(made, other_user) : made;
     }
 
-    Finished run_skrim(std::vector<std::string> args, std::string stdin_bytes = {}) {
-        Finished finished = run(invocation(std::move(args), std::move(stdin_bytes)), 20s);
-        EXPECT_FALSE(finished.timed_out) << "skrim did not end; stderr: " << finished.err;
-        return finished;
+    process::Output run_skrim(std::vector<std::string> args, std::string stdin_bytes = {}) {
+        return ended(run(invocation(std::move(args), std::move(stdin_bytes)), 20s));
     }
 
     // A message file put into the inbox of `id` by hand, owned like the perch, with `mode`. It is
@@ -66,72 +64,72 @@ class SpoolFaults : public SkrimTest {
 
 TEST_F(SpoolFaults, AMessageThatCannotBeOpenedStaysAndPollOnceFails) {
     become_other_user();
-    ASSERT_EQ(run_skrim({"setup", "locked"}).exit_code, 0);
+    ASSERT_EQ(run_skrim({"setup", "locked"}).status.code, 0);
     std::string name = place_message("locked", 1, "peer", "wait for me\n", 0000);
 
-    Finished refused = run_skrim({"poll", "locked", "--once"});
-    EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_TRUE(contains(refused.err, name)) << refused.err;
-    EXPECT_TRUE(contains(refused.err, "Permission denied")) << refused.err;
-    EXPECT_EQ(refused.out, "");
+    process::Output refused = run_skrim({"poll", "locked", "--once"});
+    EXPECT_EQ(refused.status.code, 1);
+    EXPECT_TRUE(contains(refused.stderr_bytes, name)) << refused.stderr_bytes;
+    EXPECT_TRUE(contains(refused.stderr_bytes, "Permission denied")) << refused.stderr_bytes;
+    EXPECT_EQ(refused.stdout_bytes, "");
     EXPECT_EQ(inbox("locked"), std::vector<std::string>{name});
     EXPECT_TRUE(rejected("locked").empty());
 
     ASSERT_EQ(::chmod((home.perch("locked") / "inbox" / name).c_str(), 0600), 0);
-    Finished handed = run_skrim({"poll", "locked", "--once"});
-    EXPECT_EQ(handed.exit_code, 0) << handed.err;
-    EXPECT_EQ(handed.out, handed_over("peer", "wait for me\n"));
+    process::Output handed = run_skrim({"poll", "locked", "--once"});
+    EXPECT_EQ(handed.status.code, 0) << handed.stderr_bytes;
+    EXPECT_EQ(handed.stdout_bytes, handed_over("peer", "wait for me\n"));
 }
 
 TEST_F(SpoolFaults, TheReadableMessagesAreHandedOverAroundOneThatCannotBeRead) {
     become_other_user();
-    ASSERT_EQ(run_skrim({"setup", "mixed"}).exit_code, 0);
+    ASSERT_EQ(run_skrim({"setup", "mixed"}).status.code, 0);
     std::string locked = place_message("mixed", 1, "a", "locked\n", 0000);
     place_message("mixed", 2, "b", "open\n");
 
-    Finished partly = run_skrim({"poll", "mixed", "--once"});
-    EXPECT_EQ(partly.exit_code, 1) << "not every waiting message was handed over";
-    EXPECT_EQ(partly.out, handed_over("b", "open\n"));
+    process::Output partly = run_skrim({"poll", "mixed", "--once"});
+    EXPECT_EQ(partly.status.code, 1) << "not every waiting message was handed over";
+    EXPECT_EQ(partly.stdout_bytes, handed_over("b", "open\n"));
     EXPECT_EQ(inbox("mixed"), std::vector<std::string>{locked});
     EXPECT_TRUE(rejected("mixed").empty());
 }
 
 TEST_F(SpoolFaults, AWaitingPollTriesAgainUntilTheMessageCanBeRead) {
     become_other_user();
-    ASSERT_EQ(run_skrim({"setup", "patient"}).exit_code, 0);
-    ChildProcess poll(invocation({"poll", "patient"}));
-    poll.pump_for(300ms);
+    ASSERT_EQ(run_skrim({"setup", "patient"}).status.code, 0);
+    ScopedChild poll = start(invocation({"poll", "patient"}));
+    pump_for(poll, 300ms);
     std::string name = place_message("patient", 1, "peer", "later\n", 0000);
     // A message arriving unreadable must not be mistaken for one that does not wake.
-    for (int i = 0; i < 100 && !contains(poll.err(), name); ++i) {
-        poll.pump_for(50ms);
+    for (int i = 0; i < 100 && !contains(poll.stderr_so_far(), name); ++i) {
+        pump_for(poll, 50ms);
     }
-    EXPECT_TRUE(contains(poll.err(), name)) << poll.err();
-    EXPECT_EQ(poll.out(), "");
+    EXPECT_TRUE(contains(poll.stderr_so_far(), name)) << poll.stderr_so_far();
+    EXPECT_EQ(poll.stdout_so_far(), "");
 
     ASSERT_EQ(::chmod((home.perch("patient") / "inbox" / name).c_str(), 0600), 0);
-    for (int i = 0; i < 200 && poll.out().empty(); ++i) {
-        poll.pump_for(50ms);
+    for (int i = 0; i < 200 && poll.stdout_so_far().empty(); ++i) {
+        pump_for(poll, 50ms);
     }
-    EXPECT_EQ(poll.out(), handed_over("peer", "later\n"));
+    EXPECT_EQ(poll.stdout_so_far(), handed_over("peer", "later\n"));
     EXPECT_TRUE(rejected("patient").empty());
-    ASSERT_EQ(run_skrim({"stop", "patient"}).exit_code, 0);
-    EXPECT_EQ(poll.finish(10s).exit_code, 0);
+    ASSERT_EQ(run_skrim({"stop", "patient"}).status.code, 0);
+    EXPECT_EQ(ended(poll.wait_with_output_or_kill(10s)).status.code, 0);
 }
 
 TEST_F(SpoolFaults, AMessageIsNotHandedOverAgainWhenItsSenderCannotBeRecorded) {
-    ASSERT_EQ(skrim({"setup", "norecord"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "norecord"}).status.code, 0);
     // Something in the way of the record: every attempt to write it fails.
     std::filesystem::create_directories(home.perch("norecord") / "handled-senders");
-    ASSERT_EQ(skrim({"deliver", "norecord", "a"}, "first\n").exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "norecord", "a"}, "first\n").status.code, 0);
 
-    Finished first = skrim({"poll", "norecord", "--once"});
-    EXPECT_EQ(first.out, handed_over("a", "first\n"));
-    EXPECT_TRUE(contains(first.err, "handled-senders")) << first.err;
+    process::Output first = skrim({"poll", "norecord", "--once"});
+    EXPECT_EQ(first.stdout_bytes, handed_over("a", "first\n"));
+    EXPECT_TRUE(contains(first.stderr_bytes, "handled-senders")) << first.stderr_bytes;
 
-    ASSERT_EQ(skrim({"deliver", "norecord", "b"}, "second\n").exit_code, 0);
-    Finished second = skrim({"poll", "norecord", "--once"});
-    EXPECT_EQ(second.out, handed_over("b", "second\n"));
+    ASSERT_EQ(skrim({"deliver", "norecord", "b"}, "second\n").status.code, 0);
+    process::Output second = skrim({"poll", "norecord", "--once"});
+    EXPECT_EQ(second.stdout_bytes, handed_over("b", "second\n"));
     EXPECT_TRUE(inbox("norecord").empty());
 }
 
@@ -148,30 +146,30 @@ TEST_F(SpoolFaults, AMessageThatDoesNotFitTheDiskIsNotAcknowledged) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{home.kiv()};
 
-    ASSERT_EQ(skrim({"setup", "full"}).exit_code, 0);
-    Finished fits = skrim({"deliver", "full", "peer"}, "small\n");
-    EXPECT_EQ(fits.exit_code, 0) << fits.err;
-    Finished too_big =
+    ASSERT_EQ(skrim({"setup", "full"}).status.code, 0);
+    process::Output fits = skrim({"deliver", "full", "peer"}, "small\n");
+    EXPECT_EQ(fits.status.code, 0) << fits.stderr_bytes;
+    process::Output too_big =
         skrim({"deliver", "full", "peer"}, std::string(std::size_t{256} * 1024, 'x'));
-    EXPECT_EQ(too_big.exit_code, 1);
-    EXPECT_FALSE(contains(too_big.err, "SENT:")) << too_big.err;
-    EXPECT_TRUE(contains(too_big.err, "No space left on device")) << too_big.err;
+    EXPECT_EQ(too_big.status.code, 1);
+    EXPECT_FALSE(contains(too_big.stderr_bytes, "SENT:")) << too_big.stderr_bytes;
+    EXPECT_TRUE(contains(too_big.stderr_bytes, "No space left on device")) << too_big.stderr_bytes;
     EXPECT_EQ(inbox("full").size(), 1u);
-    EXPECT_EQ(skrim({"poll", "full", "--once"}).out, handed_over("peer", "small\n"));
+    EXPECT_EQ(skrim({"poll", "full", "--once"}).stdout_bytes, handed_over("peer", "small\n"));
 }
 
 TEST_F(SpoolFaults, OrderFollowsTheSpoolNotTheWallClock) {
-    ASSERT_EQ(skrim({"setup", "ordered"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "ordered"}).status.code, 0);
     // Spooled while the clock stood far ahead, before it was set back.
     place_message("ordered", 9'000'000'000'000'000'000ull, "early", "first\n");
-    ASSERT_EQ(skrim({"deliver", "ordered", "late"}, "second\n").exit_code, 0);
-    EXPECT_EQ(skrim({"poll", "ordered", "--once"}).out,
+    ASSERT_EQ(skrim({"deliver", "ordered", "late"}, "second\n").status.code, 0);
+    EXPECT_EQ(skrim({"poll", "ordered", "--once"}).stdout_bytes,
               handed_over("early", "first\n") + handed_over("late", "second\n"));
 }
 
 TEST_F(SpoolFaults, ReplyWorksAfterALongLifeOfHandOvers) {
-    ASSERT_EQ(skrim({"setup", "old"}).exit_code, 0);
-    ASSERT_EQ(skrim({"setup", "late"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "old"}).status.code, 0);
+    ASSERT_EQ(skrim({"setup", "late"}).status.code, 0);
     // The record a long-lived perch leaves behind: thousands of distinct senders.
     std::string record;
     for (int i = 0; i < 17000; ++i) {
@@ -180,18 +178,18 @@ TEST_F(SpoolFaults, ReplyWorksAfterALongLifeOfHandOvers) {
     }
     home.write_file(home.perch("old") / "handled-senders", record);
 
-    ASSERT_EQ(skrim({"deliver", "old", "late"}, "hello\n").exit_code, 0);
-    ASSERT_EQ(skrim({"poll", "old", "--once"}).out, handed_over("late", "hello\n"));
-    Finished reply = skrim({"reply", "late", "old"}, "answer\n");
-    EXPECT_EQ(reply.exit_code, 0) << reply.err;
-    EXPECT_TRUE(contains(reply.err, "REPLIED:late")) << reply.err;
+    ASSERT_EQ(skrim({"deliver", "old", "late"}, "hello\n").status.code, 0);
+    ASSERT_EQ(skrim({"poll", "old", "--once"}).stdout_bytes, handed_over("late", "hello\n"));
+    process::Output reply = skrim({"reply", "late", "old"}, "answer\n");
+    EXPECT_EQ(reply.status.code, 0) << reply.stderr_bytes;
+    EXPECT_TRUE(contains(reply.stderr_bytes, "REPLIED:late")) << reply.stderr_bytes;
     // Bounded: the record was compacted instead of growing without end.
     EXPECT_LT(std::filesystem::file_size(home.perch("old") / "handled-senders"), record.size());
 }
 
 TEST_F(SpoolFaults, ReplyRemembersTheMostRecentlyHandledSenders) {
-    ASSERT_EQ(skrim({"setup", "me"}).exit_code, 0);
-    ASSERT_EQ(skrim({"setup", "boss"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "me"}).status.code, 0);
+    ASSERT_EQ(skrim({"setup", "boss"}).status.code, 0);
     // Boss wrote first, then 1,023 others: the record is full.
     std::string record = "boss\n";
     for (int i = 1; i < 1024; ++i) {
@@ -201,13 +199,13 @@ TEST_F(SpoolFaults, ReplyRemembersTheMostRecentlyHandledSenders) {
 
     // Boss writes again, then a newcomer pushes the record past its bound.
     for (const char* sender : {"boss", "newcomer"}) {
-        ASSERT_EQ(skrim({"deliver", "me", sender}, "hello\n").exit_code, 0);
-        ASSERT_EQ(skrim({"poll", "me", "--once"}).out, handed_over(sender, "hello\n"));
+        ASSERT_EQ(skrim({"deliver", "me", sender}, "hello\n").status.code, 0);
+        ASSERT_EQ(skrim({"poll", "me", "--once"}).stdout_bytes, handed_over(sender, "hello\n"));
     }
-    Finished reply = skrim({"reply", "boss", "me"}, "answer\n");
-    EXPECT_EQ(reply.exit_code, 0) << reply.err;
-    EXPECT_TRUE(contains(reply.err, "REPLIED:boss")) << reply.err;
-    EXPECT_EQ(skrim({"reply", "other1", "me"}, "late\n").err, "NO_MESSAGES:other1\n");
+    process::Output reply = skrim({"reply", "boss", "me"}, "answer\n");
+    EXPECT_EQ(reply.status.code, 0) << reply.stderr_bytes;
+    EXPECT_TRUE(contains(reply.stderr_bytes, "REPLIED:boss")) << reply.stderr_bytes;
+    EXPECT_EQ(skrim({"reply", "other1", "me"}, "late\n").stderr_bytes, "NO_MESSAGES:other1\n");
     EXPECT_LT(std::filesystem::file_size(home.perch("me") / "handled-senders"), record.size());
 }
 

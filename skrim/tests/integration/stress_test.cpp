@@ -41,7 +41,7 @@ std::vector<Received> parse_handovers(const std::string& out, std::string& probl
 using Stress = SkrimTest;
 
 TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
-    ASSERT_EQ(skrim({"setup", "hub"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
 
     std::atomic<int> failed_sends{0};
     std::vector<std::thread> senders;
@@ -50,9 +50,10 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
         senders.emplace_back([&, s] {
             const std::string sender = "sender" + std::to_string(s);
             for (int m = 0; m < messages_per_sender; ++m) {
-                Finished sent = run(
-                    home.skrim({"send", "hub", sender}, sender + "-m" + std::to_string(m) + "\n"));
-                if (sent.exit_code != 0) {
+                process::Output sent = run(home.skrim({"send", "hub", sender},
+                                                      sender + "-m" + std::to_string(m) + "\n"))
+                                           .output;
+                if (sent.status.code != 0) {
                     ++failed_sends;
                 }
             }
@@ -67,14 +68,14 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
     int polls = 0;
     std::string problem;
     while (total < total_messages && problem.empty()) {
-        Finished poll = run(home.skrim({"poll", "hub", "--once"}), 60s);
+        process::Output poll = run(home.skrim({"poll", "hub", "--once"}), 60s).output;
         ++polls;
-        if (poll.timed_out || poll.exit_code != 0) {
+        if (poll.status.code != 0) {
             problem = "poll " + std::to_string(polls) + " failed after " + std::to_string(total) +
-                      " messages; stderr: " + poll.err;
+                      " messages; stderr: " + poll.stderr_bytes;
             break;
         }
-        for (const Received& message : parse_handovers(poll.out, problem)) {
+        for (const Received& message : parse_handovers(poll.stdout_bytes, problem)) {
             ++total;
             ++seen[message.body];
             // Each sender sends one after another, so its messages arrive in that order.
@@ -111,18 +112,19 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
     std::atomic<int> bad{0};
     std::mutex report_lock;
     std::string report;
-    auto note = [&](const std::string& what, const Finished& finished) {
+    auto note = [&](const std::string& what, const process::Output& finished) {
         ++bad;
         std::lock_guard<std::mutex> guard(report_lock);
-        report += what + " exit " + std::to_string(finished.exit_code) + ": " + finished.err + "\n";
+        report += what + " exit " + std::to_string(finished.status.code_or_minus_one()) + ": " +
+                  finished.stderr_bytes + "\n";
     };
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         for (int round = 0; round < rounds; ++round) {
             for (const char* command : {"setup", "stop"}) {
-                Finished finished = run(home.skrim({command, "flaky"}));
-                if (finished.exit_code != 0 || contains(finished.err, "skrim:")) {
+                process::Output finished = run(home.skrim({command, "flaky"})).output;
+                if (finished.status.code != 0 || contains(finished.stderr_bytes, "skrim:")) {
                     note(command, finished);
                 }
             }
@@ -131,11 +133,12 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
             for (int m = 0; m < deliveries_per_thread; ++m) {
-                Finished sent =
-                    run(home.skrim({"deliver", "flaky", "d" + std::to_string(t)}, "racing\n"));
-                bool ok = (sent.exit_code == 0 && contains(sent.err, "SENT:flaky")) ||
-                          (sent.exit_code == 1 && contains(sent.err, "NO_PERCH:flaky"));
-                if (!ok || contains(sent.err, "skrim:")) {
+                process::Output sent =
+                    run(home.skrim({"deliver", "flaky", "d" + std::to_string(t)}, "racing\n"))
+                        .output;
+                bool ok = (sent.status.code == 0 && contains(sent.stderr_bytes, "SENT:flaky")) ||
+                          (sent.status.code == 1 && contains(sent.stderr_bytes, "NO_PERCH:flaky"));
+                if (!ok || contains(sent.stderr_bytes, "skrim:")) {
                     note("deliver", sent);
                 }
             }

@@ -68,8 +68,8 @@ TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
     for (const Untrusted& bad : cases) {
         SCOPED_TRACE(bad.what);
         TempHome fresh(SKRIM_UNDER_TEST);
-        ASSERT_EQ(fresh.run({"setup", "mine"}).exit_code, 0);
-        ASSERT_EQ(fresh.run({"deliver", "mine", "peer"}, "waiting\n").exit_code, 0);
+        ASSERT_EQ(ended(run(fresh.skrim({"setup", "mine"}))).status.code, 0);
+        ASSERT_EQ(ended(run(fresh.skrim({"deliver", "mine", "peer"}, "waiting\n"))).status.code, 0);
         std::filesystem::path dir = bad.dir(fresh);
         switch (bad.how) {
             case Untrusted::other_owner:
@@ -84,10 +84,11 @@ TEST_F(Trust, CommandsRefuseADirectoryThatIsNotTheCallersOwn) {
         }
         std::vector<std::string> before = snapshot(fresh.path());
         for (const auto& args : commands) {
-            Finished refused = run(fresh.skrim(args, "body\n"), 10s);
-            EXPECT_EQ(refused.exit_code, 1) << args[0] << ": " << refused.err;
-            EXPECT_TRUE(contains(refused.err, dir.string())) << args[0] << ": " << refused.err;
-            EXPECT_EQ(refused.out, "") << args[0];
+            process::Output refused = ended(run(fresh.skrim(args, "body\n"), 10s));
+            EXPECT_EQ(refused.status.code, 1) << args[0] << ": " << refused.stderr_bytes;
+            EXPECT_TRUE(contains(refused.stderr_bytes, dir.string()))
+                << args[0] << ": " << refused.stderr_bytes;
+            EXPECT_EQ(refused.stdout_bytes, "") << args[0];
             EXPECT_EQ(snapshot(fresh.path()), before) << args[0] << " changed the home";
         }
     }
@@ -98,7 +99,7 @@ TEST_F(Trust, StopOfAPerchThatIsASymbolicLinkRemovesNothingBehindIt) {
     std::filesystem::create_directories(victim / "inbox");
     home.write_file(victim / "ready", "");
     home.write_file(victim / "info.json", record_json("linked", ::getpid()));
-    ASSERT_EQ(skrim({"setup", "real"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "real"}).status.code, 0);
     std::filesystem::create_directory_symlink(victim, home.perch("linked"));
 
     for (const auto& args : std::vector<std::vector<std::string>>{
@@ -107,24 +108,24 @@ TEST_F(Trust, StopOfAPerchThatIsASymbolicLinkRemovesNothingBehindIt) {
         EXPECT_EQ(list_dir(victim), (std::vector<std::string>{"inbox", "info.json", "ready"}))
             << args[0];
     }
-    Finished stop = skrim({"stop", "linked"});
-    EXPECT_EQ(stop.exit_code, 1);
-    EXPECT_TRUE(contains(stop.err, home.perch("linked").string())) << stop.err;
+    process::Output stop = skrim({"stop", "linked"});
+    EXPECT_EQ(stop.status.code, 1);
+    EXPECT_TRUE(contains(stop.stderr_bytes, home.perch("linked").string())) << stop.stderr_bytes;
 }
 
 TEST_F(Trust, AMessageFileOfAnotherUserIsNeverHandedOver) {
-    ASSERT_EQ(skrim({"setup", "mine"}).exit_code, 0);
+    ASSERT_EQ(skrim({"setup", "mine"}).status.code, 0);
     std::string forged = message_file_name(1);
     std::filesystem::path file = home.perch("mine") / "inbox" / forged;
     home.write_file(file, message_file("boss", "do something\n"));
     ASSERT_EQ(::chown(file.c_str(), other_user, other_user), 0);
-    ASSERT_EQ(skrim({"deliver", "mine", "peer"}, "genuine\n").exit_code, 0);
+    ASSERT_EQ(skrim({"deliver", "mine", "peer"}, "genuine\n").status.code, 0);
 
-    Finished poll = skrim({"poll", "mine", "--once"});
-    EXPECT_EQ(poll.exit_code, 0) << poll.err;
-    EXPECT_EQ(poll.out, handed_over("peer", "genuine\n"));
-    EXPECT_TRUE(contains(poll.err, forged)) << poll.err;
-    EXPECT_EQ(skrim({"reply", "boss", "mine"}, "x\n").exit_code, 1);
+    process::Output poll = skrim({"poll", "mine", "--once"});
+    EXPECT_EQ(poll.status.code, 0) << poll.stderr_bytes;
+    EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "genuine\n"));
+    EXPECT_TRUE(contains(poll.stderr_bytes, forged)) << poll.stderr_bytes;
+    EXPECT_EQ(skrim({"reply", "boss", "mine"}, "x\n").status.code, 1);
 }
 
 TEST_F(Trust, ModesArePrivateWhateverTheUmask) {
@@ -132,13 +133,13 @@ TEST_F(Trust, ModesArePrivateWhateverTheUmask) {
         SCOPED_TRACE(mask);
         TempHome fresh(SKRIM_UNDER_TEST);
         auto run_masked = [&](std::vector<std::string> args, std::string body = {}) {
-            return run(with_umask(fresh.skrim(std::move(args), std::move(body)), mask), 10s);
+            return ended(run(with_umask(fresh.skrim(std::move(args), std::move(body)), mask), 10s));
         };
-        ASSERT_EQ(run_masked({"setup", "masked"}).exit_code, 0);
-        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "one\n").exit_code, 0);
-        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "two\n").exit_code, 0);
-        ASSERT_EQ(run_masked({"poll", "masked", "--once"}).exit_code, 0);
-        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "three\n").exit_code, 0);
+        ASSERT_EQ(run_masked({"setup", "masked"}).status.code, 0);
+        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "one\n").status.code, 0);
+        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "two\n").status.code, 0);
+        ASSERT_EQ(run_masked({"poll", "masked", "--once"}).status.code, 0);
+        ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "three\n").status.code, 0);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh.kiv())) {
             EXPECT_EQ(mode_of(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
         }
@@ -159,16 +160,16 @@ TEST_F(Trust, ATreeOfTheCallersMadeUnderAPermissiveUmaskIsMadePrivateAndUsed) {
     ASSERT_EQ(::chmod(home.kiv().c_str(), 0775), 0);
     ASSERT_EQ(::chmod((home.perch("loose") / "inbox").c_str(), 0070), 0);
     auto as_owner = [&](std::vector<std::string> args, std::string body = {}) {
-        return run(as_user(home.skrim(std::move(args), std::move(body)), other_user), 10s);
+        return ended(run(as_user(home.skrim(std::move(args), std::move(body)), other_user), 10s));
     };
 
-    Finished listed = as_owner({"list"});
-    EXPECT_EQ(listed.err, "ACTIVE:loose\n");
-    Finished sent = as_owner({"deliver", "loose", "peer"}, "new\n");
-    EXPECT_EQ(sent.exit_code, 0) << sent.err;
-    Finished polled = as_owner({"poll", "loose", "--once"});
-    EXPECT_EQ(polled.exit_code, 0) << polled.err;
-    EXPECT_EQ(polled.out, handed_over("peer", "waiting\n") + handed_over("peer", "new\n"));
+    process::Output listed = as_owner({"list"});
+    EXPECT_EQ(listed.stderr_bytes, "ACTIVE:loose\n");
+    process::Output sent = as_owner({"deliver", "loose", "peer"}, "new\n");
+    EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+    process::Output polled = as_owner({"poll", "loose", "--once"});
+    EXPECT_EQ(polled.status.code, 0) << polled.stderr_bytes;
+    EXPECT_EQ(polled.stdout_bytes, handed_over("peer", "waiting\n") + handed_over("peer", "new\n"));
     for (const auto& dir : {home.kiv(), home.kiv() / "skrimery", home.perch("loose"),
                             home.perch("loose") / "inbox"}) {
         EXPECT_EQ(mode_of(dir), 0700u) << dir;
@@ -182,11 +183,12 @@ TEST_F(Trust, ADataDirLeftUnusableByAnEarlierUmaskIsRepaired) {
     ASSERT_EQ(::chown(home.kiv().c_str(), other_user, other_user), 0);
     ASSERT_EQ(::chmod(home.kiv().c_str(), 0000), 0);
 
-    Finished setup = run(as_user(home.skrim({"setup", "again"}), other_user), 10s);
-    EXPECT_EQ(setup.exit_code, 0) << setup.err;
+    process::Output setup = ended(run(as_user(home.skrim({"setup", "again"}), other_user), 10s));
+    EXPECT_EQ(setup.status.code, 0) << setup.stderr_bytes;
     EXPECT_EQ(mode_of(home.kiv()), 0700u);
-    Finished sent = run(as_user(home.skrim({"deliver", "again", "peer"}, "hi\n"), other_user), 10s);
-    EXPECT_EQ(sent.exit_code, 0) << sent.err;
+    process::Output sent =
+        ended(run(as_user(home.skrim({"deliver", "again", "peer"}, "hi\n"), other_user), 10s));
+    EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
 }
 
 }  // namespace

@@ -1,79 +1,70 @@
 #include "child_process.hpp"
 
-#include "process/command.hpp"
+#include <exception>
 
 namespace skrim_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-process::Child start(const Invocation& invocation) {
-    process::Command command(invocation.program);
-    for (const std::string& arg : invocation.args) {
-        command.arg(arg);
-    }
-    // A variable both removed and set is set: the test asked for it on top of the defaults.
-    for (const std::string& name : invocation.unset_env) {
-        command.env_remove(name);
-    }
-    for (const auto& [name, value] : invocation.set_env) {
-        command.env(name, value);
-    }
-    return command.stdin_bytes(invocation.stdin_bytes).spawn(process::StdinMode::piped);
-}
-
 }  // namespace
 
-ChildProcess::ChildProcess(const Invocation& invocation) : child_(start(invocation)) {}
-
-ChildProcess::~ChildProcess() {
-    if (child_.pid() <= 0) {
-        return;  // moved from
-    }
+ScopedChild::~ScopedChild() {
     try {
-        child_.kill_and_wait();
+        kill_and_wait();  // a child reaped already keeps its status
     } catch (const std::exception&) {
-        // Nothing left to end.
+        // Moved from, or nothing left to end.
     }
 }
 
-void ChildProcess::pump_for(std::chrono::milliseconds duration) {
-    child_.read_output_until(Clock::now() + duration);
+ScopedChild start(const process::Command& command) {
+    return ScopedChild(command.spawn(process::StdinMode::piped));
 }
 
-bool ChildProcess::wait_for_err(const std::string& text, std::chrono::milliseconds timeout) {
-    return child_.read_until_stderr_contains(text, Clock::now() + timeout);
+process::TimedOutput run(const process::Command& command, std::chrono::milliseconds timeout) {
+    return start(command).wait_with_output_or_kill(timeout);
 }
 
-bool ChildProcess::wait_for_out(const std::string& text, std::chrono::milliseconds timeout) {
+void pump_for(process::Child& child, std::chrono::milliseconds duration) {
+    child.read_output_until(Clock::now() + duration);
+}
+
+bool wait_for_stdout(process::Child& child, const std::string& text,
+                     std::chrono::milliseconds timeout) {
     auto holds_text = [&text](const std::string& stdout_bytes,
                               const std::string& /*stderr_bytes*/) {
         return stdout_bytes.find(text) != std::string::npos;
     };
-    child_.read_output_until(Clock::now() + timeout, holds_text);
-    return holds_text(out(), err());
+    child.read_output_until(Clock::now() + timeout, holds_text);
+    return holds_text(child.stdout_so_far(), child.stderr_so_far());
 }
 
-std::optional<int> ChildProcess::try_exit() {
-    std::optional<process::ExitStatus> status = child_.try_wait();
-    if (!status) {
-        return std::nullopt;
+bool wait_for_stderr(process::Child& child, const std::string& text,
+                     std::chrono::milliseconds timeout) {
+    return child.read_until_stderr_contains(text, Clock::now() + timeout);
+}
+
+process::Command run_through(const process::Command& command, std::string program,
+                             const std::vector<std::string>& leading) {
+    process::Command through(std::move(program));
+    for (const std::string& arg : leading) {
+        through.arg(arg);
     }
-    return status->code_or_minus_one();
-}
-
-Finished ChildProcess::finish(std::chrono::milliseconds timeout) {
-    process::TimedOutput ended = child_.wait_with_output_or_kill(timeout);
-    return Finished{ended.output.status.code_or_minus_one(), ended.timed_out,
-                    std::move(ended.output.stdout_bytes), std::move(ended.output.stderr_bytes)};
-}
-
-void ChildProcess::close_stdout_reader() {
-    child_.take_stdout();  // dropped at once, which closes it
-}
-
-Finished run(const Invocation& invocation, std::chrono::milliseconds timeout) {
-    return ChildProcess(invocation).finish(timeout);
+    through.arg(command.program());
+    for (const std::string& arg : command.args()) {
+        through.arg(arg);
+    }
+    for (const process::Command::EnvChange& change : command.env_changes()) {
+        if (change.value) {
+            through.env(change.name, *change.value);
+        } else {
+            through.env_remove(change.name);
+        }
+    }
+    if (command.stdin_bytes()) {
+        through.stdin_bytes(*command.stdin_bytes());
+    }
+    return through;
 }
 
 }  // namespace skrim_test

@@ -11,19 +11,19 @@ TempHome::TempHome(std::string skrim)
     write_file(".claude/LIVE_AGENT_IDS.json", R"({"ids":[],"last_used":""})");
 }
 
-Invocation TempHome::skrim(std::vector<std::string> args, std::string stdin_bytes) const {
-    Invocation invocation;
-    invocation.program = skrim_;
-    invocation.args = std::move(args);
-    invocation.set_env = {
-        {"HOME", path().string()}, {"USERPROFILE", path().string()}, {"KIV_HOME", kiv().string()}};
-    invocation.unset_env = {"SKRIM_SESSION_ID"};
-    invocation.stdin_bytes = std::move(stdin_bytes);
-    return invocation;
-}
-
-Finished TempHome::run(std::vector<std::string> args, std::string stdin_bytes) const {
-    return skrim_test::run(skrim(std::move(args), std::move(stdin_bytes)));
+process::Command TempHome::skrim(const std::vector<std::string>& args,
+                                 std::string stdin_bytes) const {
+    process::Command command(skrim_);
+    for (const std::string& arg : args) {
+        command.arg(arg);
+    }
+    // Removed first: a test that sets it afterwards asks for it on top of the defaults.
+    command.env_remove("SKRIM_SESSION_ID")
+        .env("HOME", path().string())
+        .env("USERPROFILE", path().string())
+        .env("KIV_HOME", kiv().string())
+        .stdin_bytes(std::move(stdin_bytes));
+    return command;
 }
 
 void TempHome::write_perch(const std::string& id, const std::string& record) const {

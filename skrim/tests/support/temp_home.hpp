@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
+#include "process/command.hpp"
 
 namespace skrim_test {
 
@@ -21,8 +21,9 @@ class TempHome {
     std::filesystem::path kiv() const { return path() / ".kiv"; }
     std::filesystem::path perch(const std::string& id) const { return kiv() / "skrimery" / id; }
 
-    Invocation skrim(std::vector<std::string> args, std::string stdin_bytes = {}) const;
-    Finished run(std::vector<std::string> args, std::string stdin_bytes = {}) const;
+    // skrim with `args`, reading `stdin_bytes` (end of file after them).
+    process::Command skrim(const std::vector<std::string>& args,
+                           std::string stdin_bytes = {}) const;
 
     // A perch written by hand: inbox/, empty ready and the given info.json.
     void write_perch(const std::string& id, const std::string& record) const;
