@@ -20,6 +20,10 @@ struct ChosenCommand {
     bool operator==(const ChosenCommand&) const = default;
 };
 
+// Parses the command line, runs the chosen command and returns the exit code: 0 success,
+// 1 failure, 2 usage error (with "Usage:" text on stderr). --help and --version go to stdout.
+int run_command_line(int argc, char** argv);
+
 // Reads `args` (the words after the program's name) without running or printing anything.
 // Nothing when the line is not a command to run: a usage error, --help or --version.
 std::optional<ChosenCommand> read_command_line(const std::vector<std::string>& args,

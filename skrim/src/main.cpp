@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "skrim/cli.hpp"
+#include "command_line.hpp"
 
 int main(int argc, char** argv) {
     // A reader that went away must give a write error, not kill a poll before it has decided
@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
     // Directories are made 0700 and files 0600 whatever the caller's umask: one that removes owner
     // bits would leave the data directory unusable, one that keeps group bits would share it.
     ::umask(077);
-    return skrim::run_cli(argc, argv);
+    return skrim::run_command_line(argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "skrim/cli.hpp"
+#include "command_line.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
 #include "commands/commands.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
@@ -271,7 +270,7 @@ std::optional<ChosenCommand> read_command_line(const std::vector<std::string>& a
     return chosen_command(every.parse_quietly(args));
 }
 
-int run_cli(int argc, char** argv) {
+int run_command_line(int argc, char** argv) {
     // The parser for the named command alone is tried first. A line it does not take (a usage
     // error, --help, --version) is read again by the whole parser, whose messages and usage text
     // name every command.
