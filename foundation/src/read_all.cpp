@@ -18,26 +18,41 @@ bool read_all(int fd, std::string& bytes, std::size_t max_size) {
     std::array<char, 65536> buffer;
     std::size_t read_so_far = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count > 0) {
-            if (static_cast<std::size_t>(count) > max_size - read_so_far) {
-                errno = EFBIG;
-                return false;
-            }
-            read_so_far += static_cast<std::size_t>(count);
-            bytes.append(buffer.data(), static_cast<std::size_t>(count));
-        } else if (count == 0) {
+        const ssize_t count = read_up_to(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(count) > max_size - read_so_far) {
+            errno = EFBIG;
+            return false;
+        }
+        read_so_far += static_cast<std::size_t>(count);
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+        if (static_cast<std::size_t>(count) < buffer.size()) {
             return true;
+        }
+    }
+}
+
+ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t count = ::read(fd, buffer + got, size - got);
+        if (count > 0) {
+            got += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            break;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // A non-blocking descriptor: wait until it has more.
             pollfd waiter{fd, POLLIN, 0};
             if (::poll(&waiter, 1, -1) < 0 && errno != EINTR) {
-                return false;
+                return -1;
             }
         } else if (errno != EINTR) {
-            return false;
+            return -1;
         }
     }
+    return static_cast<ssize_t>(got);
 }
 
 bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {

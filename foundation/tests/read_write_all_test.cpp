@@ -171,6 +171,29 @@ TEST(ReadAll, StopsWithEfbigPastTheCap) {
     }
 }
 
+// The pieces of a slow writer fill the buffer; only the end of the input gives fewer bytes.
+TEST(ReadUpTo, FillsTheBufferAcrossPiecesAndIsShortOnlyAtTheEnd) {
+    Fifo fifo;
+    ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, O_NONBLOCK));
+    std::thread writer([&fifo] {
+        for (const char* piece : {"one ", "two ", "three"}) {
+            static_cast<void>(foundation::write_all(fifo.write_end.get(), piece));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        fifo.write_end.close();
+    });
+    char buffer[8] = {};
+    EXPECT_EQ(foundation::read_up_to(fifo.read_end.get(), buffer, sizeof buffer), 8);
+    EXPECT_EQ(std::string(buffer, 8), "one two ");
+    EXPECT_EQ(foundation::read_up_to(fifo.read_end.get(), buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "three");
+    EXPECT_EQ(foundation::read_up_to(fifo.read_end.get(), buffer, sizeof buffer), 0);
+    writer.join();
+    errno = 0;
+    EXPECT_EQ(foundation::read_up_to(-1, buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
 TEST(ReadExactlyAt, ReadsTheRangeAndCallsAFileThatEndsBeforeItUnreadable) {
     foundation::TempDir dir = foundation::TempDir::create();
     const std::string path = (dir.path() / "file").string();
