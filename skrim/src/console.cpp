@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/message_file.hpp"
-#include "skrim/posix_file.hpp"
 
 namespace skrim {
 
@@ -38,15 +39,15 @@ bool emit(std::string_view bytes) {
     return foundation::write_all(STDOUT_FILENO, bytes);
 }
 
-std::string read_body_from_stdin() {
-    std::string body;
-    if (!read_to_end(STDIN_FILENO, body, max_body_size)) {
+MessageBody read_body_from_stdin(const TrustedDir& spill_dir) {
+    std::optional<MessageBody> body = MessageBody::read_from(STDIN_FILENO, spill_dir);
+    if (!body) {
         if (errno == EFBIG) {
             throw SkrimError(exit_failure, "the message is larger than the limit of 64 MiB");
         }
         throw_system_error("cannot read the message from stdin", errno);
     }
-    return body;
+    return std::move(*body);
 }
 
 }  // namespace skrim

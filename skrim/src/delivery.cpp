@@ -5,7 +5,7 @@
 
 namespace skrim {
 
-Delivery deliver_message(Skrimery& skrimery, const Perch& perch, const Message& message) {
+Delivery deliver_message(Skrimery& skrimery, const Perch& perch, const OutgoingMessage& message) {
     if (!perch.registered()) {
         return Delivery::no_perch;
     }

@@ -33,15 +33,21 @@ std::optional<std::size_t> parse_size(std::string_view digits) {
 
 }  // namespace
 
-std::string encode_message(const Message& message) {
-    if (!is_valid_id(message.sender) || message.body.size() > max_body_size) {
+std::string encode_header(std::string_view sender, bool deferred, std::size_t body_size) {
+    if (!is_valid_id(sender) || body_size > max_body_size) {
         throw std::invalid_argument("message cannot be encoded");
     }
     std::string bytes;
-    bytes.reserve(max_header_size + message.body.size());
+    bytes.reserve(max_header_size);
     bytes.append(magic).append(" ").append(version).append(" ");
-    bytes.append(message.sender).append(message.deferred ? " d " : " n ");
-    bytes.append(std::to_string(message.body.size())).append("\n");
+    bytes.append(sender).append(deferred ? " d " : " n ");
+    bytes.append(std::to_string(body_size)).append("\n");
+    return bytes;
+}
+
+std::string encode_message(const Message& message) {
+    std::string bytes = encode_header(message.sender, message.deferred, message.body.size());
+    bytes.reserve(bytes.size() + message.body.size());
     bytes.append(message.body);
     return bytes;
 }

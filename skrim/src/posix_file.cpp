@@ -2,14 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
+#include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
 
@@ -22,32 +23,6 @@ foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, 
         fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return foundation::FileDescriptor(fd);
-}
-
-bool read_to_end(int fd, std::string& out, std::size_t max_size) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd waiter{fd, POLLIN, 0};
-                ::poll(&waiter, 1, -1);
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (out.size() + static_cast<std::size_t>(got) > max_size) {
-            errno = EFBIG;
-            return false;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 namespace {
@@ -65,7 +40,7 @@ std::optional<std::string> read_small(int dir_fd, const std::string& name, int f
     }
     std::string content;
     content.reserve(static_cast<std::size_t>(info.st_size));
-    if (!read_to_end(fd.get(), content, max_size)) {
+    if (!foundation::read_all(fd.get(), content, max_size)) {
         return std::nullopt;
     }
     return content;
@@ -119,18 +94,17 @@ std::optional<std::string> read_small_file_at(int dir_fd, const std::string& nam
 
 void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown) {
-    auto [fd, temp] = create_unique_at(dir_fd, "." + name + ".", ".tmp", shown.parent_path());
-    if (!foundation::write_all(fd.get(), data)) {
-        int error = errno;
-        ::unlinkat(dir_fd, temp.c_str(), 0);
+    TemporaryFile temp = create_unique_at(dir_fd, "." + name + ".", ".tmp", shown.parent_path());
+    if (!foundation::write_all(temp.fd(), data)) {
+        const int error = errno;
         throw_system_error("cannot write " + shown.string(), error);
     }
-    fd.close();
-    if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
-        int error = errno;
-        ::unlinkat(dir_fd, temp.c_str(), 0);
+    temp.close();
+    if (::renameat(dir_fd, temp.name().c_str(), dir_fd, name.c_str()) != 0) {
+        const int error = errno;
         throw_system_error("cannot replace " + shown.string(), error);
     }
+    temp.keep();
 }
 
 void create_file_if_missing_at(int dir_fd, const std::string& name,
@@ -224,15 +198,27 @@ std::string unique_suffix() {
     return std::to_string(number.pid) + "-" + std::to_string(number.count);
 }
 
-CreatedFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
-                             const std::filesystem::path& shown_dir) {
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : dir_fd_(other.dir_fd_),
+      name_(std::move(other.name_)),
+      fd_(std::move(other.fd_)),
+      kept_(std::exchange(other.kept_, true)) {}
+
+TemporaryFile::~TemporaryFile() {
+    if (!kept_) {
+        ::unlinkat(dir_fd_, name_.c_str(), 0);
+    }
+}
+
+TemporaryFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
+                               const std::filesystem::path& shown_dir) {
     for (int attempt = 0;; ++attempt) {
         std::string name = prefix;
         name.append(unique_suffix()).append(suffix);
         foundation::FileDescriptor fd =
-            open_cloexec_at(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+            open_cloexec_at(dir_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd.valid()) {
-            return {std::move(fd), std::move(name)};
+            return TemporaryFile(dir_fd, std::move(name), std::move(fd));
         }
         // Left by a killed process of the same pid: the next count is free.
         if (errno != EEXIST || attempt == 1000) {

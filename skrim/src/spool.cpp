@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 
+#include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/file_lock.hpp"
@@ -22,9 +26,17 @@ namespace {
 constexpr std::string_view suffix = ".msg";
 constexpr std::size_t sequence_length = 20;
 constexpr std::size_t name_length = sequence_length + 1 + 10 + 1 + 10 + 4;
-// The last sequence given out, and the inbox's change stamp right after it went in.
+// The last sequence given out, the boot it was given out in, and the inbox's change stamp right
+// after that message went in (dashes until it is in): "<sequence> <boot> <stamp>\n", each field
+// of 20 characters, so every record is as long as the one it overwrites.
 constexpr char sequence_file[] = "sequence";
+constexpr std::size_t field_length = 20;
+constexpr std::size_t sequence_record_size = 3 * field_length + 3;
 constexpr std::size_t max_sequence_file_size = 128;
+constexpr std::string_view not_in_yet = "--------------------";
+// Two readings of the boot time closer than this are one boot: the wall clock drifts (NTP slews
+// it), and a boot taken for a new one costs only a listing of the inbox.
+constexpr long long same_boot_ns = 1'000'000'000;
 
 bool all_digits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -68,70 +80,133 @@ std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
     return names;
 }
 
+// When this boot began, in nanoseconds of the wall clock: the wall clock less the time since boot.
+// A machine that crashed has booted again, and what it did not flush is lost.
+long long boot_time_ns() {
+    timespec wall{};
+    timespec since_boot{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_MONOTONIC, &since_boot);
+    const long long ns = (static_cast<long long>(wall.tv_sec) - since_boot.tv_sec) * 1'000'000'000 +
+                         (wall.tv_nsec - since_boot.tv_nsec);
+    return std::max(ns, 0LL);
+}
+
+// A field of digits as a number; nothing when it does not fit.
+std::optional<long long> number_of(std::string_view digits) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string field(long long value) {
+    char text[field_length + 1];
+    std::snprintf(text, sizeof text, "%020lld", value);
+    return text;
+}
+
+testing_seam::OnPlaced on_placed = nullptr;
+
 // The perch's sequence file, locked exclusively: senders take their sequences one at a time, so
 // each is higher than every one given out before, and a send costs the same however long the
-// queue. The inbox is listed only when it changed since the last send (a hand-over, a file put
-// there by hand, or a sequence file that a crash left behind).
+// queue.
+//
+// A sequence is written to the file before the message that bears it goes into the inbox, so a
+// sender killed at any point leaves the file at or beyond every sequence in the spool. The file
+// is not flushed: a machine that crashes may lose its last records, but it boots again, and the
+// file of another boot is not believed. The inbox is listed then, and whenever it changed since
+// the last send (a hand-over, a file put there by hand).
 class SequenceCounter {
   public:
     SequenceCounter(const TrustedDir& perch_dir, const TrustedDir& inbox)
-        : inbox_(inbox), lock_(perch_dir, sequence_file, FileLock::Mode::exclusive) {
+        : inbox_(inbox),
+          lock_(perch_dir, sequence_file, FileLock::Mode::exclusive),
+          boot_ns_(boot_time_ns()) {
         std::string stored;
-        if (!read_to_end(lock_.fd(), stored, max_sequence_file_size)) {
+        if (!foundation::read_all(lock_.fd(), stored, max_sequence_file_size)) {
             stored.clear();
         }
         stored_size_ = stored.size();
-        // "<sequence> <stamp>\n"
-        std::string last(sequence_length, '0');
-        std::string stamp;
-        if (stored.size() > sequence_length + 1 && stored.back() == '\n' &&
-            all_digits(std::string_view(stored).substr(0, sequence_length)) &&
-            stored[sequence_length] == ' ') {
-            last = stored.substr(0, sequence_length);
-            stamp = stored.substr(sequence_length + 1, stored.size() - sequence_length - 2);
+        const std::string_view record(stored);
+        const bool parsed = record.size() == sequence_record_size && record.back() == '\n' &&
+                            record[field_length] == ' ' && record[2 * field_length + 1] == ' ' &&
+                            all_digits(record.substr(0, field_length)) &&
+                            all_digits(record.substr(field_length + 1, field_length));
+        std::string last(field_length, '0');
+        bool believed = false;
+        if (parsed) {
+            last = stored.substr(0, field_length);
+            const std::optional<long long> boot =
+                number_of(record.substr(field_length + 1, field_length));
+            believed = boot && std::llabs(*boot - boot_ns_) < same_boot_ns &&
+                       record.substr(2 * field_length + 2, field_length) == inbox_stamp();
         }
         next_ = increment(last);
-        if (stamp.empty() || stamp != inbox_stamp()) {
+        if (!believed) {
             next_ = std::max(next_, next_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
         }
     }
 
-    // The sequence for the next attempt; each call gives a higher one.
+    // The sequence for the next attempt, each higher than the last, recorded as given out before
+    // it is used.
     std::string take() {
         std::string sequence = next_;
         next_ = increment(next_);
+        // A file that could not take the record is emptied: the next sender then lists the spool.
+        if (!write(sequence, not_in_yet)) {
+            static_cast<void>(::ftruncate(lock_.fd(), 0));
+            stored_size_ = 0;
+        }
         return sequence;
     }
 
-    // Records the sequences given out, with the inbox's stamp now that the message is in.
-    void store(const std::string& last_used) {
-        std::string line = last_used + " " + inbox_stamp() + "\n";
-        // Best effort: a sequence file that was not written makes the next sender list the inbox.
-        // A truncation costs a journal entry, so it is made only when the file must shrink.
-        if (::pwrite(lock_.fd(), line.data(), line.size(), 0) !=
-            static_cast<ssize_t>(line.size())) {
-            static_cast<void>(::ftruncate(lock_.fd(), 0));
-        } else if (line.size() < stored_size_) {
-            static_cast<void>(::ftruncate(lock_.fd(), static_cast<off_t>(line.size())));
-        }
-    }
+    // Records the inbox's stamp now that the message of `sequence` is in, so the next sender need
+    // not list the inbox. Best effort: without it the next sender lists the inbox.
+    void placed(const std::string& sequence) { static_cast<void>(write(sequence, inbox_stamp())); }
 
   private:
+    bool write(const std::string& sequence, std::string_view stamp) {
+        std::string record = sequence;
+        record.append(" ").append(field(boot_ns_)).append(" ").append(stamp).append("\n");
+        if (::pwrite(lock_.fd(), record.data(), record.size(), 0) !=
+            static_cast<ssize_t>(record.size())) {
+            return false;
+        }
+        // Only a file of an older make is longer; cut once, as a truncation costs a journal entry.
+        if (stored_size_ > record.size()) {
+            static_cast<void>(::ftruncate(lock_.fd(), static_cast<off_t>(record.size())));
+            stored_size_ = record.size();
+        }
+        return true;
+    }
+
     std::string inbox_stamp() const {
         struct stat info {};
         if (::fstat(inbox_.fd(), &info) != 0) {
             throw_system_error("cannot examine " + inbox_.path().string(), errno);
         }
-        return std::to_string(modified_ns(info));
+        return field(modified_ns(info));
     }
 
     const TrustedDir& inbox_;
     FileLock lock_;
+    long long boot_ns_;
     std::size_t stored_size_ = 0;
     std::string next_;
 };
 
 }  // namespace
+
+namespace testing_seam {
+
+void set_on_placed(OnPlaced call) {
+    on_placed = call;
+}
+
+}  // namespace testing_seam
 
 std::string message_name(std::string_view sequence) {
     UniqueNumber unique = next_unique_number();
@@ -152,36 +227,32 @@ std::string next_sequence(const std::vector<std::string>& names) {
     return increment(highest_sequence(names));
 }
 
-void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const Message& message) {
-    std::string bytes = encode_message(message);
-    auto [fd, temp] = create_unique_at(perch_dir.fd(), ".incoming-", "", perch_dir.path());
-    std::filesystem::path shown = perch_dir.path() / temp;
-    int error = foundation::write_all(fd.get(), bytes) ? flush_to_disk(fd.get()) : errno;
-    fd.close();
+void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
+                   const OutgoingMessage& message) {
+    const std::string header = encode_header(message.sender, message.deferred, message.body.size());
+    TemporaryFile temp = create_unique_at(perch_dir.fd(), ".incoming-", "", perch_dir.path());
+    int error = message.body.write_after(header, temp.fd()) ? flush_to_disk(temp.fd()) : errno;
+    temp.close();
     if (error != 0) {
-        ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
-        throw_system_error("cannot write " + shown.string(), error);
+        throw_system_error("cannot write " + (perch_dir.path() / temp.name()).string(), error);
     }
     {
-        std::optional<SequenceCounter> counter;
-        try {
-            counter.emplace(perch_dir, inbox);
-        } catch (const SkrimError&) {
-            ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
-            throw;
-        }
+        SequenceCounter counter(perch_dir, inbox);
         // Put in under the counter's lock, so the order of sequences is the order of arrival.
         for (int attempt = 0;; ++attempt) {
-            std::string sequence = counter->take();
-            error =
-                move_without_replacing(perch_dir.fd(), temp, inbox.fd(), message_name(sequence));
+            std::string sequence = counter.take();
+            error = move_without_replacing(perch_dir.fd(), temp.name(), inbox.fd(),
+                                           message_name(sequence));
             if (error == 0) {
-                counter->store(sequence);
+                temp.keep();
+                if (on_placed != nullptr) {
+                    on_placed();
+                }
+                counter.placed(sequence);
                 break;
             }
             // EEXIST: a file put there by hand since the inbox was last listed.
             if (error != EEXIST || attempt == 100) {
-                ::unlinkat(perch_dir.fd(), temp.c_str(), 0);
                 throw_system_error("cannot put a message into " + inbox.path().string(), error);
             }
         }

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "skrim/message_body.hpp"
+#include "skrim/trusted_dir.hpp"
+
 namespace skrim {
 
 // Status tokens, reports and errors: one line on stderr.
@@ -16,7 +19,8 @@ std::string printable_ascii(std::string_view bytes);
 // Raw bytes on stdout, written through at once (no buffering). False with errno on failure.
 bool emit(std::string_view bytes);
 
-// All of stdin as a message body. Throws SkrimError when it cannot be read or exceeds the cap.
-std::string read_body_from_stdin();
+// All of stdin as a message body; a long one lies in a temporary file in `spill_dir` (see
+// MessageBody). Throws SkrimError when it cannot be read or exceeds the cap.
+MessageBody read_body_from_stdin(const TrustedDir& spill_dir);
 
 }  // namespace skrim

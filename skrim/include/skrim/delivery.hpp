@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "skrim/message_file.hpp"
 #include "skrim/perch.hpp"
+#include "skrim/spool.hpp"
 
 namespace skrim {
 
@@ -13,6 +13,6 @@ enum class Delivery { sent, no_perch };
 // shared, so a concurrent stop either happens before (no_perch, nothing written) or waits until
 // the message is in place. Throws SkrimError on file system failures.
 // The message is on disk (file and inbox entry flushed) before sent is returned.
-Delivery deliver_message(Skrimery& skrimery, const Perch& perch, const Message& message);
+Delivery deliver_message(Skrimery& skrimery, const Perch& perch, const OutgoingMessage& message);
 
 }  // namespace skrim

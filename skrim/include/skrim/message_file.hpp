@@ -34,6 +34,8 @@ struct MessageHeader {
 // (n = normal, d = deferred; size in decimal without leading zeros), then exactly that many body
 // bytes. The sender must be a valid id and the body at most max_body_size bytes.
 std::string encode_message(const Message& message);
+// The header line alone, for a body of `body_size` bytes that is written after it.
+std::string encode_header(std::string_view sender, bool deferred, std::size_t body_size);
 
 // Reads the header from the first bytes of a file; rejects anything malformed.
 std::optional<MessageHeader> decode_header(std::string_view prefix);

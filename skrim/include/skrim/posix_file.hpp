@@ -17,10 +17,6 @@ namespace skrim {
 foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
                                            mode_t mode = 0600);
 
-// Appends the rest of `fd` to `out`. False with errno set on a read error, or with EFBIG when
-// more than `max_size` bytes would be held.
-bool read_to_end(int fd, std::string& out, std::size_t max_size);
-
 // Whole regular file, or nothing when it is missing, unreadable, not a regular file or larger
 // than `max_size`. Symbolic links are followed: this is for the user's own files outside the data
 // directory, whose trust rules do not reach there.
@@ -56,13 +52,35 @@ UniqueNumber next_unique_number();
 // "<pid>-<count>".
 std::string unique_suffix();
 
-// Creates a new file `prefix + unique_suffix() + suffix` in `dir_fd`, never one that exists.
-// Throws SkrimError naming `shown_dir`.
-struct CreatedFile {
-    foundation::FileDescriptor fd;
-    std::string name;
+// A file made under a fresh name that must go again unless it is kept: a message or a record
+// being written, which a failure, an exception included, must not leave behind.
+class TemporaryFile {
+  public:
+    TemporaryFile(int dir_fd, std::string name, foundation::FileDescriptor fd)
+        : dir_fd_(dir_fd), name_(std::move(name)), fd_(std::move(fd)) {}
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    // Removes the file unless it was kept.
+    ~TemporaryFile();
+
+    int fd() const noexcept { return fd_.get(); }
+    const std::string& name() const noexcept { return name_; }
+    void close() noexcept { fd_.close(); }
+    // The file reached its place under another name, or stays for good: nothing to remove.
+    void keep() noexcept { kept_ = true; }
+
+  private:
+    int dir_fd_;  // the directory's owner outlives this file
+    std::string name_;
+    foundation::FileDescriptor fd_;
+    bool kept_ = false;
 };
-CreatedFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
-                             const std::filesystem::path& shown_dir);
+
+// Creates a new file `prefix + unique_suffix() + suffix` in `dir_fd`, never one that exists, open
+// for reading and writing. Throws SkrimError naming `shown_dir`.
+TemporaryFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
+                               const std::filesystem::path& shown_dir);
 
 }  // namespace skrim

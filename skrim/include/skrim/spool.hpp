@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/file_descriptor.hpp"
+#include "skrim/message_body.hpp"
 #include "skrim/message_file.hpp"
 #include "skrim/trusted_dir.hpp"
 
@@ -27,11 +28,26 @@ inline constexpr std::string_view handing_prefix = "handing-";
 // A file set aside from the inbox lies in the perch directory under this prefix and its name.
 inline constexpr std::string_view rejected_prefix = "rejected-";
 
+// A message on its way into a spool.
+struct OutgoingMessage {
+    std::string sender;
+    bool deferred = false;
+    MessageBody body;
+};
+
 // Writes the message to a temporary file in the perch directory, flushes it to disk, renames it
 // into the inbox (never replacing another file, so no reader sees part of it) and flushes the
 // inbox, so the message survives a crash once this returns. Its cost does not grow with the
-// number of waiting messages. Throws SkrimError.
-void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox, const Message& message);
+// number of waiting messages, and its memory not with the body's size. Throws SkrimError.
+void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
+                   const OutgoingMessage& message);
+
+namespace testing_seam {
+// Called once a message is in the inbox, before its sender records the inbox's new stamp: tests
+// end a send there, as a kill would. nullptr: nothing is called.
+using OnPlaced = void (*)();
+void set_on_placed(OnPlaced call);
+}  // namespace testing_seam
 
 // Spool file names in an open inbox, sorted. Throws SkrimError when it cannot be listed.
 std::vector<std::string> message_names(int inbox_fd);

@@ -21,11 +21,12 @@ int run_live_commune(const std::optional<std::string>& self_id) {
     std::optional<Skrimery> skrimery = Skrimery::open(DataDir::from_environment(), false);
     std::string me =
         resolve_caller(skrimery ? &*skrimery : nullptr, self_id, "skrim live commune SELF_ID");
-    if (!open_registered_perch(skrimery, me)) {
+    std::optional<Perch> mine = open_registered_perch(skrimery, me);
+    if (!mine) {
         report("NO_PERCH:" + me);
         return exit_failure;
     }
-    Message message{me, false, read_body_from_stdin()};
+    OutgoingMessage message{me, false, read_body_from_stdin(mine->dir)};
     std::vector<std::string> targets;
     if (skrimery) {
         for_each_perch(*skrimery, [&](const Perch& perch) {

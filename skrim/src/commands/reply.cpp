@@ -52,9 +52,13 @@ int run_reply(const std::string& target, const std::optional<std::string>& my_id
         report("NO_MESSAGES:" + target);
         return exit_failure;
     }
-    Message message{me, false, read_body_from_stdin()};
     std::optional<Perch> perch = open_registered_perch(skrimery, target);
-    if (!perch || deliver_message(*skrimery, *perch, message) == Delivery::no_perch) {
+    if (!perch) {
+        report("NO_PERCH:" + target);
+        return exit_failure;
+    }
+    OutgoingMessage message{me, false, read_body_from_stdin(perch->dir)};
+    if (deliver_message(*skrimery, *perch, message) == Delivery::no_perch) {
         report("NO_PERCH:" + target);
         return exit_failure;
     }

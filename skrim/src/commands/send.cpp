@@ -36,7 +36,7 @@ int run_send(SendCommand command, const std::string& target, const std::optional
         report("NO_PERCH:" + target);
         return exit_failure;
     }
-    Message message{sender, deferred, read_body_from_stdin()};
+    OutgoingMessage message{sender, deferred, read_body_from_stdin(perch->dir)};
     if (deliver_message(*skrimery, *perch, message) == Delivery::no_perch) {
         report("NO_PERCH:" + target);
         return exit_failure;

@@ -112,21 +112,30 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
     EXPECT_EQ(inbox("full").size(), 1u);
 }
 
-// A body is copied to stdout in pieces: one larger than the memory limit is handed over, and so
-// is the message behind it. Before, neither was.
-TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsHandedOverAndDownloaded) {
+// A body is read from stdin into a file and copied to stdout in pieces: one larger than the
+// memory limit is sent, handed over and downloaded, and so is the message behind it. Before, a
+// send held the body whole, twice.
+TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsSentHandedOverAndDownloaded) {
     if (SKRIM_TEST_SANITIZED) {
         GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
     }
-    std::string large(std::size_t{40} << 20, '\0');
+    std::string large(std::size_t{30} << 20, '\0');
     for (std::size_t i = 0; i < large.size(); i += 4096) {
         large[i] = static_cast<char>('a' + i / 4096 % 26);
     }
     ASSERT_EQ(skrim({"setup", "mem"}).status.code, 0);
-    ASSERT_EQ(skrim({"deliver", "mem", "a"}, large).status.code, 0);
-    ASSERT_EQ(skrim({"deliver", "mem", "b"}, "small\n").status.code, 0);
-    const std::string expected = handed_over("a", large) + handed_over("b", "small\n");
+    ASSERT_EQ(skrim({"setup", "peer"}).status.code, 0);
     const std::string limited = R"(ulimit -v 24576 && exec "$0" "$@")";
+    // The plain send, and the one that sends one body to many.
+    for (const std::vector<std::string>& send :
+         {std::vector<std::string>{"deliver", "mem", "a"},
+          std::vector<std::string>{"live", "commune", "peer"}}) {
+        process::Output sent = ended(run(in_shell(home.skrim(send, large), limited)));
+        EXPECT_EQ(sent.status.code, 0) << send[0] << ": " << sent.stderr_bytes;
+    }
+    ASSERT_EQ(skrim({"deliver", "mem", "b"}, "small\n").status.code, 0);
+    const std::string expected =
+        handed_over("a", large) + handed_over("peer", large) + handed_over("b", "small\n");
 
     process::Output download =
         ended(run(in_shell(home.skrim({"live", "psyche-download", "mem"}), limited)));
@@ -140,6 +149,12 @@ TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsHandedOverAndDownloaded) {
     EXPECT_EQ(poll.status.code, 0) << poll.stderr_bytes;
     EXPECT_TRUE(poll.stdout_bytes == expected) << poll.stdout_bytes.size() << " bytes handed over";
     EXPECT_TRUE(inbox("mem").empty());
+    // Nothing of the sends is left behind beside the spool.
+    for (const char* id : {"mem", "peer"}) {
+        for (const std::string& name : list_dir(home.perch(id))) {
+            EXPECT_FALSE(name.starts_with(".incoming-")) << id << "/" << name;
+        }
+    }
 }
 
 }  // namespace

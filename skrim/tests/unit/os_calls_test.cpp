@@ -96,7 +96,7 @@ TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
     ASSERT_TRUE(skrimery.has_value());
     std::optional<Perch> perch = open_perch(*skrimery, "hub");
     ASSERT_TRUE(perch && perch->inbox);
-    spool_message(perch->dir, *perch->inbox, {"peer", false, "once more\n"});
+    spool_message(perch->dir, *perch->inbox, {"peer", false, std::string("once more\n")});
     // A poll killed between taking the message and printing it.
     std::string name = message_names(perch->inbox->fd()).at(0);
     std::filesystem::rename(data.perch("hub") / "inbox" / name,

@@ -34,7 +34,7 @@ class SpoolTest : public ::testing::Test {
         ASSERT_TRUE(inbox_.valid());
     }
 
-    void spool(const Message& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
+    void spool(const OutgoingMessage& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
 
     // The bytes the waiting message `name` is handed over as, written to a file.
     std::string handed_over(const std::string& name) {
@@ -97,7 +97,7 @@ TEST(SpoolNames, OnlyTheSpoolPatternCounts) {
 
 TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
     spool({"first", false, std::string("a\0b", 3)});
-    spool({"second", true, "two\n"});
+    spool({"second", true, std::string("two\n")});
 
     std::vector<std::string> names = message_names(inbox_.get());
     ASSERT_EQ(names.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
     std::string directory = message_name(sequence("1"));
     std::filesystem::create_directory(perch_ / "inbox" / directory);
     std::string link = message_name(sequence("2"));
-    spool({"a", false, "x"});
+    spool({"a", false, std::string("x")});
     std::filesystem::create_symlink(perch_ / "inbox" / message_names(inbox_.get()).back(),
                                     perch_ / "inbox" / link);
     for (const std::string& name : {directory, link}) {
@@ -142,25 +142,98 @@ TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
 }
 
 TEST_F(SpoolTest, AMessageArrivingWhileOneIsHandedOverStillComesAfterIt) {
-    spool({"a", false, "x"});
+    spool({"a", false, std::string("x")});
     std::string first = message_names(inbox_.get()).at(0);
     std::filesystem::rename(perch_ / "inbox" / first, perch_ / ("handing-" + first));
-    spool({"b", false, "y"});
+    spool({"b", false, std::string("y")});
     std::string second = message_names(inbox_.get()).at(0);
     EXPECT_LT(first, second);
 }
 
 TEST_F(SpoolTest, ASequenceFileThatMissedChangesOfTheInboxIsNotTrusted) {
-    spool({"a", false, "x"});
+    spool({"a", false, std::string("x")});
     // Put there by hand, or flushed before a crash while the sequence file was not.
     put_raw(message_name(sequence("41")), "skrim-message 1 b n 1\ny");
     std::string stale = sequence("2") + " 0.000000000\n";
     foundation::write_file(perch_ / "sequence", stale);
-    spool({"c", false, "z"});
+    spool({"c", false, std::string("z")});
     std::vector<std::string> names = message_names(inbox_.get());
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names.back().substr(0, 20), sequence("42"));
     EXPECT_EQ(read_spooled_header(inbox_.get(), names.back()).header.sender, "c");
+}
+
+struct SendEnded {};
+
+// While it lives, a send ends (as a kill would end it) once its message is in the inbox.
+class SendsEndOncePlaced {
+  public:
+    SendsEndOncePlaced() {
+        testing_seam::set_on_placed([] { throw SendEnded{}; });
+    }
+    ~SendsEndOncePlaced() { testing_seam::set_on_placed(nullptr); }
+    SendsEndOncePlaced(const SendsEndOncePlaced&) = delete;
+    SendsEndOncePlaced& operator=(const SendsEndOncePlaced&) = delete;
+};
+
+timespec modified_at(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mtim;
+}
+
+// A file system whose clock ticks once a second cannot tell two changes of the inbox within the
+// same second apart: the second one is made to keep the stamp of the first.
+void within_the_same_tick(const std::filesystem::path& dir, const timespec& stamp) {
+    const timespec times[2] = {{0, UTIME_OMIT}, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0) << dir;
+}
+
+std::vector<std::string> sequences_of(const std::vector<std::string>& names) {
+    std::vector<std::string> sequences;
+    for (const std::string& name : names) {
+        sequences.push_back(name.substr(0, 20));
+    }
+    return sequences;
+}
+
+TEST_F(SpoolTest, ASendEndedOnceItsMessageWentInLeavesNoSequenceToGiveOutAgain) {
+    spool({"a", false, std::string("first")});
+    const timespec after_first = modified_at(perch_ / "inbox");
+    {
+        SendsEndOncePlaced ended;
+        EXPECT_THROW(spool({"b", false, std::string("second")}), SendEnded);
+    }
+    ASSERT_NO_FATAL_FAILURE(within_the_same_tick(perch_ / "inbox", after_first));
+    spool({"c", false, std::string("third")});
+
+    const std::vector<std::string> names = message_names(inbox_.get());
+    ASSERT_EQ(names.size(), 3u);
+    const std::vector<std::string> sequences = sequences_of(names);
+    EXPECT_EQ(std::set<std::string>(sequences.begin(), sequences.end()).size(), 3u)
+        << sequences[0] << " " << sequences[1] << " " << sequences[2];
+    std::string senders;
+    for (const std::string& name : names) {
+        senders += read_spooled_header(inbox_.get(), name).header.sender;
+    }
+    EXPECT_EQ(senders, "abc");
+}
+
+// After a crash the sequence file may be behind the inbox, whose entries were flushed; a file of
+// another boot is not believed, even when the inbox's stamp matches it.
+TEST_F(SpoolTest, ASequenceFileOfAnotherBootIsNotBelieved) {
+    spool({"a", false, std::string("x")});
+    const std::string before_crash = read_small_file(perch_ / "sequence", 128).value_or("");
+    ASSERT_EQ(before_crash.size(), 63u) << before_crash;
+    spool({"b", false, std::string("y")});
+    const std::string after = read_small_file(perch_ / "sequence", 128).value_or("");
+    ASSERT_EQ(after.size(), 63u) << after;
+    // The record of the first send, its boot long past, with the inbox's stamp of now.
+    foundation::write_file(perch_ / "sequence",
+                           before_crash.substr(0, 21) + "00000000000000000001" + after.substr(41));
+    spool({"c", false, std::string("z")});
+    EXPECT_EQ(sequences_of(message_names(inbox_.get())),
+              (std::vector<std::string>{sequence("1"), sequence("2"), sequence("3")}));
 }
 
 // Holds the descriptor limit at the descriptors open now, so the next open fails with EMFILE.
@@ -183,7 +256,7 @@ class DescriptorsExhausted {
 };
 
 TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
-    spool({"a", false, "x"});
+    spool({"a", false, std::string("x")});
     std::string name = message_names(inbox_.get()).at(0);
     OpenedMessage message;
     SpooledHeader header;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "skrim/posix_file.hpp"
+#include "skrim/trusted_dir.hpp"
+
+namespace skrim {
+
+// The body of a message on its way into a spool. Up to a piece (1 MiB) it is held in memory; a
+// longer one read from an input lies in a temporary file beside the spool instead, so a send
+// holds a bounded amount of memory whatever the body's size.
+class MessageBody {
+  public:
+    // A body held in memory.
+    MessageBody(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+
+    // All of the input `fd`. A body longer than a piece goes on into a temporary file made in
+    // `spill_dir` (named as a sender's, so a killed send leaves nothing that a clean-up keeps).
+    // Nothing, with errno set, when the input cannot be read or holds more than max_body_size
+    // bytes (EFBIG). Throws SkrimError when the temporary file cannot be made or written.
+    static std::optional<MessageBody> read_from(int fd, const TrustedDir& spill_dir);
+
+    std::size_t size() const noexcept { return size_; }
+
+    // Writes `header` and then the body to `out_fd`: in one write when the body is held in
+    // memory, else piece by piece. False with errno set when a read or a write fails.
+    bool write_after(std::string_view header, int out_fd) const;
+
+  private:
+    std::string bytes_;
+    std::optional<TemporaryFile> spill_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace skrim

@@ -1,0 +1,81 @@
+#include "skrim/message_body.hpp"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "foundation/read_all.hpp"
+#include "foundation/write_all.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/message_file.hpp"
+
+namespace skrim {
+
+namespace {
+
+// What is read or written at once: a body up to this size is held whole, a longer one in pieces.
+constexpr std::size_t piece = std::size_t{1} << 20;
+
+}  // namespace
+
+std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spill_dir) {
+    // One byte more than a piece tells a body that fits from one that goes on.
+    std::string buffer(piece + 1, '\0');
+    ssize_t got = foundation::read_up_to(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(got) <= piece) {
+        buffer.resize(static_cast<std::size_t>(got));
+        return MessageBody(std::move(buffer));
+    }
+    MessageBody body;
+    TemporaryFile& spill =
+        body.spill_.emplace(create_unique_at(spill_dir.fd(), ".incoming-", "", spill_dir.path()));
+    const std::string shown = (spill_dir.path() / spill.name()).string();
+    for (;;) {
+        if (body.size_ + static_cast<std::size_t>(got) > max_body_size) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        if (!foundation::write_all(
+                spill.fd(), std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            const int error = errno;
+            throw_system_error("cannot write " + shown, error);
+        }
+        body.size_ += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            return body;
+        }
+        got = foundation::read_up_to(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+    }
+}
+
+bool MessageBody::write_after(std::string_view header, int out_fd) const {
+    if (!spill_) {
+        std::string whole;
+        whole.reserve(header.size() + bytes_.size());
+        whole.append(header).append(bytes_);
+        return foundation::write_all(out_fd, whole);
+    }
+    if (!foundation::write_all(out_fd, header)) {
+        return false;
+    }
+    std::string buffer(std::min(size_, piece), '\0');
+    for (std::size_t copied = 0; copied < size_;) {
+        const std::size_t take = std::min(buffer.size(), size_ - copied);
+        if (!foundation::read_exactly_at(spill_->fd(), buffer.data(), take,
+                                         static_cast<off_t>(copied)) ||
+            !foundation::write_all(out_fd, std::string_view(buffer.data(), take))) {
+            return false;
+        }
+        copied += take;
+    }
+    return true;
+}
+
+}  // namespace skrim
