@@ -30,14 +30,22 @@ bool same_file(int from_fd, const std::string& from, int to_fd, const std::strin
            a.st_ino == b.st_ino;
 }
 
+// The target is taken. When it is the very file being moved, a move that was cut short after its
+// link: finishing it is removing the old name. Otherwise EEXIST: something else is in the way.
+int finish_cut_short(int from_fd, const std::string& from, int to_fd, const std::string& to) {
+    if (!same_file(from_fd, from, to_fd, to)) {
+        return EEXIST;
+    }
+    if (::unlinkat(from_fd, from.c_str(), 0) != 0 && errno != ENOENT) {
+        return errno;
+    }
+    return 0;
+}
+
 // link refuses to replace as well; the old name goes once the new one exists.
 int link_then_unlink(int from_fd, const std::string& from, int to_fd, const std::string& to) {
     if (::linkat(from_fd, from.c_str(), to_fd, to.c_str(), 0) != 0) {
-        int error = errno;
-        // A move cut short after its link: finish it instead of reporting it in the way.
-        if (error != EEXIST || !same_file(from_fd, from, to_fd, to)) {
-            return error;
-        }
+        return errno == EEXIST ? finish_cut_short(from_fd, from, to_fd, to) : errno;
     }
     if (::unlinkat(from_fd, from.c_str(), 0) != 0 && errno != ENOENT) {
         return errno;
@@ -52,9 +60,15 @@ int move_without_replacing(int from_fd, const std::string& from, int to_fd, cons
         if (rename_noreplace(from_fd, from.c_str(), to_fd, to.c_str()) == 0) {
             return 0;
         }
+        const int error = errno;
+        // A file system that refuses the flag may look at the target first (FUSE, NFS): the
+        // state a cut-short fallback left answers EEXIST there, never the refusal.
+        if (error == EEXIST) {
+            return finish_cut_short(from_fd, from, to_fd, to);
+        }
         // NFS, 9p and FUSE answer the flag with EINVAL; old kernels lack the call.
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
-            return errno;
+        if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) {
+            return error;
         }
     }
     return link_then_unlink(from_fd, from, to_fd, to);
