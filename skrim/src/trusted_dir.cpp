@@ -46,6 +46,14 @@ bool repair_unsearchable(int parent_fd, const std::string& name) {
     return mode && change_dir_mode_at(parent_fd, name, info, *mode) == 0;
 }
 
+// "/data/" and "/data//" name /data, whether or not it exists yet.
+std::filesystem::path without_trailing_separators(std::filesystem::path path) {
+    while (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
 }  // namespace
 
 std::optional<std::string> distrust_reason(const struct stat& info) {
@@ -74,17 +82,23 @@ std::optional<mode_t> private_mode(const struct stat& info) {
     return std::nullopt;
 }
 
-std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& path, bool create) {
+std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, bool create) {
+    const std::filesystem::path path = without_trailing_separators(given);
     std::filesystem::path parent = path.parent_path();
     std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == "..") {
-        // A path such as "/data/" or "/data/.." has no last component to check: resolve it.
+    if (name == "." || name == "..") {
+        // A path such as "/data/.." has no last component to check: resolve it.
         std::error_code error;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-        if (error || resolved.filename().empty()) {
-            refuse(path, "it names no directory of its own");
+        std::filesystem::path resolved =
+            without_trailing_separators(std::filesystem::weakly_canonical(path, error));
+        const std::string resolved_name = resolved.filename().string();
+        if (error || resolved_name.empty() || resolved_name == "." || resolved_name == "..") {
+            refuse(given, "it names no directory of its own");
         }
         return open(resolved, create);
+    }
+    if (name.empty()) {
+        refuse(given, "it names no directory of its own");  // the root
     }
     if (parent.empty()) {
         parent = ".";

@@ -69,6 +69,28 @@ TEST_F(Lifecycle, ARecordThatCouldNotBeReadBackIsRefusedBeforeReady) {
     EXPECT_EQ(skrim({"live", "signoff", "true", "mine"}).status.code, 0);
 }
 
+// A data directory named with a trailing separator is that directory, whether or not it exists
+// yet. Before, a missing one was refused: "it names no directory of its own".
+TEST_F(Lifecycle, ADataDirectoryNamedWithATrailingSlashIsUsedWhetherOrNotItExists) {
+    for (const char* tail : {"/", "//", "/./"}) {
+        SCOPED_TRACE(tail);
+        TempHome fresh(SKRIM_UNDER_TEST);
+        const std::string data = (fresh.path() / "data" / "kiv").string() + tail;
+        auto with_data = [&](const std::vector<std::string>& args, std::string body = {}) {
+            process::Command command = fresh.skrim(args, std::move(body));
+            command.env("KIV_HOME", data);
+            return ended(run(command, 10s));
+        };
+        process::Output setup = with_data({"setup", "hub"});
+        EXPECT_EQ(setup.status.code, 0) << setup.stderr_bytes;
+        EXPECT_EQ(with_data({"deliver", "hub", "peer"}, "there\n").status.code, 0);
+        EXPECT_EQ(with_data({"poll", "hub", "--once"}).stdout_bytes,
+                  handed_over("peer", "there\n"));
+        EXPECT_TRUE(
+            std::filesystem::exists(fresh.path() / "data" / "kiv" / "skrimery" / "hub" / "ready"));
+    }
+}
+
 TEST_F(Lifecycle, SetupAgainKeepsWaitingMessages) {
     ASSERT_EQ(skrim({"setup", "again"}).status.code, 0);
     ASSERT_EQ(skrim({"deliver", "again", "peer"}, "kept\n").status.code, 0);
