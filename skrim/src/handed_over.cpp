@@ -45,22 +45,47 @@ void return_unfinished(const Perch& perch) {
     }
 }
 
-// Where a regular file stood before a message was written to it, so a cut copy can be taken
-// back; other outputs (pipes, terminals) cannot take back what went out.
+// Where a message begins in a regular file, so a cut copy can be taken back; other outputs (pipes,
+// terminals) cannot take back what went out. Only bytes written at the end of the file can be
+// known to be this poll's: with O_APPEND every write goes there, whatever the offset says.
 struct OutputMark {
-    bool regular = false;
+    bool at_end = false;  // the message is written at the file's end, which is `start`
+    bool append = false;  // O_APPEND
     off_t start = 0;
 };
 
 OutputMark mark_output(int out_fd) {
     struct stat info {};
     OutputMark mark;
-    if (::fstat(out_fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        mark.start = ::lseek(out_fd, 0, SEEK_CUR);
-        mark.regular = mark.start >= 0;
+    const int flags = ::fcntl(out_fd, F_GETFL);
+    if (flags < 0 || ::fstat(out_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return mark;
     }
+    mark.append = (flags & O_APPEND) != 0;
+    mark.start = info.st_size;
+    mark.at_end = mark.append || ::lseek(out_fd, 0, SEEK_CUR) == info.st_size;
     return mark;
 }
+
+// Takes back the `sent` bytes of a message written after `mark`, when they are for sure all that
+// follows it: the file ends where they end (and, without O_APPEND, so does the offset). Otherwise
+// another writer shares the file, and nothing of it is cut. True when they were taken back.
+bool take_back(int out_fd, const OutputMark& mark, std::size_t sent) {
+    const off_t end = mark.start + static_cast<off_t>(sent);
+    struct stat info {};
+    if (!mark.at_end || ::fstat(out_fd, &info) != 0 || info.st_size != end ||
+        (!mark.append && ::lseek(out_fd, 0, SEEK_CUR) != end)) {
+        return false;
+    }
+    return ::ftruncate(out_fd, mark.start) == 0 &&
+           (mark.append || ::lseek(out_fd, mark.start, SEEK_SET) == mark.start);
+}
+
+bool write_all_counted(int fd, std::string_view bytes, std::size_t& written) {
+    return foundation::write_all(fd, bytes, written);
+}
+
+testing_seam::OutputWrite output_write = write_all_counted;
 
 constexpr std::size_t piece = std::size_t{1} << 20;
 constexpr std::string_view marker = "__REPLY_TO__:";
@@ -79,8 +104,7 @@ HandoverWrite HandoverText::write_to(int out_fd) {
     const OutputMark mark = mark_output(out_fd);
     std::size_t sent = 0;
     auto failed = [&](HandoverWrite::Outcome outcome, int error) {
-        if (sent > 0 && mark.regular && ::ftruncate(out_fd, mark.start) == 0 &&
-            ::lseek(out_fd, mark.start, SEEK_SET) == mark.start) {
+        if (sent > 0 && take_back(out_fd, mark, sent)) {
             sent = 0;
         }
         return HandoverWrite{outcome, error, sent > 0};
@@ -102,7 +126,7 @@ HandoverWrite HandoverText::write_to(int out_fd) {
             buffer_.push_back('\n');
         }
         std::size_t written = 0;
-        bool whole = foundation::write_all(out_fd, buffer_, written);
+        bool whole = output_write(out_fd, buffer_, written);
         sent += written;
         if (!whole) {
             return failed(HandoverWrite::Outcome::write_failed, errno);
@@ -113,6 +137,14 @@ HandoverWrite HandoverText::write_to(int out_fd) {
         }
     }
 }
+
+namespace testing_seam {
+
+void set_output_write(OutputWrite call) {
+    output_write = call != nullptr ? call : write_all_counted;
+}
+
+}  // namespace testing_seam
 
 bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders& known) {
     return std::any_of(names.begin(), names.end(), [inbox_fd, &known](const std::string& name) {

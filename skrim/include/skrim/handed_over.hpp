@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "skrim/handled_senders.hpp"
@@ -15,8 +16,9 @@ struct HandoverWrite {
     enum class Outcome { whole, read_failed, write_failed };
     Outcome outcome = Outcome::whole;
     int error = 0;
-    // Part of the text reached the output and stayed there. Never for a regular file: what went
-    // out is cut off again there.
+    // Part of the text reached the output and stayed there. In a regular file what went out is
+    // cut off again, unless another writer shares the file: then what follows the message's start
+    // is not all this poll's, and nothing is cut.
     bool cut = false;
 };
 
@@ -35,6 +37,13 @@ class HandoverText {
     const OpenedMessage& message_;
     std::string buffer_;
 };
+
+namespace testing_seam {
+// The write of the hand-over text (foundation::write_all, telling how much went out); nullptr
+// restores it. Tests make it fail part way, with another writer's bytes in between.
+using OutputWrite = bool (*)(int fd, std::string_view bytes, std::size_t& written);
+void set_output_write(OutputWrite call);
+}  // namespace testing_seam
 
 struct HandOver {
     std::size_t handed = 0;

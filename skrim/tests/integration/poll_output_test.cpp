@@ -79,7 +79,9 @@ TEST_F(PollOutput, AWaitingPollWhoseStdoutIsGoneKeepsTheMessageAndEnds) {
 }
 
 // A short write to a file on a full disk: the cut copy is taken back, so the file holds each
-// message whole or not at all, and the message that did not fit stays in the inbox.
+// message whole or not at all, and the message that did not fit stays in the inbox. What the file
+// held before the poll stays: appended to (>>), the message begins at the file's end, not at the
+// offset, which is 0 until the first write. Before, `skrim poll hub >> log` emptied the log.
 TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system needs root";
@@ -94,22 +96,39 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{disk};
 
-    ASSERT_EQ(skrim({"setup", "full"}).status.code, 0);
-    ASSERT_EQ(skrim({"deliver", "full", "a"}, "fits\n").status.code, 0);
     const std::string large(std::size_t{100} * 1024, 'x');
-    ASSERT_EQ(skrim({"deliver", "full", "b"}, large).status.code, 0);
-    const std::filesystem::path out = disk / "out";
-    ScopedChild poll =
-        start(in_shell(home.skrim({"poll", "full"}),
-                       R"("$0" "$@" >)" + out.string() + R"(; echo "skrim exited $?" >&2)"));
-    process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
-    ASSERT_FALSE(finished.timed_out);
-    EXPECT_TRUE(contains(finished.output.stderr_bytes, "skrim exited 1"))
-        << finished.output.stderr_bytes;
-    EXPECT_EQ(count_of(finished.output.stderr_bytes, "No space left on device"), 1u)
-        << finished.output.stderr_bytes;
-    EXPECT_EQ(read_file(out), handed_over("a", "fits\n"));
-    EXPECT_EQ(inbox("full").size(), 1u);
+    struct Case {
+        const char* redirect;
+        bool small_first;  // a message that fits waits before the large one
+        std::string left;  // in the output file afterwards
+    };
+    const Case cases[] = {
+        {">", true, handed_over("a", "fits\n")},
+        {">>", true, "earlier polls\n" + handed_over("a", "fits\n")},
+        {">>", false, "earlier polls\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.redirect) + (c.small_first ? " after one that fits" : ""));
+        ASSERT_EQ(skrim({"setup", "full"}).status.code, 0);
+        if (c.small_first) {
+            ASSERT_EQ(skrim({"deliver", "full", "a"}, "fits\n").status.code, 0);
+        }
+        ASSERT_EQ(skrim({"deliver", "full", "b"}, large).status.code, 0);
+        const std::filesystem::path out = disk / "out";
+        home.write_file(out, "earlier polls\n");
+        ScopedChild poll = start(in_shell(home.skrim({"poll", "full"}),
+                                          R"("$0" "$@" )" + std::string(c.redirect) + out.string() +
+                                              R"(; echo "skrim exited $?" >&2)"));
+        process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
+        ASSERT_FALSE(finished.timed_out);
+        EXPECT_TRUE(contains(finished.output.stderr_bytes, "skrim exited 1"))
+            << finished.output.stderr_bytes;
+        EXPECT_EQ(count_of(finished.output.stderr_bytes, "No space left on device"), 1u)
+            << finished.output.stderr_bytes;
+        EXPECT_EQ(read_file(out), c.left);
+        EXPECT_EQ(inbox("full").size(), 1u);
+        ASSERT_EQ(skrim({"stop", "full"}).status.code, 0);
+    }
 }
 
 // A body is read from stdin into a file and copied to stdout in pieces: one larger than the

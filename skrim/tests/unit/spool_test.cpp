@@ -364,5 +364,77 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     EXPECT_EQ(received, piece);
 }
 
+// The write of a hand-over fails half way, as on a full disk; before it fails, another writer of
+// the same output file (through a descriptor of its own, -1: nobody) appends its line.
+class OutputFailsHalfWay {
+  public:
+    explicit OutputFailsHalfWay(int other_writer) {
+        other = other_writer;
+        testing_seam::set_output_write([](int fd, std::string_view bytes, std::size_t& written) {
+            const ssize_t got = ::write(fd, bytes.data(), bytes.size() / 2);
+            written = got > 0 ? static_cast<std::size_t>(got) : 0;
+            if (other >= 0) {
+                static_cast<void>(foundation::write_all(other, "other\n"));
+            }
+            errno = ENOSPC;
+            return false;
+        });
+    }
+    ~OutputFailsHalfWay() { testing_seam::set_output_write(nullptr); }
+    OutputFailsHalfWay(const OutputFailsHalfWay&) = delete;
+    OutputFailsHalfWay& operator=(const OutputFailsHalfWay&) = delete;
+
+  private:
+    static inline int other = -1;
+};
+
+// A poll takes back only what it wrote: with O_APPEND its bytes begin at the end of the file, not
+// at the offset, and where another writer's bytes follow them, or they were written inside the
+// file, nothing is cut; the reader then has a part (cut), and the message stays in the spool.
+TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
+    spool({"bob", false, std::string("0123456789\n")});
+    const std::string name = message_names(inbox_.get()).at(0);
+    const std::string text = "__REPLY_TO__:bob\n0123456789\n";
+    const std::string part = text.substr(0, text.size() / 2);
+    struct Case {
+        const char* what;
+        int flags;   // O_APPEND, or 0 to write where the offset is
+        off_t seek;  // the offset this far before the end; negative: left at the start
+        bool other_writer;
+        std::string left;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"appended, alone", O_APPEND, -1, false, "earlier\n", false},
+        {"appended, another writer after it", O_APPEND, -1, true, "earlier\n" + part + "other\n",
+         true},
+        {"written at the end, alone", 0, 0, false, "earlier\n", false},
+        {"written at the end, another writer after it", 0, 0, true, "earlier\n" + part + "other\n",
+         true},
+        {"written over the file's start", 0, -1, false, part, true},
+    };
+    const std::filesystem::path output = perch_ / "output";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        foundation::write_file(output, "earlier\n");
+        foundation::FileDescriptor out(::open(output.c_str(), O_WRONLY | O_CLOEXEC | c.flags));
+        foundation::FileDescriptor other(::open(output.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        ASSERT_TRUE(out.valid() && other.valid());
+        if (c.seek >= 0) {
+            ASSERT_GE(::lseek(out.get(), c.seek, SEEK_END), 0);
+        }
+        OpenedMessage opened = open_spooled_message(inbox_.get(), name);
+        HandoverWrite written{};
+        {
+            OutputFailsHalfWay fails(c.other_writer ? other.get() : -1);
+            written = HandoverText(opened).write_to(out.get());
+        }
+        EXPECT_EQ(written.outcome, HandoverWrite::Outcome::write_failed);
+        EXPECT_EQ(written.error, ENOSPC);
+        EXPECT_EQ(written.cut, c.cut);
+        EXPECT_EQ(read_small_file(output, 1024).value_or("(unreadable)"), c.left);
+    }
+}
+
 }  // namespace
 }  // namespace skrim
