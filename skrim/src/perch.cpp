@@ -16,6 +16,7 @@
 #include "skrim/os_calls.hpp"
 #include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
+#include "skrim/trash.hpp"
 
 namespace skrim {
 
@@ -225,7 +226,10 @@ bool remove_perch(Skrimery& skrimery, const std::string& id,
     if (::unlinkat(perch->dir.fd(), ready_name, 0) != 0 && errno != ENOENT) {
         throw_system_error("cannot remove " + (perch->dir.path() / ready_name).string(), errno);
     }
-    remove_tree_at(skrimery.dir().fd(), id, perch->dir.path());
+    // Out of the tree at once; what it held is given back when the trash is emptied.
+    if (!move_to_trash(skrimery.dir(), id)) {
+        remove_tree_at(skrimery.dir().fd(), id, perch->dir.path());
+    }
     // The perch is gone, so are its locks; one still held (a poll on its way out) goes later.
     for (const std::string& name : {handover_lock_name(id), poll_lock_name(id)}) {
         if (auto other =

@@ -95,11 +95,12 @@ PerchRecord new_registration(const std::string& id);
 // Serialised with stop and delivery through the perch lock. Throws SkrimError.
 void register_perch(const DataDir& data, const PerchRecord& record);
 
-// Removes the perch and its spool; `ready` goes first so nobody takes it as registered meanwhile.
-// Its lock files go too, each one that nobody holds. With `only_if`, the perch goes only when the
-// predicate, asked under the perch lock, agrees. True when something was removed; a perch that does
-// not exist is fine. Throws SkrimError, also for a perch directory that is not the caller's own:
-// nothing behind it is touched.
+// Removes the perch and its spool; `ready` goes first so nobody takes it as registered meanwhile,
+// then the directory goes into the trash (see trash.hpp), which the caller empties once it holds
+// no lock. Its lock files go too, each one that nobody holds. With `only_if`, the perch goes only
+// when the predicate, asked under the perch lock, agrees. True when something was removed; a perch
+// that does not exist is fine. Throws SkrimError, also for a perch directory that is not the
+// caller's own: nothing behind it is touched.
 bool remove_perch(Skrimery& skrimery, const std::string& id,
                   const std::function<bool(const Perch&)>& only_if = {});
 

@@ -7,6 +7,7 @@
 #include "skrim/errors.hpp"
 #include "skrim/leftovers.hpp"
 #include "skrim/perch.hpp"
+#include "skrim/trash.hpp"
 
 namespace skrim {
 
@@ -40,6 +41,7 @@ int run_cleanup_session() {
         } catch (const SkrimError& error) {
             report(std::string("skrim: ") + error.what());
         }
+        empty_trash(skrimery->dir());
     }
     report("CLEANED:" + std::to_string(removed));
     return exit_ok;

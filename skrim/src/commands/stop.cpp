@@ -7,6 +7,7 @@
 #include "skrim/errors.hpp"
 #include "skrim/ids.hpp"
 #include "skrim/perch.hpp"
+#include "skrim/trash.hpp"
 
 namespace skrim {
 
@@ -29,6 +30,9 @@ int run_stop(const std::optional<std::string>& id, bool all) {
                 ++failed;
             }
         }
+        if (skrimery) {
+            empty_trash(skrimery->dir());
+        }
         if (failed > 0) {
             report("skrim: " + std::to_string(failed) + " perch(es) could not be stopped");
             return exit_failure;
@@ -41,6 +45,7 @@ int run_stop(const std::optional<std::string>& id, bool all) {
     // Stopping what is not there leaves the same state as stopping it: no perch.
     if (std::optional<Skrimery> skrimery = Skrimery::open(data, false)) {
         remove_perch(*skrimery, *id);
+        empty_trash(skrimery->dir());
     }
     report("STOPPED:" + *id);
     return exit_ok;

@@ -31,7 +31,7 @@ bool wait_for_out(process::Child& poll, const std::string& text) {
 // Waits until `condition` holds; for a state a child reaches on its own.
 template <typename Condition>
 bool eventually(Condition condition) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
@@ -142,6 +142,50 @@ TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
         }
         EXPECT_EQ(skrim({"poll", id, "--once"}).stdout_bytes,
                   handed_over("peer", "old but waiting\n"));
+    }
+}
+
+// A removed perch leaves the tree at once; what it held is given back after. A few are freed by
+// the command itself, so nothing is left once it has exited; many are freed by a process of their
+// own, and the command does not wait for it. What a killed removal left in the trash is freed by
+// the next removal.
+TEST_F(Housekeeping, RemovedPerchesLeaveTheTreeAtOnceAndTheirFilesAfter) {
+    const fs::path skrimery = home.kiv() / "skrimery";
+    const fs::path trash = skrimery / ".trash";
+    struct Case {
+        const char* what;
+        std::vector<std::string> command;
+        int perches;
+        std::string report;
+        bool freed_before_exit;
+    };
+    const Case cases[] = {
+        {"a few", {"cleanup-session"}, 3, "CLEANED:3", true},
+        {"many", {"cleanup-session"}, 40, "CLEANED:40", false},
+        {"many, stopped", {"stop", "--all"}, 40, "STOPPED:all", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.perches; ++i) {
+            const std::string id = "gone" + std::to_string(i);
+            home.write_perch(id, record_json(id, dead_pid));
+            home.write_file(home.perch(id) / "inbox" / message_file_name(1),
+                            message_file("peer", "never read\n"));
+        }
+        // Left by a removal killed before its trash was emptied.
+        home.write_file(trash / "old.1-1" / "inbox" / message_file_name(1),
+                        message_file("peer", "long gone\n"));
+
+        process::Output removed = skrim(c.command);
+        EXPECT_EQ(removed.status.code, 0) << removed.stderr_bytes;
+        EXPECT_TRUE(contains(removed.stderr_bytes, c.report)) << removed.stderr_bytes;
+        EXPECT_EQ(skrim({"list", "--all"}).stderr_bytes, "No perches.\n");
+        if (c.freed_before_exit) {
+            EXPECT_FALSE(fs::exists(trash));
+        } else {
+            EXPECT_TRUE(eventually([&] { return !fs::exists(trash); }));
+        }
+        EXPECT_EQ(list_dir(skrimery), std::vector<std::string>{".locks"});
     }
 }
 

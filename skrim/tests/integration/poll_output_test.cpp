@@ -14,14 +14,6 @@ using namespace std::chrono_literals;
 
 using PollOutput = SkrimTest;
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 std::vector<std::string> handing_files(const std::filesystem::path& perch) {
     std::vector<std::string> names;
     for (const std::string& name : list_dir(perch)) {

@@ -56,6 +56,14 @@ inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 inline std::string handed_over(const std::string& sender, const std::string& body) {
     return "__REPLY_TO__:" + sender + "\n" + body +
            (body.empty() || body.back() != '\n' ? "\n" : "");
