@@ -50,15 +50,30 @@ int operation_of(FileLock::Mode mode) {
 
 // Exclusive flock over NFS needs the file open for writing; a lock file that an old umask left
 // read-only still serves a local flock. O_NONBLOCK: something other than a file at the path (a
-// FIFO) must not hold the opener up.
+// FIFO) must not hold the opener up. A lock file that is not the caller's alone (another user's,
+// or one others may open, and so hold) is set aside and never locked: whoever holds it could keep
+// every command waiting for ever. Without `create` it is then missing (ENOENT).
 foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::string& name,
                                           int create) {
-    foundation::FileDescriptor fd =
-        open_cloexec_at(dir.fd(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | create, 0600);
-    if (!fd.valid() && errno == EACCES) {
-        fd = open_cloexec_at(dir.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+    for (;;) {
+        foundation::FileDescriptor fd =
+            open_cloexec_at(dir.fd(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+        if (!fd.valid() && errno == EACCES) {
+            fd = open_cloexec_at(dir.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+        }
+        struct stat info {};
+        if (!fd.valid()) {
+            return fd;
+        }
+        if (::fstat(fd.get(), &info) != 0) {
+            throw_system_error("cannot examine lock " + shown(dir, name), errno);
+        }
+        std::optional<std::string> why = file_distrust_reason(info, 0);
+        if (!why) {
+            return fd;
+        }
+        set_aside_untrusted(dir, name, info, *why);
     }
-    return fd;
 }
 
 enum class Attempt { got, busy, missing };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "foundation/write_all.hpp"
@@ -14,6 +15,9 @@
 namespace skrim {
 
 namespace {
+
+// Others may read the record, but never write it.
+constexpr mode_t believed_others_may = 0055;
 
 // Calls `line` for every line of the record, streaming: its size is not bounded here.
 template <typename Visit>
@@ -53,10 +57,15 @@ bool each_line(int fd, Visit&& line) {
 
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
     foundation::FileDescriptor fd =
-        open_cloexec_at(perch_dir.fd(), handled_senders_file, O_RDONLY | O_NOFOLLOW);
+        open_cloexec_at(perch_dir.fd(), handled_senders_file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info {};
+    // A record that someone else wrote, or may write, is not believed.
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 ||
+        file_distrust_reason(info, believed_others_may)) {
+        return false;
+    }
     bool found = false;
-    return fd.valid() &&
-           each_line(fd.get(), [&](const std::string& line) { found = found || line == sender; }) &&
+    return each_line(fd.get(), [&](const std::string& line) { found = found || line == sender; }) &&
            found;
 }
 
@@ -68,6 +77,13 @@ void HandledSenders::load_if_changed() {
                 "cannot examine " + (perch_dir_.path() / handled_senders_file).string(), errno);
         }
         info = {};
+    }
+    // A record that someone else wrote, or may write, is set aside and a new one begun.
+    if (info.st_ino != 0 && S_ISREG(info.st_mode)) {
+        if (std::optional<std::string> why = file_distrust_reason(info, believed_others_may)) {
+            set_aside_untrusted(perch_dir_, handled_senders_file, info, *why);
+            info = {};
+        }
     }
     if (known_ && info.st_ino == inode_ && info.st_size == size_) {
         return;

@@ -43,12 +43,28 @@ std::string storable_record(const std::string& id, std::string bytes) {
     return bytes;
 }
 
+// What owner-pid-namespace holds: the namespace, a line feed, and the record it was written
+// with. Registration writes it before the record, so a crash between the two leaves a namespace
+// that names another record than the one in place.
+std::string namespace_note(const std::string& name, const std::string& record_bytes) {
+    return name + "\n" + record_bytes;
+}
+
 // Whether the owner named by the record is alive, or cannot be checked from here: a pid of
-// another pid namespace names some other process here, or none, and never proves the owner gone.
-bool owner_in_use(const Perch& perch, const PerchRecord& record) {
-    auto noted = read_small_file_at(perch.dir.fd(), owner_namespace, max_namespace_size);
-    if (noted && *noted != own_pid_namespace()) {
-        return true;
+// another pid namespace names some other process here, or none, and never proves the owner gone;
+// nor does a pid whose namespace cannot be told, because the note of it belongs to another record.
+bool owner_in_use(const Perch& perch, const std::string& record_bytes, const PerchRecord& record) {
+    auto noted = read_small_file_at(perch.dir.fd(), owner_namespace,
+                                    max_namespace_size + 1 + max_record_size);
+    if (noted) {
+        const std::size_t end = noted->find('\n');
+        // A note without the record is an older skrim's: it names the record beside it.
+        const bool of_this_record =
+            end == std::string::npos ||
+            std::string_view(*noted).substr(end + 1) == std::string_view(record_bytes);
+        if (!of_this_record || noted->substr(0, end) != own_pid_namespace()) {
+            return true;
+        }
     }
     return owner_alive(record);
 }
@@ -153,13 +169,18 @@ bool poll_running(const Skrimery& skrimery, const std::string& id) {
 }
 
 bool is_online(const Skrimery& skrimery, const Perch& perch,
-               const std::optional<PerchRecord>& record) {
-    return perch.registered() &&
-           ((record && owner_in_use(perch, *record)) || poll_running(skrimery, perch.id));
+               const std::optional<std::string>& record_bytes) {
+    if (!perch.registered()) {
+        return false;
+    }
+    const std::optional<PerchRecord> record =
+        record_bytes ? parse_record(*record_bytes) : std::nullopt;
+    return (record && owner_in_use(perch, *record_bytes, *record)) ||
+           poll_running(skrimery, perch.id);
 }
 
 bool is_online(const Skrimery& skrimery, const Perch& perch) {
-    return is_online(skrimery, perch, read_record(perch));
+    return is_online(skrimery, perch, read_record_bytes(perch));
 }
 
 std::size_t pending_count(const Perch& perch) {
@@ -194,9 +215,11 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::exclusive);
     TrustedDir dir = skrimery->dir().make_child(record.skrim_id);
     dir.make_child(inbox_name);
-    // The namespace goes first: a record is never read beside the namespace of an older one.
+    // The namespace goes first, naming the record it goes with: a crash before the record is in
+    // place leaves a note that belongs to no record there, and so is not believed.
     if (const std::optional<std::string>& name = own_pid_namespace()) {
-        replace_file_at(dir.fd(), owner_namespace, *name, dir.path() / owner_namespace);
+        replace_file_at(dir.fd(), owner_namespace, namespace_note(*name, bytes),
+                        dir.path() / owner_namespace);
     } else if (::unlinkat(dir.fd(), owner_namespace, 0) != 0 && errno != ENOENT) {
         throw_system_error("cannot remove " + (dir.path() / owner_namespace).string(), errno);
     }

@@ -27,15 +27,16 @@ foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, 
 
 namespace {
 
+// `own`: only a file of the caller's is read.
 std::optional<std::string> read_small(int dir_fd, const std::string& name, int flags,
-                                      std::size_t max_size) {
+                                      std::size_t max_size, bool own) {
     foundation::FileDescriptor fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NONBLOCK | flags);
     if (!fd.valid()) {
         return std::nullopt;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > max_size) {
+        (own && info.st_uid != ::geteuid()) || static_cast<std::size_t>(info.st_size) > max_size) {
         return std::nullopt;
     }
     std::string content;
@@ -50,7 +51,7 @@ std::optional<std::string> read_small(int dir_fd, const std::string& name, int f
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_size) {
-    return read_small(AT_FDCWD, path.string(), 0, max_size);
+    return read_small(AT_FDCWD, path.string(), 0, max_size, false);
 }
 
 std::vector<std::string> directory_entries(int dir_fd) {
@@ -89,8 +90,22 @@ std::vector<std::string> directory_entries(int dir_fd) {
 
 std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
                                               std::size_t max_size) {
-    return read_small(dir_fd, name, O_NOFOLLOW, max_size);
+    return read_small(dir_fd, name, O_NOFOLLOW, max_size, true);
 }
+
+namespace {
+
+testing_seam::BeforeReplace before_replace = nullptr;
+
+}  // namespace
+
+namespace testing_seam {
+
+void set_before_replace(BeforeReplace call) {
+    before_replace = call;
+}
+
+}  // namespace testing_seam
 
 void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown) {
@@ -100,6 +115,9 @@ void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
         throw_system_error("cannot write " + shown.string(), error);
     }
     temp.close();
+    if (before_replace != nullptr) {
+        before_replace(name);
+    }
     if (::renameat(dir_fd, temp.name().c_str(), dir_fd, name.c_str()) != 0) {
         const int error = errno;
         throw_system_error("cannot replace " + shown.string(), error);

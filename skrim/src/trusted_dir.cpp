@@ -1,12 +1,14 @@
 #include "skrim/trusted_dir.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os_calls.hpp"
 
@@ -68,6 +70,46 @@ std::optional<std::string> distrust_reason(const struct stat& info) {
                std::to_string(::geteuid()) + ")";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> file_distrust_reason(const struct stat& info, mode_t others_may) {
+    if (!S_ISREG(info.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (info.st_uid != ::geteuid()) {
+        return "it is owned by user " + std::to_string(info.st_uid) + ", not by you (user " +
+               std::to_string(::geteuid()) + ")";
+    }
+    if ((info.st_mode & 0077 & ~others_may) != 0) {
+        return "others may use it (mode " + octal_mode(info.st_mode) + ")";
+    }
+    return std::nullopt;
+}
+
+void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const struct stat& seen,
+                         const std::string& why) {
+    const std::string shown = (dir.path() / name).string();
+    int locked;
+    while ((locked = ::flock(dir.fd(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        throw_system_error("cannot set aside " + shown, errno);
+    }
+    struct stat current {};
+    int error = 0;
+    if (::fstatat(dir.fd(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+        current.st_dev == seen.st_dev && current.st_ino == seen.st_ino) {
+        const std::string aside = set_aside_prefix + name;
+        if (::renameat(dir.fd(), name.c_str(), dir.fd(), aside.c_str()) == 0) {
+            report("skrim: set aside " + shown + ": " + why);
+        } else {
+            error = errno;
+        }
+    }
+    ::flock(dir.fd(), LOCK_UN);
+    if (error != 0) {
+        throw_system_error("cannot set aside " + shown, error);
+    }
 }
 
 std::optional<mode_t> private_mode(const struct stat& info) {

@@ -77,9 +77,10 @@ std::optional<PerchRecord> read_record(const Perch& perch);
 bool poll_running(const Skrimery& skrimery, const std::string& id);
 
 // In use, so online: registered, and either a poll of it runs or its record is readable and names
-// an owner process that is alive. `record` is the perch's parsed record, read by the caller.
+// an owner process that is alive, or one that cannot be checked from here (another pid
+// namespace's). `record_bytes` is the perch's stored record, read by the caller.
 bool is_online(const Skrimery& skrimery, const Perch& perch,
-               const std::optional<PerchRecord>& record);
+               const std::optional<std::string>& record_bytes);
 bool is_online(const Skrimery& skrimery, const Perch& perch);
 
 // Messages waiting in the inbox.

@@ -28,12 +28,20 @@ std::vector<std::string> directory_entries(int dir_fd);
 
 // The same operations relative to an open directory, never following a symbolic link in `name`.
 // `shown` names the file in error messages.
+// A file that is not the caller's own is not read: another user's record is never believed.
 std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
                                               std::size_t max_size);
 // Replaces the file atomically (a temporary sibling renamed over it), so a reader sees the old or
 // the new content, never a part.
 void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown);
+namespace testing_seam {
+// Called with the file's name before replace_file_at puts a new file in place; tests end the
+// process's work there, as a kill would. nullptr: nothing is called.
+using BeforeReplace = void (*)(const std::string& name);
+void set_before_replace(BeforeReplace call);
+}  // namespace testing_seam
+
 void create_file_if_missing_at(int dir_fd, const std::string& name,
                                const std::filesystem::path& shown);
 bool entry_exists_at(int dir_fd, const std::string& name);

@@ -45,6 +45,22 @@ class TrustedDir {
 // Why a directory described by `info` may not be trusted, or nothing when it may (perhaps after
 // private_mode).
 std::optional<std::string> distrust_reason(const struct stat& info);
+
+// Why a file of a trusted directory described by `info` may not be trusted, or nothing when it
+// may: it must be a regular file of the caller's that group and others have no more permissions
+// on than `others_may` (0 for a lock file, which whoever may open can hold; 0055 for a file whose
+// content is believed: nobody else may write it).
+std::optional<std::string> file_distrust_reason(const struct stat& info, mode_t others_may);
+
+// The name a file that is not trusted is set aside as: no perch id and no lock name starts so.
+inline constexpr char set_aside_prefix[] = ".rejected-";
+
+// Moves the file `name` of `dir`, while it is still the file `seen` describes, aside as
+// .rejected-<name> and says on stderr `why`, so it is never waited on nor believed again and its
+// name is free for a file of the caller's. The directory's own flock keeps two processes from
+// moving each other's new file. Throws SkrimError.
+void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const struct stat& seen,
+                         const std::string& why);
 // The mode a trusted directory of the caller's described by `info` must be given, or nothing
 // when it is fine as it is.
 std::optional<mode_t> private_mode(const struct stat& info);

@@ -28,8 +28,7 @@ int run_list(bool verbose, bool all) {
     if (skrimery) {
         for_each_perch(*skrimery, [&](const Perch& perch) {
             auto bytes = perch.registered() ? read_record_bytes(perch) : std::nullopt;
-            auto record = bytes ? parse_record(*bytes) : std::nullopt;
-            bool online = is_online(*skrimery, perch, record);
+            bool online = is_online(*skrimery, perch, bytes);
             if (!online && !all) {
                 return;
             }

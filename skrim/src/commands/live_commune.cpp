@@ -34,10 +34,11 @@ int run_live_commune(const std::optional<std::string>& self_id) {
                 return;
             }
             // A signed-off perch has left the live group.
-            auto record = read_record(perch);
-            if (!is_online(*skrimery, perch, record)) {
+            auto bytes = read_record_bytes(perch);
+            if (!is_online(*skrimery, perch, bytes)) {
                 return;
             }
+            auto record = bytes ? parse_record(*bytes) : std::nullopt;
             if (!record || record->state != state_signed_off) {
                 targets.push_back(perch.id);
             }

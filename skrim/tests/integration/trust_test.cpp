@@ -1,6 +1,10 @@
 // skrim uses only directories that are the caller's own, and makes its files private whatever
 // the file-creation mask.
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include "foundation/file_descriptor.hpp"
 #include "skrim_fixture.hpp"
 
 namespace skrim_test {
@@ -189,6 +193,122 @@ TEST_F(Trust, ADataDirLeftUnusableByAnEarlierUmaskIsRepaired) {
     process::Output sent =
         ended(run(as_user(home.skrim({"deliver", "again", "peer"}, "hi\n"), other_user), 10s));
     EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+}
+
+// How a file that skrim reads or locks may be someone else's: another user's, or one of the
+// caller's that others may use (left so from when the tree was open to them).
+struct NotOwnFile {
+    const char* what;
+    unsigned owner;
+    mode_t mode;
+};
+const NotOwnFile not_own_files[] = {
+    {"another user's", other_user, 0600},
+    {"the caller's, open to others", 0, 0666},
+};
+
+// Makes the file `path` `how` says, with `content`.
+void make_not_own(const std::filesystem::path& path, const NotOwnFile& how,
+                  const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    foundation::write_file(path, content);
+    ASSERT_EQ(::chown(path.c_str(), how.owner, how.owner), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), how.mode), 0) << path;
+}
+
+// Whoever could open a lock file could hold it, and the caller's commands would wait for ever.
+// Such a file is set aside and a private one takes its place. Before, send, stop and poll waited
+// on it without end.
+TEST_F(Trust, ALockFileOthersCouldHoldIsSetAsideNeverWaitedOn) {
+    struct Held {
+        const char* what;
+        std::filesystem::path (*file)(const TempHome&);
+        std::vector<std::string> command;
+        std::string done;
+    };
+    const Held held_files[] = {
+        {"perch lock, send",
+         [](const TempHome& h) { return h.kiv() / "skrimery" / ".locks" / "hub.lock"; },
+         {"deliver", "hub", "peer"},
+         "SENT:hub"},
+        {"perch lock, stop",
+         [](const TempHome& h) { return h.kiv() / "skrimery" / ".locks" / "hub.lock"; },
+         {"stop", "hub"},
+         "STOPPED:hub"},
+        {"sequence, send",
+         [](const TempHome& h) { return h.perch("hub") / "sequence"; },
+         {"deliver", "hub", "peer"},
+         "SENT:hub"},
+        {"hand-over lock, poll",
+         [](const TempHome& h) { return h.kiv() / "skrimery" / ".locks" / "hub.handover"; },
+         {"poll", "hub", "--once"},
+         "__REPLY_TO__:peer"},
+    };
+    for (const Held& held : held_files) {
+        for (const NotOwnFile& how : not_own_files) {
+            SCOPED_TRACE(std::string(held.what) + ", " + how.what);
+            TempHome fresh(SKRIM_UNDER_TEST);
+            ASSERT_EQ(ended(run(fresh.skrim({"setup", "hub"}))).status.code, 0);
+            ASSERT_EQ(ended(run(fresh.skrim({"deliver", "hub", "peer"}, "waiting\n"))).status.code,
+                      0);
+            const std::filesystem::path file = held.file(fresh);
+            std::filesystem::remove(file);
+            ASSERT_NO_FATAL_FAILURE(make_not_own(file, how, ""));
+            foundation::FileDescriptor holder(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+
+            process::Output done = ended(run(fresh.skrim(held.command), 10s));
+            EXPECT_EQ(done.status.code, 0) << done.stderr_bytes;
+            EXPECT_TRUE(contains(done.stderr_bytes + done.stdout_bytes, held.done))
+                << done.stderr_bytes;
+            EXPECT_TRUE(contains(done.stderr_bytes, "set aside " + file.string()))
+                << done.stderr_bytes;
+            const std::filesystem::path aside =
+                file.parent_path() / (".rejected-" + file.filename().string());
+            EXPECT_TRUE(std::filesystem::exists(aside)) << aside;
+            if (std::filesystem::exists(file)) {
+                EXPECT_EQ(mode_of(file), 0600u);
+            }
+        }
+    }
+}
+
+// The record of handled senders decides whom `reply` may answer: one that someone else wrote, or
+// may write, is not believed, and the next hand-over begins a private one. Before, it was.
+TEST_F(Trust, ARecordOfSendersOthersCouldWriteIsNotBelieved) {
+    for (const NotOwnFile& how : not_own_files) {
+        SCOPED_TRACE(how.what);
+        TempHome fresh(SKRIM_UNDER_TEST);
+        auto in_fresh = [&](const std::vector<std::string>& args, std::string body = {}) {
+            return ended(run(fresh.skrim(args, std::move(body)), 10s));
+        };
+        ASSERT_EQ(in_fresh({"setup", "hub"}).status.code, 0);
+        ASSERT_EQ(in_fresh({"setup", "boss"}).status.code, 0);
+        ASSERT_EQ(in_fresh({"setup", "peer"}).status.code, 0);
+        const std::filesystem::path record = fresh.perch("hub") / "handled-senders";
+        ASSERT_NO_FATAL_FAILURE(make_not_own(record, how, "boss\n"));
+
+        EXPECT_EQ(in_fresh({"reply", "boss", "hub"}, "forged\n").stderr_bytes,
+                  "NO_MESSAGES:boss\n");
+        ASSERT_EQ(in_fresh({"deliver", "hub", "peer"}, "real\n").status.code, 0);
+        process::Output poll = in_fresh({"poll", "hub", "--once"});
+        EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "real\n"));
+        EXPECT_TRUE(contains(poll.stderr_bytes, "set aside " + record.string()))
+            << poll.stderr_bytes;
+        EXPECT_EQ(in_fresh({"reply", "peer", "hub"}, "answer\n").stderr_bytes, "REPLIED:peer\n");
+        EXPECT_EQ(in_fresh({"reply", "boss", "hub"}, "forged\n").stderr_bytes,
+                  "NO_MESSAGES:boss\n");
+        EXPECT_EQ(read_file(record), "peer\n");
+        EXPECT_EQ(mode_of(record), 0600u);
+    }
+}
+
+// A perch record of another user's is not believed: the perch is offline, as with no record.
+TEST_F(Trust, APerchRecordOfAnotherUserIsNotBelieved) {
+    home.write_perch("hub", record_json("hub", ::getpid()));
+    ASSERT_EQ(skrim({"list"}).stderr_bytes, "ACTIVE:hub\n");
+    ASSERT_EQ(::chown((home.perch("hub") / "info.json").c_str(), other_user, other_user), 0);
+    EXPECT_EQ(skrim({"list", "--all"}).stderr_bytes, "OFFLINE:hub\n");
 }
 
 }  // namespace

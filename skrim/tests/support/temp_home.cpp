@@ -27,15 +27,15 @@ process::Command TempHome::skrim(const std::vector<std::string>& args,
 }
 
 void TempHome::write_perch(const std::string& id, const std::string& record) const {
-    foundation::create_directories(perch(id) / "inbox");
+    foundation::create_directories(perch(id) / "inbox", foundation::Access::owner_only);
     write_file(perch(id) / "ready", "");
     write_file(perch(id) / "info.json", record);
 }
 
 void TempHome::write_file(const std::filesystem::path& relative, const std::string& content) const {
     std::filesystem::path target = path() / relative;
-    foundation::create_directories(target.parent_path());
-    foundation::write_file(target, content);
+    foundation::create_directories(target.parent_path(), foundation::Access::owner_only);
+    foundation::write_file(target, content, foundation::Access::owner_only);
 }
 
 std::vector<std::string> list_dir(const std::filesystem::path& dir) {

@@ -27,6 +27,7 @@ class TempHome {
 
     // A perch written by hand: inbox/, empty ready and the given info.json.
     void write_perch(const std::string& id, const std::string& record) const;
+    // Private, as skrim keeps its own files: directories 0700, files 0600, whatever the umask.
     void write_file(const std::filesystem::path& relative, const std::string& content) const;
 
   private:
