@@ -4,15 +4,19 @@
 //     replacing and flushes the inbox, built as C programs are (skrim_send_floor_c) and built and
 //     linked like skrim (skrim_send_floor), with 0, 20,000 and 40,000 messages waiting: a send
 //     must cost the same however long the queue;
-//   - wake latency: from the exit of a normal `send` to the message read from the `poll --once` it
-//     woke, and to that poll's exit;
+//   - wake latency: from the exit of a normal `send`, made at a random moment up to 50 ms after
+//     the poll is ready, to the message read from the `poll --once` it woke, and to that poll's
+//     exit; where a user namespace can be made, also for a poll that has no inotify instance and
+//     looks at its perch on a timer;
 //   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
 //   - throughput as work grows: `list` of 1,000 perches, one `poll --once` handing over 10,000
 //     waiting messages, and the send rate of 4 concurrent senders;
-//   - peak memory (through GNU time): `poll --once` handing over a 64 MiB message, and
-//     `live psyche-download` of four of them.
-// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only]   (--floor-only: just the send against its
-// floor)
+//   - peak memory (through GNU time): `send` of a 64 MiB message, `poll --once` handing it over,
+//     and `live psyche-download` of four of them;
+//   - removal at scale: `cleanup-session` and `stop --all` over 5,000 perches whose owners are
+//     gone, against `list --all` over the same perches, and when their files were freed.
+// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only | --scale-only]   (just the send against
+// its floor, or just the removal at scale)
 
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,16 +73,26 @@ struct WakeSamples {
     std::vector<double> exited;
 };
 
-bool measure_wake(const std::string& skrim, WakeSamples& samples) {
+// The poll, as it runs; `without_inotify`: in a user namespace allowed no inotify instance, as
+// for a user who has used them all, so it looks at its perch on a timer.
+process::Command wake_poll(const skrim_test::TempHome& home, bool without_inotify) {
+    process::Command poll = home.skrim({"poll", "bench", "--setup", "--once"});
+    return without_inotify ? skrim_test::without_inotify(poll) : poll;
+}
+
+bool measure_wake(const std::string& skrim, bool without_inotify, WakeSamples& samples) {
     skrim_test::TempHome home(skrim);
+    // A send comes at any moment of a timed look's interval, not always just after a look.
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> pause_us(0, 50'000);
     for (int run = 0; run < wake_runs; ++run) {
-        skrim_test::ScopedChild poll =
-            skrim_test::start(home.skrim({"poll", "bench", "--setup", "--once"}));
+        skrim_test::ScopedChild poll = skrim_test::start(wake_poll(home, without_inotify));
         // READY comes once the poll watches its inbox.
         if (!skrim_test::wait_for_stderr(poll, "READY:bench", 10s)) {
             std::fprintf(stderr, "poll did not get ready: %s\n", poll.stderr_so_far().c_str());
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
         Clock::time_point send_started = Clock::now();
         process::Output sent =
             skrim_test::run(home.skrim({"send", "bench", "bencher"}, "ping\n")).output;
@@ -99,6 +114,19 @@ bool measure_wake(const std::string& skrim, WakeSamples& samples) {
         samples.exited.push_back(millis(poll_exited - send_exited));
     }
     return true;
+}
+
+// `how` names the way the poll learns of the message; `aim` is printed after the figures.
+void print_wake(const char* how, const char* aim, const WakeSamples& samples) {
+    Summary handed = summarize(samples.handed_over);
+    std::printf(
+        "wake latency%s to the hand-over over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n",
+        how, wake_runs, handed.median, handed.mean, handed.max);
+    Summary exited = summarize(samples.exited);
+    std::printf(
+        "wake latency%s to the poll's exit over %d runs: median %.3f ms, mean %.3f ms, "
+        "max %.3f ms\n  (aim: %s)\n",
+        how, wake_runs, exited.median, exited.mean, exited.max, aim);
 }
 
 double time_one(const process::Command& invocation) {
@@ -285,6 +313,56 @@ bool measure_concurrent_sends(const std::string& skrim) {
     return true;
 }
 
+// Removal at scale: perches whose owners are gone, against a look at them all.
+constexpr int scale_perches = 5000;
+constexpr int scale_list_runs = 3;
+
+// Writes `count` perches whose owner is gone, and flushes the disk so the commands measured find
+// nothing of it still to write.
+void write_gone_perches(const skrim_test::TempHome& home, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "gone" + std::to_string(i);
+        home.write_perch(
+            id, R"({"skrim_id":")" + id +
+                    R"(","pid":99999999,"mode":"listen",)"
+                    R"("started":"2026-01-01T00:00:00Z","session_id":"","state":"listener"})");
+    }
+    ::sync();
+}
+
+// `cleanup-session` and `stop --all` over perches whose owners are gone, each against the median
+// of `list --all` over the same perches, and how long after the command the trash was empty.
+bool measure_removal_at_scale(const std::string& skrim) {
+    for (const std::vector<std::string>& removal :
+         {std::vector<std::string>{"cleanup-session"}, std::vector<std::string>{"stop", "--all"}}) {
+        skrim_test::TempHome home(skrim);
+        write_gone_perches(home, scale_perches);
+        std::vector<double> lists;
+        for (int run = 0; run < scale_list_runs; ++run) {
+            lists.push_back(time_one(home.skrim({"list", "--all"})));
+        }
+        const double removed = time_one(home.skrim(removal));
+        const Clock::time_point exited = Clock::now();
+        const std::filesystem::path trash = home.kiv() / "skrimery" / ".trash";
+        while (std::filesystem::exists(trash) && Clock::now() - exited < 600s) {
+            std::this_thread::sleep_for(50ms);
+        }
+        const double freed = millis(Clock::now() - exited);
+        const std::string name = removal.size() == 1 ? removal[0] : removal[0] + " " + removal[1];
+        std::printf(
+            "%s over %d perches whose owners are gone: %.3f s; list --all: median %.3f s; ratio "
+            "%.2f (aim: at most 5); the files freed %.1f s after its exit\n",
+            name.c_str(), scale_perches, removed / 1000.0, summarize(lists).median / 1000.0,
+            removed / summarize(lists).median, freed / 1000.0);
+        if (!skrim_test::list_dir(home.kiv() / "skrimery").empty() &&
+            skrim_test::list_dir(home.kiv() / "skrimery") != std::vector<std::string>{".locks"}) {
+            std::fprintf(stderr, "%s left perches behind\n", name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr std::size_t large_body = std::size_t{64} << 20;
 constexpr int large_messages = 4;
 const char* const gnu_time = "/usr/bin/time";
@@ -328,13 +406,14 @@ bool measure_peak_memory(const std::string& skrim) {
         std::filesystem::remove(inbox / waiting[i]);
     }
     double poll = peak_mib(home.skrim({"poll", "large", "--once"}));
-    if (download < 0 || poll < 0) {
+    double send = peak_mib(home.skrim({"send", "large", "sender"}, std::string(large_body, 'x')));
+    if (download < 0 || poll < 0 || send < 0) {
         return false;
     }
     std::printf(
-        "peak memory: poll --once handing over a %zu MiB message: %.1f MiB; "
-        "live psyche-download of %d of them: %.1f MiB\n",
-        large_body >> 20, poll, large_messages, download);
+        "peak memory: send of a %zu MiB message: %.1f MiB; poll --once handing one over: %.1f "
+        "MiB; live psyche-download of %d of them: %.1f MiB\n",
+        large_body >> 20, send, poll, large_messages, download);
     return true;
 }
 
@@ -343,6 +422,7 @@ bool measure_peak_memory(const std::string& skrim) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool floor_only = std::erase(args, "--floor-only") > 0;
+    bool scale_only = std::erase(args, "--scale-only") > 0;
     std::string skrim = args.empty() ? SKRIM_UNDER_TEST : args[0];
     std::printf("skrim: %s\n", skrim.c_str());
     if (floor_only) {
@@ -353,24 +433,27 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (scale_only) {
+        return measure_removal_at_scale(skrim) ? 0 : 1;
+    }
 
     WakeSamples wake;
-    if (!measure_wake(skrim, wake)) {
+    if (!measure_wake(skrim, false, wake)) {
         return 1;
     }
     Summary send_summary = summarize(wake.send);
     std::printf("send latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n", wake_runs,
                 send_summary.median, send_summary.mean, send_summary.max);
-    Summary handed_summary = summarize(wake.handed_over);
-    std::printf(
-        "wake latency to the hand-over over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms "
-        "(aim: median < 5 ms)\n",
-        wake_runs, handed_summary.median, handed_summary.mean, handed_summary.max);
-    Summary exit_summary = summarize(wake.exited);
-    std::printf(
-        "wake latency to the poll's exit over %d runs: median %.3f ms, mean %.3f ms, "
-        "max %.3f ms\n",
-        wake_runs, exit_summary.median, exit_summary.mean, exit_summary.max);
+    print_wake("", "median to the hand-over < 5 ms where the kernel tells", wake);
+    if (skrim_test::can_go_without_inotify()) {
+        WakeSamples looked;
+        if (!measure_wake(skrim, true, looked)) {
+            return 1;
+        }
+        print_wake(" without inotify (the timed look)", "median to the exit < 50 ms", looked);
+    } else {
+        std::printf("wake latency without inotify: not measured (no such user namespace here)\n");
+    }
 
     // Interleaved, so both see the same load on the machine.
     skrim_test::TempHome empty(skrim);
@@ -395,7 +478,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!measure_list_of_many(skrim) || !measure_large_hand_over(skrim) ||
-        !measure_concurrent_sends(skrim) || !measure_peak_memory(skrim)) {
+        !measure_concurrent_sends(skrim) || !measure_peak_memory(skrim) ||
+        !measure_removal_at_scale(skrim)) {
         return 1;
     }
     return 0;

@@ -107,15 +107,10 @@ TEST_F(Poll, WithoutOnceItKeepsHandingOverUntilStopped) {
 // perch stayed online with nobody listening. A user namespace of its own, allowed no instance,
 // stands in for a user who has used them all.
 TEST_F(Poll, APollThatCannotHaveInotifyLooksAtItsPerchInstead) {
-    process::Command probe("/usr/bin/unshare");
-    probe.arg("--user").arg("--map-root-user").arg("/bin/true");
-    if (::geteuid() != 0 || run(probe, 10s).output.status.code != 0) {
-        GTEST_SKIP() << "no user namespace of its own can be made here";
+    if (!can_go_without_inotify()) {
+        GTEST_SKIP() << "no user namespace without inotify can be made here";
     }
-    ScopedChild poll =
-        start(run_through(home.skrim({"poll", "blind", "--setup"}), "/usr/bin/unshare",
-                          {"--user", "--map-root-user", "/bin/sh", "-c",
-                           R"(echo 0 >/proc/sys/user/max_inotify_instances && exec "$0" "$@")"}));
+    ScopedChild poll = start(without_inotify(home.skrim({"poll", "blind", "--setup"})));
     ASSERT_TRUE(wait_for_stderr(poll, "READY:blind", 10s)) << poll.stderr_so_far();
     std::string expected;
     for (const char* body : {"first\n", "second\n"}) {

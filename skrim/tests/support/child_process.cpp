@@ -67,4 +67,15 @@ process::Command run_through(const process::Command& command, std::string progra
     return through;
 }
 
+process::Command without_inotify(const process::Command& command) {
+    return run_through(command, "/usr/bin/unshare",
+                       {"--user", "--map-root-user", "/bin/sh", "-c",
+                        R"(echo 0 >/proc/sys/user/max_inotify_instances && exec "$0" "$@")"});
+}
+
+bool can_go_without_inotify() {
+    return run(without_inotify(process::Command("/bin/true")), std::chrono::seconds(10))
+               .output.status.code == 0;
+}
+
 }  // namespace skrim_test

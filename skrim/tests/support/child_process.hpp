@@ -43,4 +43,10 @@ bool wait_for_stderr(process::Child& child, const std::string& text,
 process::Command run_through(const process::Command& command, std::string program,
                              const std::vector<std::string>& leading);
 
+// `command` in a user namespace of its own that allows no inotify instance, as for a user who has
+// used them all (Linux; /usr/bin/unshare).
+process::Command without_inotify(const process::Command& command);
+// Whether this process may make such a namespace (root, or unprivileged ones allowed).
+bool can_go_without_inotify();
+
 }  // namespace skrim_test

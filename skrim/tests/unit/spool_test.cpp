@@ -18,6 +18,7 @@
 #include "process/pipe.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/handed_over.hpp"
+#include "skrim/os_calls.hpp"
 #include "skrim/posix_file.hpp"
 
 namespace skrim {
@@ -179,7 +180,8 @@ class SendsEndOncePlaced {
 timespec modified_at(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mtim;
+    const long long ns = modified_ns(info);
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 // A file system whose clock ticks once a second cannot tell two changes of the inbox within the
