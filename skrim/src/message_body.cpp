@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "foundation/read_all.hpp"
@@ -20,38 +21,48 @@ constexpr std::size_t piece = std::size_t{1} << 20;
 }  // namespace
 
 std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spill_dir) {
-    // One byte more than a piece tells a body that fits from one that goes on.
-    std::string buffer(piece + 1, '\0');
-    ssize_t got = foundation::read_up_to(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-        return std::nullopt;
-    }
-    if (static_cast<std::size_t>(got) <= piece) {
-        buffer.resize(static_cast<std::size_t>(got));
-        return MessageBody(std::move(buffer));
+    // Read a chunk at a time, so a short body, the most common, touches little memory; one byte
+    // more than a piece tells a body that fits from one that goes on.
+    std::array<char, 65536> chunk;
+    std::string bytes;
+    for (;;) {
+        const std::size_t want = std::min(chunk.size(), piece + 1 - bytes.size());
+        const ssize_t got = foundation::read_up_to(fd, chunk.data(), want);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < want) {
+            return MessageBody(std::move(bytes));
+        }
+        if (bytes.size() > piece) {
+            break;
+        }
     }
     MessageBody body;
     TemporaryFile& spill =
         body.spill_.emplace(create_unique_at(spill_dir.fd(), ".incoming-", "", spill_dir.path()));
     const std::string shown = (spill_dir.path() / spill.name()).string();
     for (;;) {
-        if (body.size_ + static_cast<std::size_t>(got) > max_body_size) {
+        if (body.size_ + bytes.size() > max_body_size) {
             errno = EFBIG;
             return std::nullopt;
         }
-        if (!foundation::write_all(
-                spill.fd(), std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+        if (!foundation::write_all(spill.fd(), bytes)) {
             const int error = errno;
             throw_system_error("cannot write " + shown, error);
         }
-        body.size_ += static_cast<std::size_t>(got);
-        if (static_cast<std::size_t>(got) < buffer.size()) {
+        body.size_ += bytes.size();
+        if (bytes.size() < piece) {
             return body;
         }
-        got = foundation::read_up_to(fd, buffer.data(), buffer.size());
+        // The rest a piece at a time, in the memory the first one took.
+        bytes.resize(piece);
+        const ssize_t got = foundation::read_up_to(fd, bytes.data(), piece);
         if (got < 0) {
             return std::nullopt;
         }
+        bytes.resize(static_cast<std::size_t>(got));
     }
 }
 

@@ -18,6 +18,24 @@ TEST_F(Messaging, DeliverSpoolsTheBodyForThePoll) {
     EXPECT_TRUE(inbox("recvr").empty());
 }
 
+// A body of the limit is sent; one byte more is refused, and nothing of it is left behind.
+TEST_F(Messaging, ABodyUpToTheLimitIsSentAndALongerOneIsRefused) {
+    ASSERT_EQ(skrim({"setup", "recvr"}).status.code, 0);
+    const std::size_t limit = std::size_t{64} << 20;
+    process::Output longer = skrim({"deliver", "recvr", "big"}, std::string(limit + 1, 'x'));
+    EXPECT_EQ(longer.status.code, 1);
+    EXPECT_TRUE(contains(longer.stderr_bytes, "larger than the limit of 64 MiB"))
+        << longer.stderr_bytes;
+    EXPECT_TRUE(inbox("recvr").empty());
+    std::vector<std::string> perch_files = list_dir(home.perch("recvr"));
+    std::erase(perch_files, "owner-pid-namespace");  // where pid namespaces exist
+    EXPECT_EQ(perch_files, (std::vector<std::string>{"inbox", "info.json", "ready"}));
+
+    process::Output sent = skrim({"deliver", "recvr", "big"}, std::string(limit, 'x'));
+    EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+    EXPECT_EQ(inbox("recvr").size(), 1u);
+}
+
 TEST_F(Messaging, DeliverToAMissingOrHalfMadePerchWritesNothing) {
     process::Output missing = skrim({"deliver", "nosuchid", "fromid"}, "msg\n");
     EXPECT_EQ(missing.status.code, 1);

@@ -136,10 +136,20 @@ TEST_F(Poll, BodiesTravelByteForByte) {
         c = static_cast<char>(byte(engine));
     }
     large.back() = '\n';
+    // A body up to 1 MiB is read into memory, a longer one into a file a piece at a time: each
+    // size around those edges, and around the reads of 64 KiB, comes back the same.
+    constexpr std::size_t piece = std::size_t{1} << 20;
     const std::string bodies[] = {
         std::string("nul\0inside\0\n", 12),
         std::string("invalid utf-8 \xff\xfe\xc3\x28 end\n"),
         std::string("\n"),
+        large.substr(0, 65536),
+        large.substr(0, 65537),
+        large.substr(0, piece - 1),
+        large.substr(0, piece),
+        large.substr(0, piece + 1),
+        large.substr(0, 2 * piece),
+        large.substr(0, 2 * piece + 1),
         large,
     };
     ASSERT_EQ(skrim({"setup", "binary"}).status.code, 0);
