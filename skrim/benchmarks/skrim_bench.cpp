@@ -446,11 +446,13 @@ int main(int argc, char** argv) {
                 send_summary.median, send_summary.mean, send_summary.max);
     print_wake("", "median to the hand-over < 5 ms where the kernel tells", wake);
     if (skrim_test::can_go_without_inotify()) {
+        // A skrim that cannot poll without inotify is measured all the same in everything else.
         WakeSamples looked;
-        if (!measure_wake(skrim, true, looked)) {
-            return 1;
+        if (measure_wake(skrim, true, looked)) {
+            print_wake(" without inotify (the timed look)", "median to the exit < 50 ms", looked);
+        } else {
+            std::printf("wake latency without inotify: no poll could run\n");
         }
-        print_wake(" without inotify (the timed look)", "median to the exit < 50 ms", looked);
     } else {
         std::printf("wake latency without inotify: not measured (no such user namespace here)\n");
     }

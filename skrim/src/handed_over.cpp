@@ -87,15 +87,14 @@ bool write_all_counted(int fd, std::string_view bytes, std::size_t& written) {
 
 testing_seam::OutputWrite output_write = write_all_counted;
 
-constexpr std::size_t piece = std::size_t{1} << 20;
 constexpr std::string_view marker = "__REPLY_TO__:";
 
 }  // namespace
 
 HandoverText::HandoverText(const OpenedMessage& message) : message_(message) {
     const MessageHeader& header = message.spooled.header;
-    buffer_.reserve(std::min(marker.size() + header.sender.size() + 1 + header.body_size, piece) +
-                    1);
+    buffer_.reserve(
+        std::min(marker.size() + header.sender.size() + 1 + header.body_size, body_piece) + 1);
     buffer_.append(marker).append(header.sender).append("\n");
 }
 
@@ -114,7 +113,7 @@ HandoverWrite HandoverText::write_to(int out_fd) {
     for (;;) {
         // Within the capacity taken at construction: nothing is allocated from here on.
         const std::size_t before = buffer_.size();
-        const std::size_t take = std::min(left, piece - before);
+        const std::size_t take = std::min(left, body_piece - before);
         buffer_.resize(before + take);
         if (!foundation::read_exactly_at(message_.fd.get(), buffer_.data() + before, take,
                                          offset)) {

@@ -13,20 +13,13 @@
 
 namespace skrim {
 
-namespace {
-
-// What is read or written at once: a body up to this size is held whole, a longer one in pieces.
-constexpr std::size_t piece = std::size_t{1} << 20;
-
-}  // namespace
-
 std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spill_dir) {
     // Read a chunk at a time, so a short body, the most common, touches little memory; one byte
     // more than a piece tells a body that fits from one that goes on.
     std::array<char, 65536> chunk;
     std::string bytes;
     for (;;) {
-        const std::size_t want = std::min(chunk.size(), piece + 1 - bytes.size());
+        const std::size_t want = std::min(chunk.size(), body_piece + 1 - bytes.size());
         const ssize_t got = foundation::read_up_to(fd, chunk.data(), want);
         if (got < 0) {
             return std::nullopt;
@@ -35,7 +28,7 @@ std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spil
         if (static_cast<std::size_t>(got) < want) {
             return MessageBody(std::move(bytes));
         }
-        if (bytes.size() > piece) {
+        if (bytes.size() > body_piece) {
             break;
         }
     }
@@ -53,12 +46,12 @@ std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spil
             throw_system_error("cannot write " + shown, error);
         }
         body.size_ += bytes.size();
-        if (bytes.size() < piece) {
+        if (bytes.size() < body_piece) {
             return body;
         }
         // The rest a piece at a time, in the memory the first one took.
-        bytes.resize(piece);
-        const ssize_t got = foundation::read_up_to(fd, bytes.data(), piece);
+        bytes.resize(body_piece);
+        const ssize_t got = foundation::read_up_to(fd, bytes.data(), body_piece);
         if (got < 0) {
             return std::nullopt;
         }
@@ -76,7 +69,7 @@ bool MessageBody::write_after(std::string_view header, int out_fd) const {
     if (!foundation::write_all(out_fd, header)) {
         return false;
     }
-    std::string buffer(std::min(size_, piece), '\0');
+    std::string buffer(std::min(size_, body_piece), '\0');
     for (std::size_t copied = 0; copied < size_;) {
         const std::size_t take = std::min(buffer.size(), size_ - copied);
         if (!foundation::read_exactly_at(spill_->fd(), buffer.data(), take,

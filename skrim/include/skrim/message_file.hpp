@@ -9,6 +9,9 @@ namespace skrim {
 
 // Bodies are raw bytes of any kind; the cap keeps one message from exhausting memory.
 inline constexpr std::size_t max_body_size = std::size_t{64} * 1024 * 1024;
+// What is read or written at once: a body up to this size is held in memory whole, a longer one
+// passes a piece at a time.
+inline constexpr std::size_t body_piece = std::size_t{1} << 20;
 // A header never needs more than this, line feed included.
 inline constexpr std::size_t max_header_size = 128;
 
