@@ -236,7 +236,7 @@ TemporaryFile create_unique_at(int dir_fd, const std::string& prefix, const std:
         foundation::FileDescriptor fd =
             open_cloexec_at(dir_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd.valid()) {
-            return TemporaryFile(dir_fd, std::move(name), std::move(fd));
+            return {dir_fd, std::move(name), std::move(fd)};
         }
         // Left by a killed process of the same pid: the next count is free.
         if (errno != EEXIST || attempt == 1000) {

@@ -17,10 +17,11 @@ namespace skrim {
 // that group or others may write (left so by a umask), is made private instead of refused.
 class TrustedDir {
   public:
-    // The directory at `path`: its parents are the user's own affair, its last component is not
-    // followed. Missing parents are made when `create`. Nothing when it is missing and not
-    // `create`. Throws SkrimError naming the path when it is not trustworthy or cannot be opened.
-    static std::optional<TrustedDir> open(const std::filesystem::path& path, bool create);
+    // The directory at `given`: its parents are the user's own affair, its last component is not
+    // followed (trailing separators name the same directory). Missing parents are made when
+    // `create`. Nothing when it is missing and not `create`. Throws SkrimError naming the path
+    // when it is not trustworthy or cannot be opened.
+    static std::optional<TrustedDir> open(const std::filesystem::path& given, bool create);
 
     // The directory `name` inside this one, under the same rules; a new one is made 0700.
     std::optional<TrustedDir> open_child(const std::string& name, bool create) const;

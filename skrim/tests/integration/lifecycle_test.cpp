@@ -49,7 +49,7 @@ TEST_F(Lifecycle, SetupStoresTheSessionIdOfTheEnvironment) {
 }
 
 TEST_F(Lifecycle, ARecordThatCouldNotBeReadBackIsRefusedBeforeReady) {
-    auto with_session = [&](std::vector<std::string> args, std::size_t length) {
+    auto with_session = [&](const std::vector<std::string>& args, std::size_t length) {
         process::Command invocation = home.skrim(args);
         invocation.env("SKRIM_SESSION_ID", std::string(length, 's'));
         return ended(run(invocation, 10s));

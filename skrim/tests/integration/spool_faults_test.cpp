@@ -23,13 +23,14 @@ class SpoolFaults : public SkrimTest {
         other_user_ = true;
     }
 
-    process::Command invocation(std::vector<std::string> args, std::string stdin_bytes = {}) {
-        process::Command made = home.skrim(std::move(args), std::move(stdin_bytes));
+    process::Command invocation(const std::vector<std::string>& args,
+                                std::string stdin_bytes = {}) {
+        process::Command made = home.skrim(args, std::move(stdin_bytes));
         return other_user_ ? as_user(made, other_user) : made;
     }
 
-    process::Output run_skrim(std::vector<std::string> args, std::string stdin_bytes = {}) {
-        return ended(run(invocation(std::move(args), std::move(stdin_bytes)), 20s));
+    process::Output run_skrim(const std::vector<std::string>& args, std::string stdin_bytes = {}) {
+        return ended(run(invocation(args, std::move(stdin_bytes)), 20s));
     }
 
     // A message file put into the inbox of `id` by hand, owned like the perch, with `mode`. It is

@@ -136,8 +136,8 @@ TEST_F(Trust, ModesArePrivateWhateverTheUmask) {
     for (const char* mask : {"0000", "0022", "0277", "0777"}) {
         SCOPED_TRACE(mask);
         TempHome fresh(SKRIM_UNDER_TEST);
-        auto run_masked = [&](std::vector<std::string> args, std::string body = {}) {
-            return ended(run(with_umask(fresh.skrim(std::move(args), std::move(body)), mask), 10s));
+        auto run_masked = [&](const std::vector<std::string>& args, std::string body = {}) {
+            return ended(run(with_umask(fresh.skrim(args, std::move(body)), mask), 10s));
         };
         ASSERT_EQ(run_masked({"setup", "masked"}).status.code, 0);
         ASSERT_EQ(run_masked({"deliver", "masked", "peer"}, "one\n").status.code, 0);
@@ -163,8 +163,8 @@ TEST_F(Trust, ATreeOfTheCallersMadeUnderAPermissiveUmaskIsMadePrivateAndUsed) {
     }
     ASSERT_EQ(::chmod(home.kiv().c_str(), 0775), 0);
     ASSERT_EQ(::chmod((home.perch("loose") / "inbox").c_str(), 0070), 0);
-    auto as_owner = [&](std::vector<std::string> args, std::string body = {}) {
-        return ended(run(as_user(home.skrim(std::move(args), std::move(body)), other_user), 10s));
+    auto as_owner = [&](const std::vector<std::string>& args, std::string body = {}) {
+        return ended(run(as_user(home.skrim(args, std::move(body)), other_user), 10s));
     };
 
     process::Output listed = as_owner({"list"});

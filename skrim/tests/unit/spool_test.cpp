@@ -193,6 +193,7 @@ void within_the_same_tick(const std::filesystem::path& dir, const timespec& stam
 
 std::vector<std::string> sequences_of(const std::vector<std::string>& names) {
     std::vector<std::string> sequences;
+    sequences.reserve(names.size());
     for (const std::string& name : names) {
         sequences.push_back(name.substr(0, 20));
     }
