@@ -31,6 +31,8 @@ std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spil
         if (bytes.size() > body_piece) {
             break;
         }
+        // Longer than a chunk: the piece's memory at once, not a copy at every doubling.
+        bytes.reserve(body_piece + 1);
     }
     MessageBody body;
     TemporaryFile& spill =
