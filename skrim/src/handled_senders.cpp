@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/posix_file.hpp"
@@ -24,17 +25,12 @@ template <typename Visit>
 bool each_line(int fd, Visit&& line) {
     std::string pending;
     char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+    for (bool more = true; more;) {
+        const ssize_t got = foundation::read_up_to(fd, buffer, sizeof buffer);
         if (got < 0) {
             return false;
         }
-        if (got == 0) {
-            break;
-        }
+        more = static_cast<std::size_t>(got) == sizeof buffer;
         std::string_view chunk(buffer, static_cast<std::size_t>(got));
         for (std::size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
             pending.append(chunk.substr(0, end));
