@@ -1,5 +1,5 @@
-# Compiler warnings as an interface target every target links, source-relative file names and
-# optional sanitizers for the whole build.
+# Compiler warnings as an interface target that each of the project's targets links where it is
+# defined, source-relative file names, ccache, and optional sanitizers for the whole build.
 
 add_library(native_skrim_warnings INTERFACE)
 target_compile_options(native_skrim_warnings INTERFACE -Wall -Wextra -Wpedantic)
@@ -11,35 +11,16 @@ if(NATIVE_SKRIM_WERROR)
     target_compile_options(native_skrim_warnings INTERFACE -Werror)
 endif()
 
-# Links the warnings into every target the project defines, so a target added later cannot
-# miss them, and builds every test program (a target that links GoogleTest) with light
-# optimisation in release: most of such a program's build is optimising GoogleTest's macros (an
-# integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
-# links, keeps the build type's. Called once, after the last add_subdirectory.
-function(native_skrim_configure_every_target)
-    set(directories ${CMAKE_SOURCE_DIR})
-    while(directories)
-        list(POP_FRONT directories directory)
-        # Sources built along from elsewhere (GoogleTest) keep their own warnings.
-        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${directory}" ours)
-        if(NOT ours)
-            continue()
-        endif()
-        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-                target_link_libraries(${target} PRIVATE native_skrim_warnings)
-            endif()
-            get_target_property(libraries ${target} LINK_LIBRARIES)
-            if(type STREQUAL "EXECUTABLE" AND "${libraries}" MATCHES "GTest::")
-                target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
-            endif()
-        endforeach()
-        get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-        list(APPEND directories ${subdirectories})
-    endwhile()
-endfunction()
+# Every tree compiles through ccache when there is one, so the trees that share compile commands
+# (release and package) compile each source once; -DCMAKE_CXX_COMPILER_LAUNCHER= turns it off.
+find_program(NATIVE_SKRIM_CCACHE ccache)
+mark_as_advanced(NATIVE_SKRIM_CCACHE)
+foreach(language C CXX)
+    if(NATIVE_SKRIM_CCACHE AND NOT DEFINED CMAKE_${language}_COMPILER_LAUNCHER)
+        set(CMAKE_${language}_COMPILER_LAUNCHER "${NATIVE_SKRIM_CCACHE}" CACHE STRING
+            "Runs each ${language} compile (ccache when there is one)")
+    endif()
+endforeach()
 
 # Failure reports name source files relative to the project root.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)

@@ -1,7 +1,7 @@
 # Test of the discovery: CTest must hold exactly one test TEST_PREFIX<name> for each test that
-# `PROGRAM --list` names, and each must run `PROGRAM --exact <name>`.
-# Inputs: PROGRAM, TEST_PREFIX, CTEST_COMMAND, BUILD_DIR.
-execute_process(COMMAND ${PROGRAM} --list OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+# `PROGRAM --list` names, and each must run `EMULATOR... PROGRAM --exact <name>`.
+# Inputs: PROGRAM, EMULATOR (a list, or empty), TEST_PREFIX, CTEST_COMMAND, BUILD_DIR.
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --list OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --list failed (${status})")
 endif()
@@ -41,7 +41,7 @@ foreach(index RANGE ${last})
         string(JSON argument GET "${json}" tests ${index} command ${argument_index})
         list(APPEND command "${argument}")
     endforeach()
-    set(expected "${PROGRAM};--exact;${name}")
+    set(expected ${EMULATOR} "${PROGRAM}" --exact "${name}")
     if(NOT command STREQUAL expected)
         string(APPEND errors "${test_name} runs '${command}', not '${expected}'\n")
     endif()

@@ -1,17 +1,24 @@
-# Run after each build of a harness test program: writes one add_test per test it lists.
-# Inputs: PROGRAM, TEST_PREFIX, LABELS (comma-separated), SLOW_TESTS_REGEX, OUTPUT.
+# Run after each build of a harness test program: writes one add_test per test it lists, and
+# the list of their names as harness_discovered_tests.
+# Inputs: PROGRAM, EMULATOR (a list: the command and its arguments, or empty), TEST_PREFIX,
+# LABELS (comma-separated), SLOW_TESTS_REGEX, OUTPUT.
 execute_process(
-    COMMAND ${PROGRAM} --list
+    COMMAND ${EMULATOR} ${PROGRAM} --list
     OUTPUT_VARIABLE listing
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} --list failed (${status}):\n${errors}")
+    message(FATAL_ERROR "${EMULATOR} ${PROGRAM} --list failed (${status}):\n${errors}")
 endif()
 
 string(REPLACE "," ";" labels "${LABELS}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(script "# Generated from `${PROGRAM} --list`; rewritten after every build.\n")
+set(emulator_words "")
+foreach(word IN LISTS EMULATOR)
+    string(APPEND emulator_words " [==[${word}]==]")
+endforeach()
+set(names "")
 set(count 0)
 foreach(line IN LISTS lines)
     if(NOT line MATCHES "^([^ ]+): test$")
@@ -23,13 +30,15 @@ foreach(line IN LISTS lines)
         list(APPEND test_labels slow)
     endif()
     string(APPEND script
-        "add_test([==[${TEST_PREFIX}${name}]==] [==[${PROGRAM}]==] --exact [==[${name}]==])\n"
+        "add_test([==[${TEST_PREFIX}${name}]==]${emulator_words} [==[${PROGRAM}]==] --exact [==[${name}]==])\n"
         "set_tests_properties([==[${TEST_PREFIX}${name}]==] PROPERTIES LABELS \"${test_labels}\")\n")
+    string(APPEND names " [==[${TEST_PREFIX}${name}]==]")
     math(EXPR count "${count} + 1")
 endforeach()
 if(count EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --list named no test:\n${listing}")
 endif()
+string(APPEND script "set(harness_discovered_tests${names})\n")
 
 # Written only when it changes, so CTest's view of the tests follows the program exactly.
 set(previous "")

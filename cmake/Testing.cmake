@@ -1,0 +1,83 @@
+# How the project's tests become CTest tests: the properties every test carries, the functions
+# that register a test program, and the checks of the build itself.
+
+# Properties every CTest test of the tree carries; each registration passes them on.
+set(NATIVE_SKRIM_TEST_PROPERTIES "")
+
+# A sanitized tree's tests and every child they start write their sanitizer reports into one
+# folder (log_path in the test presets' *SAN_OPTIONS), so a report from a child whose failure a
+# test would not notice still fails the run: the folder is emptied before the first test and
+# must still be empty after the last.
+if(NATIVE_SKRIM_SANITIZE)
+    set(reports ${CMAKE_BINARY_DIR}/sanitizer-reports)
+    foreach(step clear check)
+        add_test(NAME sanitizer_reports/${step}
+                 COMMAND ${CMAKE_COMMAND} -D STEP=${step} -D DIR=${reports}
+                     -P ${CMAKE_CURRENT_LIST_DIR}/checks/SanitizerReports.cmake)
+    endforeach()
+    set_tests_properties(sanitizer_reports/clear PROPERTIES
+        FIXTURES_SETUP sanitizer_reports LABELS sanitizer_reports)
+    set_tests_properties(sanitizer_reports/check PROPERTIES
+        FIXTURES_CLEANUP sanitizer_reports LABELS sanitizer_reports)
+    list(APPEND NATIVE_SKRIM_TEST_PROPERTIES FIXTURES_REQUIRED sanitizer_reports)
+endif()
+
+if(BUILD_TESTING)
+    include(GoogleTest)
+endif()
+
+# native_skrim_add_test_program(TARGET LABEL label [TIMEOUT seconds]
+#                               SOURCES source... [LIBRARIES library...])
+#
+# A GoogleTest program linked with GTest::gtest_main, LIBRARIES and the project's warnings, each
+# of its tests a CTest test with LABEL, TIMEOUT (60 s unless given) and the properties every
+# test carries; gtest_discover_tests lists them after each build, through the target's
+# CROSSCOMPILING_EMULATOR when there is one. In Release the program is compiled at -O1: most of
+# a test program's build is optimising GoogleTest's macros (an integration batch: 58 s at -O3,
+# 23 s at -O1), while the code under test, in the libraries it links, keeps the build type's.
+function(native_skrim_add_test_program target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES")
+    if(NOT arg_LABEL OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "native_skrim_add_test_program(${target}): give one LABEL and the "
+                            "SOURCES (unexpected: '${arg_UNPARSED_ARGUMENTS}')")
+    endif()
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 60)
+    endif()
+    add_executable(${target} ${arg_SOURCES})
+    target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest_main
+                                            native_skrim_warnings)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    # Listing is slow under the sanitizers and through an emulator.
+    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${NATIVE_SKRIM_TEST_PROPERTIES})
+endfunction()
+
+# native_skrim_add_umask_test(NAME MASK LABELS label... COMMAND command...)
+#
+# COMMAND as a CTest test of its own run under umask MASK, with LABELS and the label `umask`.
+# Ubuntu and Fedora give every user umask 0002: what must stay private has to stay so under it.
+function(native_skrim_add_umask_test name mask)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LABELS;COMMAND")
+    add_test(NAME ${name} COMMAND sh -c "umask ${mask} && exec \"$@\"" ${name} ${arg_COMMAND})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${arg_LABELS};umask" TIMEOUT 300 ${NATIVE_SKRIM_TEST_PROPERTIES})
+endfunction()
+
+# Each compile of the project's own sources (the unity batches, generated sources) has the
+# warnings: a target that does not link native_skrim_warnings fails this test.
+if(CMAKE_EXPORT_COMPILE_COMMANDS AND CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
+    add_test(NAME compile_warnings
+             COMMAND ${CMAKE_COMMAND} -D COMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json
+                 -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D BINARY_DIR=${CMAKE_BINARY_DIR}
+                 -P ${CMAKE_CURRENT_LIST_DIR}/checks/CompileWarnings.cmake)
+    set_tests_properties(compile_warnings PROPERTIES LABELS unit ${NATIVE_SKRIM_TEST_PROPERTIES})
+endif()
+
+# A portable tree's objects and programs name no Linux-only function (nm -u).
+if(NATIVE_SKRIM_PORTABLE AND CMAKE_HOST_UNIX)
+    add_test(NAME portability_symbols
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-portability symbols ${CMAKE_BINARY_DIR})
+    set_tests_properties(portability_symbols PROPERTIES
+        LABELS portability TIMEOUT 120 ${NATIVE_SKRIM_TEST_PROPERTIES})
+endif()

@@ -1,0 +1,20 @@
+# The folder the sanitizers write their reports into: STEP=clear empties it; STEP=check fails,
+# showing each report, when it holds any.
+# Inputs: STEP, DIR.
+if(STEP STREQUAL "clear")
+    file(REMOVE_RECURSE "${DIR}")
+    file(MAKE_DIRECTORY "${DIR}")
+elseif(STEP STREQUAL "check")
+    file(GLOB_RECURSE reports LIST_DIRECTORIES false "${DIR}/*")
+    if(reports)
+        foreach(report IN LISTS reports)
+            file(READ "${report}" text)
+            message("--- ${report}\n${text}")
+        endforeach()
+        list(LENGTH reports count)
+        message(FATAL_ERROR "${count} sanitizer reports in ${DIR}")
+    endif()
+    message(STATUS "no sanitizer report in ${DIR}")
+else()
+    message(FATAL_ERROR "STEP must be clear or check, got '${STEP}'")
+endif()
