@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,12 +71,32 @@ std::string equality(std::string_view message, int left, int right) {
     return report.str();
 }
 
+// The same reports as patterns, whatever the message: what a fault does to any test.
+std::string start_failure_pattern() {
+    return R"([^\n]*: Os \{ code: 2, kind: NotFound, message: "No such file or directory" \})";
+}
+
+std::string equality_pattern(int left, int right) {
+    return R"(assertion `left == right` failed(: [\s\S]*)?\n  left: )" + std::to_string(left) +
+           "\n right: " + std::to_string(right);
+}
+
+constexpr std::string_view any_report = R"([\s\S]*)";
+
 struct Failure {
     std::string_view test;
     std::string report;  // the failure report that follows the location header
 };
 
 enum class Program { bound_to_fake, bound_to_missing_skrim };
+
+// What a row that runs the whole suite asks of each test it does not name: that it passes, or
+// that it fails with a report the pattern matches whole. A new scenario so needs no row edit;
+// the tests a row names keep their exact outcome.
+struct Others {
+    bool may_pass = false;
+    std::string failure_pattern{};  // empty: none of them may fail
+};
 
 struct Row {
     std::string_view name{};
@@ -88,6 +109,8 @@ struct Row {
     bool in_name_order = false;
     // Sorted lines of the fake's invocation log ("ARGS[ SKRIM_SESSION_ID=VALUE]"), when pinned.
     std::optional<std::vector<std::string>> invocations{};
+    // Set when the row runs every test of the program but those its --skip options leave out.
+    std::optional<Others> others{};
 };
 
 std::vector<std::string> exact(std::initializer_list<std::string_view> names) {
@@ -96,22 +119,12 @@ std::vector<std::string> exact(std::initializer_list<std::string_view> names) {
     return args;
 }
 
-std::vector<std::string_view> all_tests_but(std::initializer_list<std::string_view> left_out) {
-    std::vector<std::string_view> names;
-    for (const std::string& name : registry()) {
-        if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 constexpr std::string_view deferred_test = "deferred_send_does_not_wake_idle_poll";
 
 std::vector<Row> catalogue() {
     return {
         // The harness, through the real program and the reference skrim.
-        {.name = "all_pass_without_arguments", .passed = all_tests_but({})},
+        {.name = "all_pass_without_arguments", .others = Others{.may_pass = true}},
         {.name = "substring_filter_selects_two",
          .args = {"native_stop"},
          .passed = {"native_stop_all", "native_stop_nonexistent"}},
@@ -128,10 +141,10 @@ std::vector<Row> catalogue() {
          .in_name_order = true},
         {.name = "one_failure_among_all",
          .fault = "stop_all_lower_case",
-         .passed = all_tests_but({"native_stop_all"}),
          .failed = {{"native_stop_all",
                      "stop_all stderr should contain 'STOPPED:all', got: "
-                     "stopped:all\n"}}},
+                     "stopped:all\n"}},
+         .others = Others{.may_pass = true}},
 
         // No skrim at all: every test's first run, or first poll child, fails to start, and every
         // isolated home is deleted all the same.
@@ -174,7 +187,8 @@ std::vector<Row> catalogue() {
                  {"native_spool_fallback", start_failure("setup spooltest failed")},
                  {"native_stop_all", start_failure("failed to run skrim stop --all")},
                  {"native_stop_nonexistent", start_failure("failed to run skrim stop nosuchid")},
-             }},
+             },
+         .others = Others{.failure_pattern = start_failure_pattern()}},
 
         // Every report on stdout: each stderr check fails with an empty text appended; the
         // checks that read stdout or the exit code only still pass.
@@ -215,7 +229,8 @@ std::vector<Row> catalogue() {
                   "psyche-download without self_id should show resolution error, got: "},
                  {"native_live_signoff_with_true_as_first_arg",
                   "signoff true should attempt resolution and show error, got: "},
-             }},
+             },
+         .others = Others{.may_pass = true, .failure_pattern = std::string(any_report)}},
 
         // Wrong exit codes: the actual code left, the expected right. Checks that leave the exit
         // code open (stop of a missing perch, session-resume with a worker, the polls, the
@@ -248,17 +263,11 @@ std::vector<Row> catalogue() {
                  {"native_deliver_with_both_args_backward_compat",
                   equality("deliver with both args should exit 0", 1, 0)},
                  {"native_spool_fallback", equality("", 1, 0)},  // the check without a message
-             }},
+             },
+         .others = Others{.may_pass = true, .failure_pattern = equality_pattern(1, 0)}},
         {.name = "every_command_exits_0",
          .fault = "every_exit_0",
          .args = {"--skip", std::string(deferred_test)},
-         .passed = all_tests_but({deferred_test, "native_deliver_no_target",
-                                  "native_deliver_without_from_arg_resolution_error",
-                                  "native_reply_without_my_id_resolution_error",
-                                  "native_send_without_from_resolution_error",
-                                  "native_reboot_without_id_resolution_error",
-                                  "native_live_psyche_download_without_self_id_resolution_error",
-                                  "native_live_signoff_with_true_as_first_arg"}),
          .failed =
              {
                  {"native_deliver_no_target",
@@ -276,7 +285,8 @@ std::vector<Row> catalogue() {
                            1)},
                  {"native_live_signoff_with_true_as_first_arg",
                   equality("signoff true should exit 1 when resolution fails", 0, 1)},
-             }},
+             },
+         .others = Others{.may_pass = true, .failure_pattern = equality_pattern(0, 1)}},
         // Killed by a signal: no exit code, so -1; a stop whose code is left open still passes.
         {.name = "killed_by_signal_exits_minus_1",
          .fault = "stop_killed",
@@ -597,23 +607,24 @@ constexpr std::string_view backtrace_note =
 struct CapturedFailure {
     std::string trace;
     std::string report;
+    bool well_formed = true;
 };
 
 CapturedFailure failure_of(const ConsoleReport& report, std::string_view test) {
     const auto found = report.captured.find(std::string(test));
     if (found == report.captured.end()) {
-        return {{}, "(no output in the failures section)"};
+        return {{}, "(no output in the failures section)", false};
     }
     const std::string& captured = found->second;
     const std::regex header("thread '" + std::string(test) + "' failed at " + source_of(test) +
                             ":[0-9]+:[0-9]+:\n");
     std::smatch match;
     if (!std::regex_search(captured, match, header)) {
-        return {{}, "(unexpected header) " + captured};
+        return {{}, "(unexpected header) " + captured, false};
     }
     std::string rest = match.suffix();
     if (!rest.ends_with(backtrace_note)) {
-        return {match.prefix(), "(no closing note) " + rest};
+        return {match.prefix(), "(no closing note) " + rest, false};
     }
     rest.resize(rest.size() - backtrace_note.size());
     return {match.prefix(), rest};
@@ -658,6 +669,65 @@ std::string evidence_of(const std::string& report) {
     return " after ";
 }
 
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The tests a whole-suite row runs that it does not name: every test of the program that is
+// neither named nor left out by one of the row's --skip filters (a test is left out when its
+// name contains the filter).
+std::vector<std::string_view> others_of(const Row& row) {
+    std::vector<std::string_view> skipped;
+    for (std::size_t i = 0; i < row.args.size(); i += 2) {
+        EXPECT_EQ(row.args[i], "--skip") << "a whole-suite row takes --skip filters only";
+        if (i + 1 < row.args.size()) {
+            skipped.push_back(row.args[i + 1]);
+        }
+    }
+    std::vector<std::string_view> others;
+    for (const std::string& name : registry()) {
+        const bool named =
+            std::find(row.passed.begin(), row.passed.end(), name) != row.passed.end() ||
+            std::any_of(row.failed.begin(), row.failed.end(),
+                        [&](const Failure& failure) { return failure.test == name; });
+        const bool left_out = std::any_of(
+            skipped.begin(), skipped.end(),
+            [&](std::string_view filter) { return name.find(filter) != std::string::npos; });
+        if (!named && !left_out) {
+            others.push_back(name);
+        }
+    }
+    return others;
+}
+
+// The row with each test it does not name filled in: as the test ended when the row's rule
+// accepts that, else as the rule would have it, so the comparisons that follow show the miss.
+Row with_others_filled_in(Row row, const ConsoleReport& report) {
+    const Others& rule = *row.others;
+    const std::string expected_failure =
+        "(a failure report matching: " + rule.failure_pattern + ")";
+    for (const std::string_view test : others_of(row)) {
+        if (contains(report.passed, test) && rule.may_pass) {
+            row.passed.push_back(test);
+            continue;
+        }
+        if (contains(report.failed, test) && !rule.failure_pattern.empty()) {
+            const CapturedFailure failure = failure_of(report, test);
+            if (failure.well_formed &&
+                std::regex_match(failure.report, std::regex(rule.failure_pattern))) {
+                row.failed.push_back({test, failure.report});
+                continue;
+            }
+        }
+        if (rule.failure_pattern.empty()) {
+            row.passed.push_back(test);
+        } else {
+            row.failed.push_back({test, expected_failure});
+        }
+    }
+    return row;
+}
+
 // gtest names a row by its name, not by its bytes.
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -675,6 +745,9 @@ void check_row(Row row, bool traced) {
     SCOPED_TRACE("console report:\n" + console + "\nstderr:\n" +
                  foundation::utf8_lossy(outcome.output.stderr_bytes));
     const ConsoleReport report = parse_console_report(console);
+    if (row.others) {
+        row = with_others_filled_in(std::move(row), report);
+    }
 
     std::vector<std::string_view> failed_names;
     for (const Failure& failure : row.failed) {
