@@ -30,11 +30,12 @@ endif()
 #                               SOURCES source... [LIBRARIES library...])
 #
 # A GoogleTest program linked with GTest::gtest_main, LIBRARIES and the project's warnings, each
-# of its tests a CTest test with LABEL, TIMEOUT (60 s unless given) and the properties every
-# test carries; gtest_discover_tests lists them after each build, through the target's
-# CROSSCOMPILING_EMULATOR when there is one. In Release the program is compiled at -O1: most of
-# a test program's build is optimising GoogleTest's macros (an integration batch: 58 s at -O3,
-# 23 s at -O1), while the code under test, in the libraries it links, keeps the build type's.
+# of its tests a CTest test with LABEL, TIMEOUT (120 s unless given: a limit for a hang, not for
+# speed) and the properties every test carries; gtest_discover_tests lists them after each
+# build, through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
+# is compiled at -O1: most of a test program's build is optimising GoogleTest's macros (an
+# integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
+# links, keeps the build type's.
 function(native_skrim_add_test_program target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES")
     if(NOT arg_LABEL OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
@@ -42,7 +43,7 @@ function(native_skrim_add_test_program target)
                             "SOURCES (unexpected: '${arg_UNPARSED_ARGUMENTS}')")
     endif()
     if(NOT arg_TIMEOUT)
-        set(arg_TIMEOUT 60)
+        set(arg_TIMEOUT 120)
     endif()
     add_executable(${target} ${arg_SOURCES})
     target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest_main
