@@ -35,7 +35,7 @@ endif()
 
 find_program(NATIVE_SKRIM_DPKG_DEB dpkg-deb)
 mark_as_advanced(NATIVE_SKRIM_DPKG_DEB)
-if(NATIVE_SKRIM_DPKG_DEB)
+if(NATIVE_SKRIM_DPKG_DEB AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # The package holds only the suite, with its version, dependencies and bound skrim path.
     add_test(NAME package/debian_package
              COMMAND ${CMAKE_COMMAND} -D CPACK=${CMAKE_CPACK_COMMAND}
@@ -48,7 +48,7 @@ if(NATIVE_SKRIM_DPKG_DEB)
     set_tests_properties(package/debian_package PROPERTIES
         LABELS package TIMEOUT 300 ${NATIVE_SKRIM_TEST_PROPERTIES})
 else()
-    message(STATUS "No dpkg-deb: the Debian package is not checked")
+    message(STATUS "Not a Linux build, or no dpkg-deb: the Debian package is not checked")
 endif()
 
 # native_skrim_add_configure_test(NAME ARGS arg... [FAILS_NAMING text...] [BINDS skrim_path])
