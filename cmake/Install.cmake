@@ -9,13 +9,53 @@ endif()
 if(SKRIM_EXE STREQUAL NATIVE_SKRIM_REFERENCE_SKRIM)
     set(NATIVE_SKRIM_INSTALLED_SKRIM "${CMAKE_INSTALL_FULL_BINDIR}/skrim")
     add_native_skrim_program(native_skrim_installed "${NATIVE_SKRIM_INSTALLED_SKRIM}")
-    install(PROGRAMS $<TARGET_FILE:native_skrim_installed>
-            DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME native_skrim)
+    # Its own folder lets it carry the installed name, so that install(TARGETS) can strip it.
+    set_target_properties(native_skrim_installed PROPERTIES OUTPUT_NAME native_skrim
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/for-install/bin)
+    set(installed_program native_skrim_installed)
 else()
     set(NATIVE_SKRIM_INSTALLED_SKRIM "${SKRIM_EXE}")
-    install(TARGETS native_skrim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set(installed_program native_skrim)
 endif()
+install(TARGETS ${installed_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 message(STATUS "Installed native_skrim runs ${NATIVE_SKRIM_INSTALLED_SKRIM}")
+
+# The manual page is the installed program's --help as roff, so it names the installed skrim and
+# cannot fall behind the options; it is written again after each build of that program (target
+# native_skrim_man), gzipped as Debian wants it (gzip -9n: no name, no time stamp, so the same
+# bytes each time).
+find_program(NATIVE_SKRIM_GZIP gzip)
+mark_as_advanced(NATIVE_SKRIM_GZIP)
+if(UNIX AND NATIVE_SKRIM_GZIP AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR))
+    set(NATIVE_SKRIM_MAN_PAGE ${CMAKE_BINARY_DIR}/man/native_skrim.1.gz)
+    set(emulator "$<TARGET_PROPERTY:${installed_program},CROSSCOMPILING_EMULATOR>")
+    add_custom_command(OUTPUT ${NATIVE_SKRIM_MAN_PAGE}
+        COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${installed_program}>
+            -D "EMULATOR=${emulator}" -D VERSION=${PROJECT_VERSION}
+            -D "SUMMARY=${PROJECT_DESCRIPTION}" -D GZIP=${NATIVE_SKRIM_GZIP}
+            -D OUTPUT=${NATIVE_SKRIM_MAN_PAGE} -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+        DEPENDS ${installed_program} ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+        COMMENT "Writing the manual page of native_skrim from its --help"
+        VERBATIM)
+    add_custom_target(native_skrim_man ALL DEPENDS ${NATIVE_SKRIM_MAN_PAGE})
+    install(FILES ${NATIVE_SKRIM_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+    # The page shows every option and variable that --help names, and groff reads it without a
+    # warning.
+    find_program(NATIVE_SKRIM_GROFF groff)
+    mark_as_advanced(NATIVE_SKRIM_GROFF)
+    if(NATIVE_SKRIM_GROFF)
+        add_test(NAME package/man_page_matches_help
+                 COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${installed_program}>
+                     -D "EMULATOR=${emulator}" -D PAGE=${NATIVE_SKRIM_MAN_PAGE}
+                     -D GROFF=${NATIVE_SKRIM_GROFF}
+                     -P ${CMAKE_CURRENT_LIST_DIR}/checks/ManPage.cmake)
+        set_tests_properties(package/man_page_matches_help PROPERTIES
+            LABELS package TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
+    endif()
+else()
+    message(STATUS "No gzip, not Unix or no way to run the program: no manual page")
+endif()
 
 # The installed programs, checked as installed (`ctest -L install`): the suite passes each of its
 # tests against the installed skrim, and runs that one, not the build tree's. The checks install

@@ -3,27 +3,64 @@
 # packagers configure with -DCMAKE_INSTALL_PREFIX=/usr.
 set(CPACK_PACKAGE_NAME native-skrim)
 set(CPACK_PACKAGE_VENDOR "native_skrim developers")
-if(NOT CPACK_PACKAGE_CONTACT)
-    set(CPACK_PACKAGE_CONTACT "native_skrim developers <native-skrim@localhost>")
-endif()
+set(NATIVE_SKRIM_PACKAGE_MAINTAINER "native_skrim maintainers <maintainers@native-skrim.org>"
+    CACHE STRING "Maintainer of the Debian package, as NAME <ADDRESS>")
+set(CPACK_PACKAGE_CONTACT "${NATIVE_SKRIM_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The Debian revision: a package of an upstream release, whose changelog is changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(package_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# install/strip for every target: no symbols in the package (a debugger reads the build tree's).
+set(CPACK_STRIP_FILES ON)
 
+# Lines of the extended description stay within 80 columns (lintian).
 set(description
-    "native_skrim ${PROJECT_VERSION} starts skrim as a child process in a fresh, isolated home\n"
-    "for each of its tests and judges it by its exit status, its output and the files it\n"
-    "leaves. It runs the skrim at ${NATIVE_SKRIM_INSTALLED_SKRIM}.")
+    "native_skrim ${PROJECT_VERSION} starts skrim as a child process in a fresh,\n"
+    "isolated home for each of its tests and judges it by its exit status,\n"
+    "its output and the files it leaves. It runs the skrim at\n"
+    "${NATIVE_SKRIM_INSTALLED_SKRIM}.")
 if(TARGET skrim)
     string(APPEND description
         "\nThe package includes that skrim: the suite's own reference implementation.")
     set(CPACK_DEBIAN_PACKAGE_PROVIDES skrim)
     set(CPACK_DEBIAN_PACKAGE_CONFLICTS skrim)
+elseif(NATIVE_SKRIM_INSTALLED_SKRIM STREQUAL "${CMAKE_INSTALL_FULL_BINDIR}/skrim")
+    # Every test runs that skrim, so without it the program has nothing to test: a skrim
+    # package is where that path comes from. Bound elsewhere, no package is known to supply it.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS skrim)
 endif()
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${description})
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# What Debian wants in /usr/share/doc/PACKAGE: the licence in its machine-readable form, and a
+# changelog of the package (gzip -9n). Its date is the configure time, or SOURCE_DATE_EPOCH.
+if(UNIX AND NATIVE_SKRIM_GZIP)
+    set(doc ${CMAKE_BINARY_DIR}/doc)
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+    string(STRIP "${license_text}" license_text)
+    # Below its License line: each line one space in, an empty line as " .".
+    string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+    string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+    string(REPLACE "\n" "\n " license_text " ${license_text}")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${doc}/copyright @ONLY)
+    string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${doc}/changelog.Debian @ONLY)
+    execute_process(COMMAND ${NATIVE_SKRIM_GZIP} -9nf ${doc}/changelog.Debian
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip -9n ${doc}/changelog.Debian failed (${status})")
+    endif()
+    install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+    # The tags lintian is told to let pass, each with its reason.
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME ${CPACK_PACKAGE_NAME})
+endif()
 
 include(CPack)
 
@@ -34,21 +71,39 @@ if(NOT NATIVE_SKRIM_SUITE_ONLY)
 endif()
 
 find_program(NATIVE_SKRIM_DPKG_DEB dpkg-deb)
-mark_as_advanced(NATIVE_SKRIM_DPKG_DEB)
-if(NATIVE_SKRIM_DPKG_DEB AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # The package holds only the suite, with its version, dependencies and bound skrim path.
+find_program(NATIVE_SKRIM_LINTIAN lintian)
+mark_as_advanced(NATIVE_SKRIM_DPKG_DEB NATIVE_SKRIM_LINTIAN)
+if(NATIVE_SKRIM_DPKG_DEB AND NATIVE_SKRIM_MAN_PAGE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # The package holds the suite, its manual page, its two documents and lintian's overrides, with its version,
+    # dependencies and bound skrim path.
+    set(doc .${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
     add_test(NAME package/debian_package
              COMMAND ${CMAKE_COMMAND} -D CPACK=${CMAKE_CPACK_COMMAND}
                  -D CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
                  -D OUTPUT_DIR=${CMAKE_BINARY_DIR}/packages
-                 -D NAME=${CPACK_PACKAGE_NAME} -D VERSION=${CPACK_PACKAGE_VERSION}
-                 -D CONTENTS=.${CMAKE_INSTALL_FULL_BINDIR}/native_skrim
+                 -D NAME=${CPACK_PACKAGE_NAME} -D VERSION=${package_version}
+                 -D UPSTREAM_VERSION=${PROJECT_VERSION}
+                 "-D" "CONTENTS=.${CMAKE_INSTALL_FULL_BINDIR}/native_skrim;${doc}/changelog.Debian.gz;${doc}/copyright;.${CMAKE_INSTALL_FULL_DATAROOTDIR}/lintian/overrides/${CPACK_PACKAGE_NAME};.${CMAKE_INSTALL_FULL_MANDIR}/man1/native_skrim.1.gz"
                  -D SKRIM=${NATIVE_SKRIM_INSTALLED_SKRIM}
+                 -D "DEPENDS=${CPACK_DEBIAN_PACKAGE_DEPENDS}"
                  -P ${CMAKE_CURRENT_LIST_DIR}/checks/DebianPackage.cmake)
     set_tests_properties(package/debian_package PROPERTIES
-        LABELS package TIMEOUT 300 ${NATIVE_SKRIM_TEST_PROPERTIES})
+        LABELS package TIMEOUT 300 FIXTURES_SETUP debian_package ${NATIVE_SKRIM_TEST_PROPERTIES})
+    # lintian, Debian's own check of a package, finds no error and no warning (it lists the
+    # informational tags too, which do not fail).
+    if(NATIVE_SKRIM_LINTIAN)
+        add_test(NAME package/lintian
+                 COMMAND ${CMAKE_COMMAND} -D LINTIAN=${NATIVE_SKRIM_LINTIAN}
+                     -D PACKAGES=${CMAKE_BINARY_DIR}/packages
+                     -P ${CMAKE_CURRENT_LIST_DIR}/checks/Lintian.cmake)
+        set_tests_properties(package/lintian PROPERTIES
+            LABELS package TIMEOUT 300 ${NATIVE_SKRIM_TEST_PROPERTIES})
+        set_property(TEST package/lintian APPEND PROPERTY FIXTURES_REQUIRED debian_package)
+    else()
+        message(STATUS "No lintian: the Debian package is not checked by it")
+    endif()
 else()
-    message(STATUS "Not a Linux build, or no dpkg-deb: the Debian package is not checked")
+    message(STATUS "Not a Linux build, or no dpkg-deb or manual page: the Debian package is not checked")
 endif()
 
 # native_skrim_add_configure_test(NAME ARGS arg... [FAILS_NAMING text...] [BINDS skrim_path])

@@ -4,10 +4,11 @@ set -euo pipefail
 
 # dpkg-dev and file: cpack finds the Debian package's dependencies with dpkg-shlibdeps.
 # libc++-dev and libc++abi-dev: the portable build's standard library (clang 14's libc++).
+# lintian checks the Debian package; groff-base shows its manual page for the check of it.
 packages=(
     cmake ninja-build g++ clang clang-tidy clang-format libclang-rt-14-dev ccache python3
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev dpkg-dev file
-    libc++-dev libc++abi-dev googletest
+    libc++-dev libc++abi-dev googletest lintian groff-base
 )
 
 missing=()

@@ -1,7 +1,8 @@
-# Builds the Debian package with cpack and checks it: it holds CONTENTS alone, its fields name the
-# package, version and architecture, dpkg-shlibdeps found its dependencies, and its description
-# names the version and the skrim the suite runs.
-# Inputs: CPACK, CONFIG (CPackConfig.cmake), OUTPUT_DIR, NAME, VERSION, CONTENTS, SKRIM.
+# Builds the Debian package with cpack and checks it: it holds the files CONTENTS alone, its fields
+# name the package, version and architecture, its dependencies are those dpkg-shlibdeps found and
+# DEPENDS, and its description names the upstream version and the skrim the suite runs.
+# Inputs: CPACK, CONFIG (CPackConfig.cmake), OUTPUT_DIR, NAME, VERSION, UPSTREAM_VERSION,
+# CONTENTS (a list), SKRIM, DEPENDS (may be empty).
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 execute_process(COMMAND "${CPACK}" -G DEB --config "${CONFIG}" -B "${OUTPUT_DIR}"
                 RESULT_VARIABLE status)
@@ -22,6 +23,8 @@ foreach(entry IN LISTS entries)
         list(APPEND files "${entry}")
     endif()
 endforeach()
+list(SORT files)
+list(SORT CONTENTS)
 if(NOT files STREQUAL CONTENTS)
     string(APPEND errors "the package holds '${files}', expected '${CONTENTS}'\n")
 endif()
@@ -48,11 +51,16 @@ field(depends Depends)
 if(NOT depends MATCHES "libc6 \\(>=" OR NOT depends MATCHES "libstdc\\+\\+6 \\(>=")
     string(APPEND errors "package dependencies not found by dpkg-shlibdeps: '${depends}'\n")
 endif()
+foreach(relation IN LISTS DEPENDS)
+    if(NOT depends MATCHES "(^|, )${relation}(,|$)")
+        string(APPEND errors "the package does not depend on ${relation}: '${depends}'\n")
+    endif()
+endforeach()
 field(description Description)
 string(FIND "${description}" "${SKRIM}" names_skrim)
-string(FIND "${description}" "${VERSION}" names_version)
+string(FIND "${description}" "${UPSTREAM_VERSION}" names_version)
 if(names_skrim EQUAL -1 OR names_version EQUAL -1)
-    string(APPEND errors "the description names not both ${SKRIM} and ${VERSION}: '${description}'\n")
+    string(APPEND errors "the description names not both ${SKRIM} and ${UPSTREAM_VERSION}: '${description}'\n")
 endif()
 
 if(errors)
