@@ -135,3 +135,7 @@ native_skrim_add_configure_test(package/configure_without_libraries
 native_skrim_add_configure_test(package/configure_with_exe_skrim
     ARGS -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE=/mnt/c/tools/skrim.exe ${without_libraries}
     BINDS /mnt/c/tools/skrim.exe)
+# A relative path is refused, not bound to a path under the folder cmake ran in.
+native_skrim_add_configure_test(package/configure_with_relative_skrim
+    ARGS -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE=skrim ${without_libraries}
+    FAILS_NAMING "SKRIM_EXE must be an absolute path" "got 'skrim'")

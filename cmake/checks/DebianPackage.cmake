@@ -1,6 +1,7 @@
 # Builds the Debian package with cpack and checks it: it holds the files CONTENTS alone, its fields
 # name the package, version and architecture, its dependencies are those dpkg-shlibdeps found and
-# DEPENDS, and its description names the upstream version and the skrim the suite runs.
+# DEPENDS, its description names the upstream version and the skrim the suite runs, and its
+# program runs and names that skrim too.
 # Inputs: CPACK, CONFIG (CPackConfig.cmake), OUTPUT_DIR, NAME, VERSION, UPSTREAM_VERSION,
 # CONTENTS (a list), SKRIM, DEPENDS (may be empty).
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
@@ -61,6 +62,22 @@ string(FIND "${description}" "${SKRIM}" names_skrim)
 string(FIND "${description}" "${UPSTREAM_VERSION}" names_version)
 if(names_skrim EQUAL -1 OR names_version EQUAL -1)
     string(APPEND errors "the description names not both ${SKRIM} and ${UPSTREAM_VERSION}: '${description}'\n")
+endif()
+
+# The packaged program, stripped, still runs and names the skrim it was bound to.
+set(root "${OUTPUT_DIR}/root")
+execute_process(COMMAND dpkg-deb -x "${debs}" "${root}")
+list(GET CONTENTS 0 program)
+foreach(file IN LISTS CONTENTS)
+    if(file MATCHES "/bin/native_skrim$")
+        set(program "${file}")
+    endif()
+endforeach()
+execute_process(COMMAND "${root}/${program}" --version OUTPUT_VARIABLE version_text
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT version_text MATCHES "skrim under test: ${SKRIM}\n")
+    string(APPEND errors "the packaged ${program} --version (${status}) does not name ${SKRIM}: "
+                         "'${version_text}'\n")
 endif()
 
 if(errors)
