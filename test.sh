@@ -8,8 +8,8 @@ cd "$(dirname "$0")"
 # The stages in the order they run: each one's name, then what it checks. A stage NAME is the
 # function stage_NAME below.
 stages=(
-    "format    clang-format check of every tracked source; no Linux-only call outside the
-            seam files (scripts/check-portability)"
+    "format    clang-format check of every tracked source (every source, in a tarball); no
+            Linux-only call outside the seam files (scripts/check-portability)"
     "release   Release build (warnings are errors) and every CTest test of it: the project's
             tests, each scenario alone, the whole suite in one run, and the suite and the
             fixtures' tests again under umask 0002"
@@ -31,28 +31,55 @@ for stage in "${stages[@]}"; do
 done
 
 usage() {
-    echo "Usage: ./test.sh [quick | STAGE...]"
+    echo "Usage: ./test.sh [-j N] [--junit DIR] [quick | STAGE...]"
     echo
     echo "Without arguments every stage runs, in this order; name stages to run only those."
     printf '  %s\n' "${stages[@]}"
     cat <<'EOF'
   quick     the same as: format release
 
+  -j N, --jobs N  build with N jobs and run 2N tests at a time (default: N = nproc)
+  --junit DIR     also write each test preset's results as JUnit XML, DIR/PRESET.xml
+
 Each stage but format and tidy runs presets of CMakePresets.json (see stage_NAME in this
 script), each tree in build/<configure preset>; once a tree is built, any of its test presets
 runs alone with `ctest --preset NAME`. This script adds what presets cannot say: the number of
-jobs for this machine (nproc) and the time of each stage. Missing Debian packages are installed
-first (scripts/install-deps.sh). Any sanitizer report fails the run.
+jobs for this machine (nproc, or -j) and the time of each stage. Missing Debian packages are
+installed first (scripts/install-deps.sh). Any sanitizer report fails the run.
 EOF
 }
 
 selected=()
-for argument in "$@"; do
+jobs=$(nproc)
+junit_dir=""
+# Sets the named variable to an option's value: the next argument, or the text after = or -j.
+option_value() {
+    if [ -z "$2" ]; then
+        echo "$3 needs a value" >&2
+        usage >&2
+        exit 2
+    fi
+    printf -v "$1" '%s' "$2"
+}
+while [ $# -gt 0 ]; do
+    argument=$1
+    shift
     case "$argument" in
     -h | --help)
         usage
         exit 0
         ;;
+    -j | --jobs)
+        option_value jobs "${1:-}" "$argument"
+        shift
+        ;;
+    --jobs=*) option_value jobs "${argument#--jobs=}" --jobs ;;
+    -j*) option_value jobs "${argument#-j}" -j ;;
+    --junit)
+        option_value junit_dir "${1:-}" "$argument"
+        shift
+        ;;
+    --junit=*) option_value junit_dir "${argument#--junit=}" "--junit" ;;
     quick) selected+=(format release) ;;
     *)
         if [[ " ${stage_names[*]} " != *" $argument "* ]]; then
@@ -65,8 +92,14 @@ for argument in "$@"; do
     esac
 done
 [ ${#selected[@]} -gt 0 ] || selected=("${stage_names[@]}")
-
-jobs=$(nproc)
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "-j needs a positive number of jobs, got: $jobs" >&2
+    exit 2
+fi
+if [ -n "$junit_dir" ]; then
+    mkdir -p "$junit_dir"
+    junit_dir=$(cd "$junit_dir" && pwd)
+fi
 
 # The trees compile through ccache when there is one (the CMake project finds it); its cache is
 # kept inside build/, so the trees that share compile commands compile each source once.
@@ -151,13 +184,13 @@ build() {
 # Runs test preset $1 with $2 tests at a time: by default twice as many as cores, since most of
 # a test's time is spent waiting for its children.
 run_tests() {
-    ctest --preset "$1" -j "${2:-$((2 * jobs))}"
+    ctest --preset "$1" -j "${2:-$((2 * jobs))}" ${junit_dir:+--output-junit "$junit_dir/$1.xml"}
 }
 
 # ---- stages ----
 
 stage_format() {
-    git ls-files -z '*.cpp' '*.hpp' '*.c' | xargs -0 -n 16 -P "$jobs" clang-format --dry-run --Werror
+    scripts/list-sources '*.cpp' '*.hpp' '*.c' | xargs -0 -n 16 -P "$jobs" clang-format --dry-run --Werror
     echo "every tracked source is formatted"
     scripts/check-portability sources
 }

@@ -23,11 +23,39 @@ echo "installing missing packages: ${missing[*]}" >&2
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get update -q >&2; then
+
+# Another apt or dpkg (an unattended upgrade, a second job) may hold the package lock: wait for
+# it, up to lock_timeout seconds, and say so, as apt-get waits in silence. apt-get's own timeout
+# covers the moment between this check and its start, and a holder lslocks cannot name.
+lock_timeout=300
+lock_pattern='^/var/(lib/dpkg/lock(-frontend)?|lib/apt/lists/lock|cache/apt/archives/lock)$'
+wait_for_package_lock() {
+    command -v lslocks >/dev/null || return 0
+    local waited=0 holder
+    while holder=$(lslocks -n -o COMMAND,PID,PATH 2>/dev/null |
+        awk -v pattern="$lock_pattern" '$3 ~ pattern { print $1 " (pid " $2 ")"; exit }') &&
+        [ -n "$holder" ]; do
+        if [ "$waited" -ge "$lock_timeout" ]; then
+            echo "error: the package lock is still held by $holder after $lock_timeout s" >&2
+            exit 1
+        fi
+        if [ $((waited % 30)) -eq 0 ]; then
+            echo "waiting for the package lock, held by $holder ($waited of $lock_timeout s)" >&2
+        fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+apt_get() {
+    wait_for_package_lock
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@"
+}
+
+if ! apt_get update -q >&2; then
     echo "error: apt-get update failed; cannot install: ${missing[*]}" >&2
     exit 1
 fi
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2; then
+if ! apt_get install -y -q --no-install-recommends "${missing[@]}" >&2; then
     echo "error: could not install the packages: ${missing[*]}" >&2
     echo "       install them by hand (Debian 12) and run again" >&2
     exit 1
