@@ -22,6 +22,15 @@ foreach(language C CXX)
     endif()
 endforeach()
 
+if(WIN32)
+    # Each program carries its C++ runtime (libstdc++, libgcc and winpthreads) inside, so that it
+    # needs only the DLLs of Windows itself.
+    add_link_options(-static)
+    # The calls of Windows 10 and later; windows.h without its min and max macros and without
+    # the rarely used headers.
+    add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
+endif()
+
 # Failure reports name source files relative to the project root.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 

@@ -3,7 +3,7 @@
 find_package(Threads REQUIRED)
 
 set(missing "")
-if(NOT NATIVE_SKRIM_SUITE_ONLY)
+if(NATIVE_SKRIM_BUILD_REFERENCE_SKRIM)
     find_package(nlohmann_json 3 QUIET)
     find_package(CLI11 QUIET)
     if(NOT nlohmann_json_FOUND)
@@ -50,11 +50,18 @@ if(missing)
         "own, and needs none of them.")
 endif()
 
-if(NATIVE_SKRIM_SUITE_ONLY AND SKRIM_EXE STREQUAL NATIVE_SKRIM_REFERENCE_SKRIM)
+if(NOT NATIVE_SKRIM_BUILD_REFERENCE_SKRIM AND SKRIM_EXE STREQUAL NATIVE_SKRIM_REFERENCE_SKRIM)
+    if(NATIVE_SKRIM_SUITE_ONLY)
+        set(why "NATIVE_SKRIM_SUITE_ONLY builds no reference skrim")
+    else()
+        set(why "NATIVE_SKRIM_BUILD_REFERENCE_SKRIM=OFF builds no reference skrim")
+    endif()
     message(FATAL_ERROR
-        "NATIVE_SKRIM_SUITE_ONLY builds no reference skrim: set -DSKRIM_EXE to the absolute path "
+        "${why}: set -DSKRIM_EXE to the absolute path "
         "of the skrim the suite should run, for example -DSKRIM_EXE=/usr/bin/skrim")
 endif()
-if(NOT IS_ABSOLUTE "${SKRIM_EXE}")
+# A Windows path with a drive letter is absolute too, also to CMake on a Linux host that
+# cross-builds for Windows.
+if(NOT IS_ABSOLUTE "${SKRIM_EXE}" AND NOT SKRIM_EXE MATCHES "^[A-Za-z]:[/\\\\]")
     message(FATAL_ERROR "SKRIM_EXE must be an absolute path, got '${SKRIM_EXE}'")
 endif()

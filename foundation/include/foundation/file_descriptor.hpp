@@ -2,26 +2,30 @@
 
 #include <utility>
 
+#include "foundation/native_handle.hpp"
+
 namespace foundation {
 
-// Owns one file descriptor and closes it when released.
+// Owns one native handle (a file descriptor, or a Windows HANDLE) and closes it when released.
 class FileDescriptor {
   public:
     FileDescriptor() noexcept = default;
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    explicit FileDescriptor(NativeHandle fd) noexcept
+        : fd_(is_valid_handle(fd) ? fd : invalid_handle) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, invalid_handle)) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { close(); }
 
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    int release() noexcept { return std::exchange(fd_, -1); }
+    NativeHandle get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ != invalid_handle; }
+    NativeHandle release() noexcept { return std::exchange(fd_, invalid_handle); }
     void close() noexcept;
 
   private:
-    int fd_ = -1;
+    NativeHandle fd_ = invalid_handle;
 };
 
 }  // namespace foundation

@@ -8,15 +8,17 @@ namespace foundation {
 
 // Who may use what create_directories and write_file create: whoever the umask lets, or the
 // owner alone (directories 0700, files 0600, whatever the umask), as a tool that refuses a
-// tree others can write expects to find it.
+// tree others can write expects to find it. Windows has no modes: there both take the access
+// the parent folder passes on, which under the user's temporary folder is the user's alone.
 enum class Access { umask, owner_only };
 
 // Creates the directory and every missing parent; existing directories are no error and keep
 // their modes. Throws SystemError.
 void create_directories(const std::filesystem::path& path, Access access = Access::umask);
 
-// Creates or truncates the file and writes all bytes. The descriptor is close-on-exec, so a
-// child started meanwhile on another thread never inherits it. Throws SystemError.
+// Creates or truncates the file and writes all bytes. The descriptor is close-on-exec (the
+// handle not inheritable), so a child started meanwhile on another thread never inherits it.
+// Throws SystemError.
 void write_file(const std::filesystem::path& path, std::string_view bytes,
                 Access access = Access::umask);
 

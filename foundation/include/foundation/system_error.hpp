@@ -6,18 +6,19 @@
 
 namespace foundation {
 
-// An operating-system error with its number, its kind and the system's message.
+// An operating-system error with its number, its kind and the system's message. The number is
+// the system's own: an errno value on POSIX, a Windows error code (GetLastError) on Windows.
 class SystemError : public std::exception {
   public:
     explicit SystemError(int code);
 
-    // The error of the last failed system call (errno).
+    // The error of the last failed system call (errno, or GetLastError on Windows).
     static SystemError last();
 
     int code() const noexcept { return code_; }
     // Kind name of the error number, such as "NotFound" or "PermissionDenied".
     std::string_view kind() const noexcept;
-    // The system's own message, as strerror gives it.
+    // The system's own message, as strerror (or FormatMessage on Windows) gives it.
     std::string message() const;
     // Diagnostic description with code, kind and message, for example:
     // Os { code: 2, kind: NotFound, message: "No such file or directory" }

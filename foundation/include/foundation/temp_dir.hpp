@@ -6,8 +6,10 @@
 namespace foundation {
 
 // A new directory ".tmpXXXXXX" (six random characters of A-Z a-z 0-9) under the system's
-// temporary directory ($TMPDIR, else /tmp). Deleted with all its content on release;
-// errors while deleting are ignored.
+// temporary directory ($TMPDIR, else /tmp; on Windows the folder GetTempPath names, from TMP or
+// TEMP). Deleted with all its content on release; errors while deleting are ignored. On Windows a
+// file that another program holds open for a moment (an indexer, an antivirus scanner) is
+// retried for a while before it is given up.
 class TempDir {
   public:
     static TempDir create();  // throws SystemError

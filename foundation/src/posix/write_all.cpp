@@ -8,12 +8,12 @@
 
 namespace foundation {
 
-bool write_all(int fd, std::string_view bytes) noexcept {
+bool write_all(NativeHandle fd, std::string_view bytes) noexcept {
     std::size_t written = 0;
     return write_all(fd, bytes, written);
 }
 
-bool write_all(int fd, std::string_view bytes, std::size_t& written) noexcept {
+bool write_all(NativeHandle fd, std::string_view bytes, std::size_t& written) noexcept {
     written = 0;
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());

@@ -10,15 +10,15 @@
 
 namespace foundation {
 
-bool read_all(int fd, std::string& bytes) {
+bool read_all(NativeHandle fd, std::string& bytes) {
     return read_all(fd, bytes, std::numeric_limits<std::size_t>::max());
 }
 
-bool read_all(int fd, std::string& bytes, std::size_t max_size) {
+bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size) {
     std::array<char, 65536> buffer;
     std::size_t read_so_far = 0;
     for (;;) {
-        const ssize_t count = read_up_to(fd, buffer.data(), buffer.size());
+        const std::ptrdiff_t count = read_up_to(fd, buffer.data(), buffer.size());
         if (count < 0) {
             return false;
         }
@@ -34,7 +34,7 @@ bool read_all(int fd, std::string& bytes, std::size_t max_size) {
     }
 }
 
-ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
+std::ptrdiff_t read_up_to(NativeHandle fd, char* buffer, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
         const ssize_t count = ::read(fd, buffer + got, size - got);
@@ -52,12 +52,12 @@ ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
             return -1;
         }
     }
-    return static_cast<ssize_t>(got);
+    return static_cast<std::ptrdiff_t>(got);
 }
 
-bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
+bool read_exactly_at(NativeHandle fd, char* buffer, std::size_t size, std::int64_t offset) {
     while (size > 0) {
-        const ssize_t count = ::pread(fd, buffer, size, offset);
+        const ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

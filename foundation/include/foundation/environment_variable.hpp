@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+// The value of a variable of this process's environment, as UTF-8 (Windows keeps it as UTF-16);
+// empty when the variable is not set. Nothing in a run changes the environment, so any thread
+// may read it.
+std::optional<std::string> environment_variable(std::string_view name);
+
+}  // namespace foundation

@@ -1,0 +1,15 @@
+#include "foundation/environment_variable.hpp"
+
+#include <cstdlib>
+
+namespace foundation {
+
+std::optional<std::string> environment_variable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+}  // namespace foundation

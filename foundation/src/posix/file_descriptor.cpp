@@ -1,0 +1,14 @@
+#include "foundation/file_descriptor.hpp"
+
+#include <unistd.h>
+
+namespace foundation {
+
+void FileDescriptor::close() noexcept {
+    if (valid()) {
+        // Linux releases the descriptor even when close reports EINTR, so no retry.
+        ::close(std::exchange(fd_, invalid_handle));
+    }
+}
+
+}  // namespace foundation

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace foundation::windows {
+
+// One ReadFile or WriteFile that waits for its end whatever the handle: a synchronous one, an
+// overlapped one (the read ends of the process layer's pipes are), a file or a pipe. `position`
+// is where in a file the transfer starts, and it moves past what was transferred; pipes and
+// consoles ignore it. Gives the bytes transferred, or false with the error in GetLastError.
+class HandleIo {
+  public:
+    explicit HandleIo(HANDLE handle);
+    HandleIo(const HandleIo&) = delete;
+    HandleIo& operator=(const HandleIo&) = delete;
+    ~HandleIo();
+
+    bool read(char* buffer, DWORD size, DWORD& transferred);
+    bool write(const char* buffer, DWORD size, DWORD& transferred);
+    // A file: where the next transfer starts, as pread and pwrite take it; the handle's own
+    // position is then left alone. Without it transfers go on from that position and move it.
+    void seek(std::int64_t position) noexcept {
+        position_ = position;
+        positioned_ = true;
+    }
+
+  private:
+    bool finish(BOOL started, DWORD& transferred);
+
+    HANDLE handle_;
+    HANDLE event_ = nullptr;
+    bool is_file_ = false;  // transfers go at position_
+    bool is_char_ = false;  // a console or NUL: synchronous only
+    bool positioned_ = false;
+    std::int64_t start_ = 0;  // the handle's own position when the transfers began
+    std::int64_t position_ = 0;
+    OVERLAPPED overlapped_{};
+};
+
+}  // namespace foundation::windows
