@@ -1,8 +1,5 @@
 #include "harness/harness.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -17,6 +14,7 @@
 #include "report/report_listener.hpp"
 #include "report/result_log.hpp"
 #include "report/run_summary.hpp"
+#include "run/program_setup.hpp"
 #include "run/scheduler.hpp"
 #include "run/selection.hpp"
 #include "run/shuffle.hpp"
@@ -28,19 +26,6 @@ namespace harness {
 namespace {
 
 constexpr int failure_status = 101;
-
-// Output often goes to a pipe whose reader may leave early; a write to it must fail with EPIPE
-// instead of killing the run. Only the default disposition is replaced: a handler the program
-// installed stays. Child processes get their own dispositions reset by whoever starts them.
-void ignore_broken_pipes() {
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
-}
 
 int report_error(const std::string& message) {
     write_to_stderr("error: " + message + "\n");
@@ -83,7 +68,8 @@ bool is_switched_on(std::string_view variable_name) {
 
 int test_main(int argc, const char* const* argv, std::span<const TestEntry> registry,
               const ProgramSettings& settings) {
-    ignore_broken_pipes();
+    // Output often goes to a pipe whose reader may leave early (see program_setup.hpp).
+    set_up_program();
     const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "test";
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const Environment environment(std::string(settings.environment_prefix), process_variables());
@@ -138,7 +124,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
 
     FormatterSettings formatter_settings;
     formatter_settings.use_color =
-        resolve_color(options, environment, concurrency, isatty(STDOUT_FILENO) == 1);
+        resolve_color(options, environment, concurrency, stdout_is_terminal());
     formatter_settings.multithreaded = concurrency > 1;
     formatter_settings.show_output = options.show_output;
     formatter_settings.time = options.time_limits;

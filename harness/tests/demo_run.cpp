@@ -1,12 +1,11 @@
 #include "demo_run.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string_view>
 
-#include "foundation/environ.hpp"
+#include "foundation/environment_variable.hpp"
 #include "process/child.hpp"
 #include "process/command.hpp"
 
@@ -17,8 +16,8 @@ DemoRun run_demo(const std::vector<std::string>& arguments, const DemoSettings& 
     for (const std::string& argument : arguments) {
         command.arg(argument);
     }
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable = *entry;
+    for (const std::string& entry : foundation::environment_entries()) {
+        const std::string_view variable = entry;
         if (variable.rfind(demo_variable_prefix, 0) == 0) {
             command.env_remove(std::string(variable.substr(0, variable.find('='))));
         }

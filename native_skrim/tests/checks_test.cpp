@@ -1,14 +1,18 @@
 // Each step of the vocabulary fails with its report in the exact form.
 #include "fixtures/checks.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "fixtures/poll_child.hpp"
+#include "fixtures/skrim_cmd.hpp"
+#include "fixtures/skrim_executable.hpp"
+#include "fixtures/test_home.hpp"
+#include "foundation/read_all.hpp"
 #include "harness/failure.hpp"
+#include "process/pipe.hpp"
 
 namespace native_skrim {
 namespace {
@@ -69,38 +73,65 @@ TEST(StreamText, ReplacesInvalidBytesBeforeTheSearch) {
               "<passed>");
 }
 
+// A skrim that is not there.
+std::string missing_skrim() {
+    return (std::filesystem::path(skrim_executable()).parent_path() / "nonexistent-dir" / "skrim")
+        .string();
+}
+
+// The error the system gives for a start of `command`.
+std::string start_error_of(const process::Command& command) {
+    try {
+        static_cast<void>(command.run());
+    } catch (const foundation::SystemError& error) {
+        EXPECT_EQ(error.kind(), "NotFound") << error.description();
+        return error.description();
+    }
+    return "<started>";
+}
+
 TEST(Run, StartFailureCarriesTheMessageAndTheSystemError) {
-    const process::Command missing("/nonexistent/dir/skrim");
+    const process::Command missing(missing_skrim());
+    const std::string error = start_error_of(missing);
     EXPECT_EQ(report_of([&] { run(missing, "failed to run skrim setup testid"); }),
-              "failed to run skrim setup testid: Os { code: 2, kind: NotFound, message: \"No "
-              "such file or directory\" }");
+              "failed to run skrim setup testid: " + error);
     EXPECT_EQ(report_of([&] { run_without_message(missing); }),
-              "operation returned an error: Os { code: 2, kind: NotFound, message: \"No such "
-              "file or directory\" }");
+              "operation returned an error: " + error);
     EXPECT_NO_THROW(cleanup_run(missing));
+}
+
+// The write end of a pipe whose reader is gone: no system reads from it.
+foundation::FileDescriptor unreadable_pipe() {
+    process::Pipe pipe = process::make_pipe();
+    return std::move(pipe.write_end);
 }
 
 // A pipe that cannot be read fails the collect with its wait-failure message, not with empty
 // output that a stdout check would later misreport.
 TEST(Collect, ReadFailureFailsWithTheWaitFailureMessage) {
-    process::Child real = process::Command("/bin/echo").arg("hello via tcp").spawn();
-    std::optional<foundation::FileDescriptor> stderr_pipe = real.take_stderr();
-    ASSERT_TRUE(stderr_pipe.has_value());
-    PollChild poll(process::Child(
-        real.pid(), {}, foundation::FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-        std::move(*stderr_pipe)));
+    std::string read_error;
+    {
+        const foundation::FileDescriptor unreadable = unreadable_pipe();
+        std::string bytes;
+        ASSERT_FALSE(foundation::read_all(unreadable.get(), bytes));
+        read_error = foundation::SystemError::last().description();
+    }
+    process::Pipe ended = process::make_pipe();
+    ended.write_end.close();
+    PollChild poll(
+        process::Child(skrim_cmd(".").spawn(), unreadable_pipe(), std::move(ended.read_end)));
     EXPECT_EQ(report_of([&] { collect(poll, "failed to wait for poll"); }),
-              "failed to wait for poll: Os { code: 21, kind: IsADirectory, message: \"Is a "
-              "directory\" }");
-    EXPECT_TRUE(real.wait().success());
+              "failed to wait for poll: " + read_error);
 
-    PollChild healthy(process::Command("/bin/echo").arg("hello via tcp").spawn());
-    EXPECT_EQ(collect(healthy, "unused").stdout_bytes, "hello via tcp\n");
+    PollChild healthy(skrim_cmd(".").arg("extra-handles").spawn());
+    EXPECT_EQ(collect(healthy, "unused").stdout_bytes, "");
 }
 
 TEST(FileCheck, SeesAnyKindOfEntry) {
-    EXPECT_TRUE(entry_exists("/"));
-    EXPECT_FALSE(entry_exists("/nonexistent/entry"));
+    const TestHome home = test_home();
+    EXPECT_TRUE(entry_exists(home.path()));
+    EXPECT_TRUE(entry_exists(home.path() / ".claude" / "settings.json"));
+    EXPECT_FALSE(entry_exists(home.path() / "nonexistent" / "entry"));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The fixtures leave exactly the bytes and environment the scenarios rely on.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -14,6 +13,7 @@
 #include "fixtures/test_home.hpp"
 #include "foundation/files.hpp"
 #include "harness/failure.hpp"
+#include "process/process_id.hpp"
 
 namespace native_skrim {
 namespace {
@@ -94,7 +94,8 @@ TEST(MakePerch, WritesTheRecordInboxAndReadyMarker) {
     EXPECT_TRUE(fs::is_directory(perch / "inbox"));
     EXPECT_TRUE(fs::is_empty(perch / "inbox"));
     EXPECT_EQ(fs::file_size(perch / "ready"), 0U);
-    const std::string expected = R"({"skrim_id":"listone","pid":)" + std::to_string(::getpid()) +
+    const std::string expected = R"({"skrim_id":"listone","pid":)" +
+                                 std::to_string(process::current_process_id()) +
                                  R"(,"mode":"listen","started":"2026-01-01T00:00:00Z",)" +
                                  R"("session_id":"test-session","state":"listener"})";
     EXPECT_EQ(read_file(perch / "info.json"), expected);
@@ -103,40 +104,6 @@ TEST(MakePerch, WritesTheRecordInboxAndReadyMarker) {
     EXPECT_EQ(read_file(perch / "info.json"), expected);
     EXPECT_EQ(fs::file_size(perch / "ready"), 0U);
 }
-
-// The umask of the user's shell (0002 on Ubuntu and Fedora) must not reach the home: a strict
-// skrim refuses a perch that others can write.
-class UnderUmask : public ::testing::TestWithParam<mode_t> {
-  protected:
-    void SetUp() override { saved_ = ::umask(GetParam()); }
-    void TearDown() override { ::umask(saved_); }
-
-  private:
-    mode_t saved_ = 0;
-};
-
-TEST_P(UnderUmask, HomeAndPerchArePrivate) {
-    const TestHome home = test_home();
-    make_perch(home.path(), "listone");
-    make_perch(home.path(), "listone");
-
-    EXPECT_EQ(fs::status(home.path()).permissions() & fs::perms::mask, fs::perms::owner_all);
-    std::set<std::string> seen;
-    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
-        const auto mode = entry.status().permissions() & fs::perms::mask;
-        const auto expected = entry.is_directory() ? fs::perms::owner_all
-                                                   : fs::perms::owner_read | fs::perms::owner_write;
-        EXPECT_EQ(mode, expected) << entry.path();
-        seen.insert(fs::relative(entry.path(), home.path()).string());
-    }
-    EXPECT_EQ(seen, (std::set<std::string>{
-                        ".claude", ".claude/LIVE_AGENT_IDS.json", ".claude/settings.json", ".kiv",
-                        ".kiv/skrimery", ".kiv/skrimery/listone", ".kiv/skrimery/listone/inbox",
-                        ".kiv/skrimery/listone/info.json", ".kiv/skrimery/listone/ready"}));
-}
-
-// 0277 takes even the owner's write bit away.
-INSTANTIATE_TEST_SUITE_P(Umasks, UnderUmask, ::testing::Values(0000, 0002, 0022, 0077, 0277));
 
 TEST(PerchRecord, MatchesTheHandWrittenWorkerRecord) {
     EXPECT_EQ(perch_record("testbird-w1", 999999, "working"),
@@ -156,16 +123,21 @@ TEST(MakePerch, FailsWithTheGenericReportWhenTheHomeIsUnusable) {
     }
 }
 
-// This test binary binds skrim_executable() to /usr/bin/env, so a run prints the environment.
+// This test binary binds skrim_executable() to a helper that prints its environment.
 TEST(SkrimCmd, PointsHomeUserprofileAndKivHomeIntoTheIsolatedHome) {
     const TestHome home = test_home();
     const process::Output out = skrim_cmd(home.path()).run();
-    const std::string env = out.stdout_bytes;
+    const std::string env = "\n" + out.stdout_bytes;
     const std::string path = home.path().string();
     EXPECT_NE(env.find("\nHOME=" + path + "\n"), std::string::npos) << env;
     EXPECT_NE(env.find("\nUSERPROFILE=" + path + "\n"), std::string::npos) << env;
-    EXPECT_NE(env.find("\nKIV_HOME=" + path + "/.kiv\n"), std::string::npos) << env;
-    EXPECT_NE(env.find("\nPATH="), std::string::npos) << "the rest is inherited: " << env;
+    EXPECT_NE(env.find("\nKIV_HOME=" + (home.path() / ".kiv").string() + "\n"), std::string::npos)
+        << env;
+    // Windows spells it Path.
+    std::string upper = env;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NE(upper.find("\nPATH="), std::string::npos) << "the rest is inherited: " << env;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fixtures/poll_child.hpp"
 #include "fixtures/shell_word.hpp"
 #include "fixtures/skrim_cmd.hpp"
+#include "fixtures/skrim_executable.hpp"
 #include "foundation/temp_dir.hpp"
 
 namespace native_skrim {
@@ -29,7 +30,12 @@ TEST(ShellWord, QuotesOnlyWhatAShellWouldReadOtherwise) {
     EXPECT_EQ(shell_word("a*b;c"), "'a*b;c'");
 }
 
-// skrim_executable() is /usr/bin/env in this test program.
+// skrim_executable() is the fixtures' helper in this test program. Exit statuses read as the
+// platform writes them (process::ExitStatus::to_string).
+std::string skrim_word() {
+    return shell_word(skrim_executable());
+}
+
 TEST(TraceEntry, RunWithStdinARemovedVariableAndBinaryOutput) {
     const std::string home = "/tmp/.tmpAb12Cd";
     process::Command command = skrim_cmd(home);
@@ -41,11 +47,15 @@ TEST(TraceEntry, RunWithStdinARemovedVariableAndBinaryOutput) {
     EXPECT_EQ(home_entry(home), "[trace] home=/tmp/.tmpAb12Cd\n");
     EXPECT_EQ(run_entry(command, output, microseconds(3250)),
               "[trace] $ env -u SKRIM_SESSION_ID HOME=\"$home\" USERPROFILE=\"$home\" "
-              "KIV_HOME=\"$home/.kiv\" /usr/bin/env deliver 'target id'\n"
-              "  stdin 14 bytes: \"hello \\\"world\\\"\\n\"\n"
-              "  exit status: 1 after 3.2 ms\n"
-              "  stdout 7 bytes: \"\\x00\\xff\\xfe\\x1b[0m\"\n"
-              "  stderr 19 bytes: \"NO_PERCH:target id\\n\"\n");
+              "KIV_HOME=\"$home/.kiv\" " +
+                  skrim_word() +
+                  " deliver 'target id'\n"
+                  "  stdin 14 bytes: \"hello \\\"world\\\"\\n\"\n"
+                  "  " +
+                  output.status.to_string() +
+                  " after 3.2 ms\n"
+                  "  stdout 7 bytes: \"\\x00\\xff\\xfe\\x1b[0m\"\n"
+                  "  stderr 19 bytes: \"NO_PERCH:target id\\n\"\n");
 }
 
 TEST(TraceEntry, RunKilledByASignalWithoutStdin) {
@@ -53,12 +63,15 @@ TEST(TraceEntry, RunKilledByASignalWithoutStdin) {
     const process::Output output =
         output_of(process::ExitStatus{std::nullopt, 9, false}, "", "STOPPED:all\n");
     EXPECT_EQ(run_entry(command, output, std::chrono::milliseconds(1503)),
-              "[trace] $ HOME=\"$home\" USERPROFILE=\"$home\" KIV_HOME=\"$home/.kiv\" "
-              "/usr/bin/env stop --all\n"
-              "  stdin: none, ends at once\n"
-              "  signal: 9 (SIGKILL) after 1503.0 ms\n"
-              "  stdout 0 bytes: \"\"\n"
-              "  stderr 12 bytes: \"STOPPED:all\\n\"\n");
+              "[trace] $ HOME=\"$home\" USERPROFILE=\"$home\" KIV_HOME=\"$home/.kiv\" " +
+                  skrim_word() +
+                  " stop --all\n"
+                  "  stdin: none, ends at once\n"
+                  "  " +
+                  output.status.to_string() +
+                  " after 1503.0 ms\n"
+                  "  stdout 0 bytes: \"\"\n"
+                  "  stderr 12 bytes: \"STOPPED:all\\n\"\n");
 }
 
 TEST(TraceEntry, RunThatCouldNotStart) {
@@ -66,8 +79,8 @@ TEST(TraceEntry, RunThatCouldNotStart) {
     EXPECT_EQ(run_error_entry(command, foundation::SystemError(2), microseconds(80)),
               "[trace] $ '/no such/skrim' setup\n"
               "  stdin: none, ends at once\n"
-              "  failed: Os { code: 2, kind: NotFound, message: \"No such file or directory\" } "
-              "after 0.1 ms\n");
+              "  failed: " +
+                  foundation::SystemError(2).description() + " after 0.1 ms\n");
 }
 
 TEST(TraceEntry, StreamsAreCutAfter4KiBWithTheirFullSize) {
@@ -86,12 +99,13 @@ TEST(TraceEntry, StreamsAreCutAfter4KiBWithTheirFullSize) {
 }
 
 // A run started while a poll child's pipes are open (with NATIVE_SKRIM_TRACE=1 too) holds only
-// its standard streams and the descriptor ls opens for the listing.
+// its standard streams.
 TEST(Descriptors, ARunInheritsNoneOfAPollChildsPipes) {
     const foundation::TempDir home = foundation::TempDir::create();
     PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start");
-    const process::Output listing = skrim_cmd(home.path()).arg("ls").arg("/dev/fd").run();
-    EXPECT_EQ(listing.stdout_bytes, "0\n1\n2\n3\n");
+    const process::Output listing = skrim_cmd(home.path()).arg("extra-handles").run();
+    EXPECT_EQ(listing.stdout_bytes, "");
+    EXPECT_TRUE(listing.status.success());
     collect(poll, "poll should end");
 }
 

@@ -1,62 +1,81 @@
 #include "process/child.hpp"
 
-#include <cerrno>
-#include <csignal>
 #include <utility>
 
-#include "drain_pipes.hpp"
+#include "child_backend.hpp"
 #include "foundation/system_error.hpp"
-#include "process/command.hpp"
-#include "wait_for_child.hpp"
 
 namespace process {
 namespace {
 
 constexpr std::chrono::milliseconds kill_grace(100);
 
-std::optional<foundation::FileDescriptor> take(foundation::FileDescriptor& fd) {
-    if (!fd.valid()) {
-        return std::nullopt;
-    }
-    return std::move(fd);
-}
-
 }  // namespace
 
-Child::Child(pid_t pid, foundation::FileDescriptor stdin_pipe,
-             foundation::FileDescriptor stdout_pipe, foundation::FileDescriptor stderr_pipe)
-    : pid_(pid),
-      pipes_(std::make_unique<PipeDrain>(std::move(stdin_pipe), std::move(stdout_pipe),
-                                         std::move(stderr_pipe))) {}
+Child::Child(std::unique_ptr<OsProcess> process, std::unique_ptr<PipeDrain> pipes) noexcept
+    : process_(std::move(process)), pipes_(std::move(pipes)) {}
+
+Child::Child(Child&& running, foundation::FileDescriptor stdout_pipe,
+             foundation::FileDescriptor stderr_pipe)
+    : process_(std::move(running.process_)), status_(std::exchange(running.status_, {})) {
+    std::optional<foundation::FileDescriptor> stdin_pipe = running.take_stdin();
+    pipes_ = make_pipe_drain(stdin_pipe ? std::move(*stdin_pipe) : foundation::FileDescriptor(),
+                             std::move(stdout_pipe), std::move(stderr_pipe));
+    running.pipes_.reset();
+}
 
 Child::Child(Child&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
+    : process_(std::move(other.process_)),
       status_(std::exchange(other.status_, std::nullopt)),
       pipes_(std::move(other.pipes_)) {}
 
-Child::~Child() = default;
+Child::~Child() {
+    end_if_running();
+}
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
-        pid_ = std::exchange(other.pid_, -1);
+        end_if_running();
+        process_ = std::move(other.process_);
         status_ = std::exchange(other.status_, std::nullopt);
         pipes_ = std::move(other.pipes_);
     }
     return *this;
 }
 
+void Child::end_if_running() noexcept {
+    if (!process_ || status_) {
+        return;
+    }
+    try {
+        process_->kill();
+        status_ = process_->wait(std::nullopt);
+    } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch)
+        // Nothing is left to end: it was reaped by someone else.
+    }
+}
+
+ProcessId Child::pid() const noexcept {
+    return process_ ? process_->id() : 0;
+}
+
+OsProcess& Child::process() const {
+    if (!process_) {
+        throw foundation::SystemError(no_child_error());
+    }
+    return *process_;
+}
+
 PipeDrain& Child::pipes() {
     if (!pipes_) {
-        pipes_ =
-            std::make_unique<PipeDrain>(foundation::FileDescriptor(), foundation::FileDescriptor(),
-                                        foundation::FileDescriptor());
+        pipes_ = make_pipe_drain({}, {}, {});
     }
     return *pipes_;
 }
 
 void Child::close_stdin() noexcept {
     if (pipes_) {
-        pipes_->stdin_pipe().close();
+        pipes_->close_input();
     }
 }
 
@@ -109,44 +128,29 @@ Output Child::wait_with_output() {
 ExitStatus Child::wait() {
     close_stdin();
     if (!status_) {
-        if (pid_ <= 0) {
-            throw foundation::SystemError(ECHILD);
-        }
-        status_ = wait_for_child(pid_, true);
+        status_ = process().wait(std::nullopt);
     }
     return *status_;
 }
 
 std::optional<ExitStatus> Child::try_wait() {
     if (!status_) {
-        if (pid_ <= 0) {
-            throw foundation::SystemError(ECHILD);
-        }
-        status_ = wait_for_child(pid_, false);
+        status_ = process().wait(std::chrono::steady_clock::time_point::min());
     }
     return status_;
 }
 
 void Child::kill() {
     // Once reaped, the process id may already belong to another process.
-    if (status_) {
-        return;
-    }
-    if (pid_ <= 0) {
-        throw foundation::SystemError(ESRCH);
-    }
-    if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
-        throw foundation::SystemError::last();
+    if (!status_) {
+        process().kill();
     }
 }
 
 std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
     close_stdin();
     if (!status_) {
-        if (pid_ <= 0) {
-            throw foundation::SystemError(ECHILD);
-        }
-        status_ = wait_for_child_until(pid_, deadline);
+        status_ = process().wait(deadline);
     }
     return status_;
 }
@@ -178,13 +182,13 @@ TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
 }
 
 std::optional<foundation::FileDescriptor> Child::take_stdout() {
-    return take(pipes().stdout_pipe());
+    return pipes().take_stdout();
 }
 std::optional<foundation::FileDescriptor> Child::take_stderr() {
-    return take(pipes().stderr_pipe());
+    return pipes().take_stderr();
 }
 std::optional<foundation::FileDescriptor> Child::take_stdin() {
-    return take(pipes().stdin_pipe());
+    return pipes().take_stdin();
 }
 
 }  // namespace process

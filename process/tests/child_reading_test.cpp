@@ -1,12 +1,12 @@
 // Reading a child's outputs while it runs, and feeding its stdin meanwhile.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "platform_expectations.hpp"
 #include "process/child.hpp"
 #include "process/command.hpp"
 #include "test_child_command.hpp"
@@ -144,7 +144,7 @@ TEST(ChildReadingStdout, TakenWhileReadingClosesTheChildsStdout) {
     // stderr is still read, so the child gets on to its next stdout write, which finds no reader.
     process::TimedOutput ended = child.wait_with_output_or_kill(far_deadline);
     EXPECT_FALSE(ended.timed_out);
-    EXPECT_EQ(ended.output.status.signal, SIGPIPE);
+    EXPECT_TRUE(ended_by_broken_pipe(ended.output.status)) << ended.output.status.to_string();
 }
 
 }  // namespace

@@ -1,13 +1,7 @@
 #include "process/child.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -15,7 +9,10 @@
 
 #include "foundation/read_all.hpp"
 #include "foundation/system_error.hpp"
+#include "foundation/write_all.hpp"
+#include "platform_expectations.hpp"
 #include "process/command.hpp"
+#include "process/pipe.hpp"
 #include "test_child_command.hpp"
 
 namespace {
@@ -23,19 +20,10 @@ namespace {
 using process::Child;
 using process::StdinMode;
 
-std::string read_to_end(int fd) {
+std::string read_to_end(foundation::NativeHandle fd) {
     std::string bytes;
     static_cast<void>(foundation::read_all(fd, bytes));
     return bytes;
-}
-
-std::string identity_of(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        return "closed";
-    }
-    return std::string(S_ISFIFO(info.st_mode) ? "fifo " : "other ") + std::to_string(info.st_dev) +
-           ":" + std::to_string(info.st_ino);
 }
 
 TEST(Child, WaitWithOutputCollectsBothStreamsAndTheStatus) {
@@ -62,10 +50,10 @@ TEST(Child, TryWaitIsEmptyWhileRunningAndKillEndsIt) {
     EXPECT_FALSE(child.try_wait().has_value());
     child.kill();
     process::ExitStatus status = child.wait();
-    EXPECT_EQ(status.to_string(), "signal: 9 (SIGKILL)");
+    EXPECT_EQ(status.to_string(), forced_end_text);
     // The reaped status stays; killing again leaves a possibly reused pid alone.
     ASSERT_TRUE(child.try_wait().has_value());
-    EXPECT_EQ(child.try_wait()->signal, SIGKILL);
+    EXPECT_TRUE(ended_by_force(*child.try_wait()));
     EXPECT_NO_THROW(child.kill());
 }
 
@@ -84,15 +72,6 @@ TEST(Child, TryWaitReportsTheExitCode) {
     EXPECT_EQ(child.wait().code, 5);
 }
 
-TEST(Child, KillAfterExitButBeforeReapIsNoError) {
-    Child child = test_child("exit").arg("0").spawn();
-    // Let it become a zombie without reaping it.
-    siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
-    EXPECT_NO_THROW(child.kill());
-    EXPECT_EQ(child.wait().code, 0);
-}
-
 TEST(Child, TakenStdoutIsReadByAnotherThread) {
     Child child = test_child("write").arg("line one\nline two\n").arg("diagnostic").spawn();
     std::optional<foundation::FileDescriptor> taken = child.take_stdout();
@@ -109,28 +88,11 @@ TEST(Child, TakenStdoutIsReadByAnotherThread) {
     EXPECT_EQ(output.status.code, 0);
 }
 
-TEST(Child, StdinModes) {
-    Child inherited = test_child("describe-stdin").spawn(StdinMode::inherit);
-    EXPECT_EQ(inherited.wait_with_output().stdout_bytes, identity_of(0));
-
-    int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(null_fd, 0);
-    std::string null_identity = identity_of(null_fd);
-    ::close(null_fd);
-    Child nulled = test_child("describe-stdin").spawn(StdinMode::null);
-    EXPECT_EQ(nulled.wait_with_output().stdout_bytes, null_identity);
-
-    Child piped = test_child("describe-stdin").spawn(StdinMode::piped);
-    std::string piped_identity = piped.wait_with_output().stdout_bytes;
-    EXPECT_EQ(piped_identity.rfind("fifo ", 0), 0u) << piped_identity;
-    EXPECT_NE(piped_identity, identity_of(0));
-}
-
 TEST(Child, PipedStdinIsWrittenThroughTheTakenEnd) {
     Child child = test_child("echo-stdin").spawn(StdinMode::piped);
     std::optional<foundation::FileDescriptor> input = child.take_stdin();
     ASSERT_TRUE(input.has_value());
-    ASSERT_EQ(::write(input->get(), "abc", 3), 3);
+    ASSERT_TRUE(foundation::write_all(input->get(), "abc"));
     input->close();
     EXPECT_EQ(child.wait_with_output().stdout_bytes, "abc");
 }
@@ -143,40 +105,63 @@ TEST(Child, CollectClosesAnUntakenStdin) {
     EXPECT_EQ(output.status.code, 0);
 }
 
-foundation::FileDescriptor unreadable_descriptor() {
-    // A directory: poll calls it readable, and every read fails with EISDIR.
-    return foundation::FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The write end of a pipe whose reader is gone: no system reads from it.
+foundation::FileDescriptor unreadable_pipe() {
+    process::Pipe pipe = process::make_pipe();
+    return std::move(pipe.write_end);
+}
+
+// The read end of a pipe whose writer is gone: it ends at once.
+foundation::FileDescriptor ended_pipe() {
+    process::Pipe pipe = process::make_pipe();
+    return std::move(pipe.read_end);
+}
+
+// The error a read of it gives, as the system reports it.
+int read_error_of_an_unreadable_pipe() {
+    const foundation::FileDescriptor unreadable = unreadable_pipe();
+    std::string bytes;
+    EXPECT_FALSE(foundation::read_all(unreadable.get(), bytes));
+    return foundation::SystemError::last().code();
 }
 
 // A read error on either pipe fails the collect instead of passing off empty bytes as output.
 TEST(Child, CollectReportsAReadErrorOnEitherPipe) {
+    const int expected = read_error_of_an_unreadable_pipe();
     for (const bool on_stdout : {true, false}) {
-        Child real = test_child("write").arg("out").arg("err").spawn();
-        std::optional<foundation::FileDescriptor> good =
-            on_stdout ? real.take_stderr() : real.take_stdout();
-        ASSERT_TRUE(good.has_value());
-        Child collected(real.pid(), {}, on_stdout ? unreadable_descriptor() : std::move(*good),
-                        on_stdout ? std::move(*good) : unreadable_descriptor());
+        Child real = test_child("exit").arg("0").spawn();
+        Child collected(std::move(real), on_stdout ? unreadable_pipe() : ended_pipe(),
+                        on_stdout ? ended_pipe() : unreadable_pipe());
         try {
             static_cast<void>(collected.wait_with_output());
             ADD_FAILURE() << "the collect should fail, stdout: " << on_stdout;
         } catch (const foundation::SystemError& error) {
-            EXPECT_EQ(error.code(), EISDIR) << "stdout: " << on_stdout;
+            EXPECT_EQ(error.code(), expected) << "stdout: " << on_stdout;
         }
-        EXPECT_EQ(real.wait().code, 0);
+        EXPECT_EQ(collected.wait().code, 0);
     }
 }
 
-TEST(Child, ReleaseNeitherKillsNorReaps) {
-    pid_t pid = 0;
+// The owner going away ends a child that still runs, and reaps it.
+TEST(Child, ReleaseEndsARunningChildAndReapsIt) {
+    process::ProcessId pid = 0;
     {
-        Child child = test_child("sleep").arg("200").spawn();
+        Child child = test_child("sleep").arg("60000").spawn();
         pid = child.pid();
+        EXPECT_GT(pid, 0);
+        EXPECT_FALSE(process_is_gone(pid));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(process_is_gone(pid));
+
+    // One that has exited by itself is only reaped.
+    Child exited = test_child("exit").arg("0").spawn();
+    const process::ProcessId exited_pid = exited.pid();
+    Child replaced = test_child("sleep").arg("60000").spawn();
+    const process::ProcessId replaced_pid = replaced.pid();
+    replaced = std::move(exited);
+    EXPECT_TRUE(process_is_gone(replaced_pid));
+    EXPECT_EQ(replaced.pid(), exited_pid);
+    EXPECT_EQ(replaced.wait().code, 0);
 }
 
 TEST(Child, MovedFromChildHoldsNoProcess) {
@@ -184,11 +169,12 @@ TEST(Child, MovedFromChildHoldsNoProcess) {
     Child moved = std::move(original);
     // The moved-from state is what this test is about.
     // NOLINTBEGIN(bugprone-use-after-move)
+    EXPECT_EQ(original.pid(), 0);
     EXPECT_THROW(original.kill(), foundation::SystemError);  // never kill(-1, ...)
     EXPECT_THROW(original.try_wait(), foundation::SystemError);
     // NOLINTEND(bugprone-use-after-move)
     moved.kill();
-    EXPECT_EQ(moved.wait().signal, SIGKILL);
+    EXPECT_TRUE(ended_by_force(moved.wait()));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/environment_variable.hpp"
+#include "platform_expectations.hpp"
 #include "process/command.hpp"
 #include "test_child_command.hpp"
 
@@ -27,17 +28,15 @@ struct EnvironmentCase {
 class EnvironmentTest : public testing::TestWithParam<EnvironmentCase> {
   protected:
     // Made before any thread of the test exists, and undone after the last has ended.
-    // NOLINTBEGIN(concurrency-mt-unsafe)
     void SetUp() override {
-        setenv(present, "original", 1);
-        setenv(other, "kept", 1);
-        unsetenv(absent);
+        set_environment_variable(present, "original");
+        set_environment_variable(other, "kept");
+        set_environment_variable(absent, nullptr);
     }
     void TearDown() override {
-        unsetenv(present);
-        unsetenv(other);
+        set_environment_variable(present, nullptr);
+        set_environment_variable(other, nullptr);
     }
-    // NOLINTEND(concurrency-mt-unsafe)
 };
 
 TEST_P(EnvironmentTest, ChangesReachTheChildAlone) {
@@ -54,10 +53,9 @@ TEST_P(EnvironmentTest, ChangesReachTheChildAlone) {
     process::Output output = command.run();
     EXPECT_EQ(output.stdout_bytes, c.expected);
 
-    ASSERT_NE(std::getenv(present), nullptr);
-    EXPECT_STREQ(std::getenv(present), "original");
-    EXPECT_EQ(std::getenv(absent), nullptr);
-    EXPECT_STREQ(std::getenv(other), "kept");
+    EXPECT_EQ(foundation::environment_variable(present), "original");
+    EXPECT_EQ(foundation::environment_variable(absent), std::nullopt);
+    EXPECT_EQ(foundation::environment_variable(other), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,34 +1,15 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "foundation/file_descriptor.hpp"
-#include "foundation/utf8.hpp"
+#include "platform_expectations.hpp"
 #include "process/command.hpp"
 #include "test_child_command.hpp"
 
 namespace {
 
 using process::Output;
-
-// SIGPIPE as the test process had it: default handling, nothing pending.
-void expect_sigpipe_untouched() {
-    struct sigaction action {};
-    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, SIG_DFL);
-    sigset_t pending;
-    sigpending(&pending);
-    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-    sigset_t blocked;
-    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-    EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);
-}
 
 std::string pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -74,7 +55,7 @@ TEST_P(StdinTest, RunCompletesWithTheExpectedOutput) {
         EXPECT_TRUE(output.stdout_bytes == expected) << "stdout has " << output.stdout_bytes.size()
                                                      << " bytes, expected " << expected.size();
     }
-    expect_sigpipe_untouched();
+    expect_broken_pipe_signal_untouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,15 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
         // The child is gone long before 8 MiB fit in the pipe: the writer meets EPIPE.
         StdinCase{"LargeStdinNeverRead", "exit", "7", Bytes{"", 8 << 20}, 7, Bytes{""}}),
     [](const testing::TestParamInfo<StdinCase>& info) { return std::string(info.param.name); });
-
-TEST(CommandRun, LargeStdinNeverReadLeavesNoSigpipeBehindAcrossManyRuns) {
-    std::string bytes = pattern(1 << 20);
-    for (int i = 0; i < 20; ++i) {
-        Output output = test_child("exit").arg("0").stdin_bytes(bytes).run();
-        ASSERT_EQ(output.status.code_or_minus_one(), 0);
-    }
-    expect_sigpipe_untouched();
-}
 
 std::string flood_stream(std::size_t size, int stream) {
     std::string bytes(size, '\0');
@@ -128,63 +100,5 @@ TEST_P(FloodTest, BothStreamsAreDrainedAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FloodTest,
                          testing::Values(std::size_t{0}, std::size_t{(1 << 20) + 1},
                                          std::size_t{3 << 20}));
-
-TEST(CommandRun, InvalidUtf8IsCapturedByteForByteAndDecodedWithReplacements) {
-    Output output = test_child("write")
-                        .arg("out \xFF end")
-                        .arg(
-                            "\xF0\x90\x80"
-                            "A SENT:x \xC3\xA9")
-                        .run();
-    EXPECT_EQ(output.status.code_or_minus_one(), 0);
-    EXPECT_EQ(output.stdout_bytes, "out \xFF end");
-    EXPECT_EQ(output.stderr_bytes,
-              "\xF0\x90\x80"
-              "A SENT:x \xC3\xA9");
-    EXPECT_EQ(foundation::utf8_lossy(output.stdout_bytes), "out \xEF\xBF\xBD end");
-    EXPECT_EQ(foundation::utf8_lossy(output.stderr_bytes),
-              "\xEF\xBF\xBD"
-              "A SENT:x \xC3\xA9");
-}
-
-// Runs on several threads at once; children listing their descriptors must find only 0, 1 and
-// 2 although other runs hold pipes at the same moment.
-TEST(CommandRun, ChildrenSeeOnlyStandardDescriptorsWhileOtherRunsGoOn) {
-    // An inheritable descriptor some other code left open must not reach the children either.
-    int leaked = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(leaked, 3);
-
-    constexpr int threads = 4;
-    constexpr int runs_per_thread = 25;
-    std::vector<std::vector<std::string>> failures(threads);
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    std::string input = pattern(256 << 10);
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < runs_per_thread; ++i) {
-                if (t % 2 == 0) {
-                    Output output = test_child("list-fds").run();
-                    if (output.stdout_bytes != "0 1 2" || output.status.code != 0) {
-                        failures[t].push_back(output.stdout_bytes + " / " +
-                                              output.status.to_string());
-                    }
-                } else {
-                    Output output = test_child("echo-stdin").stdin_bytes(input).run();
-                    if (output.stdout_bytes != input) {
-                        failures[t].push_back("echo lost bytes");
-                    }
-                }
-            }
-        });
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    ::close(leaked);
-    for (int t = 0; t < threads; ++t) {
-        EXPECT_TRUE(failures[t].empty()) << "thread " << t << ": " << failures[t].front();
-    }
-}
 
 }  // namespace

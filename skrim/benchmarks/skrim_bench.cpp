@@ -86,7 +86,7 @@ bool measure_wake(const std::string& skrim, bool without_inotify, WakeSamples& s
     std::mt19937 random(22);
     std::uniform_int_distribution<int> pause_us(0, 50'000);
     for (int run = 0; run < wake_runs; ++run) {
-        skrim_test::ScopedChild poll = skrim_test::start(wake_poll(home, without_inotify));
+        process::Child poll = skrim_test::start(wake_poll(home, without_inotify));
         // READY comes once the poll watches its inbox.
         if (!skrim_test::wait_for_stderr(poll, "READY:bench", 10s)) {
             std::fprintf(stderr, "poll did not get ready: %s\n", poll.stderr_so_far().c_str());

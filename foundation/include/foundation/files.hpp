@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/file_descriptor.hpp"
+
 namespace foundation {
 
 // Who may use what create_directories and write_file create: whoever the umask lets, or the
@@ -21,6 +23,10 @@ void create_directories(const std::filesystem::path& path, Access access = Acces
 // Throws SystemError.
 void write_file(const std::filesystem::path& path, std::string_view bytes,
                 Access access = Access::umask);
+
+// Creates or truncates the file and opens it for writing, for whoever the umask lets (0666 less
+// the umask); close-on-exec, not inheritable. Throws SystemError.
+FileDescriptor create_file(const std::filesystem::path& path);
 
 // Every byte of the file. Throws SystemError.
 std::string read_file(const std::filesystem::path& path);

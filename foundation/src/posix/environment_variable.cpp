@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/environ.hpp"
+
 namespace foundation {
 
 std::optional<std::string> environment_variable(std::string_view name) {
@@ -10,6 +12,14 @@ std::optional<std::string> environment_variable(std::string_view name) {
         return std::nullopt;
     }
     return std::string(value);
+}
+
+std::vector<std::string> environment_entries() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
 }
 
 }  // namespace foundation

@@ -61,6 +61,14 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, Acces
     }
 }
 
+FileDescriptor create_file(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        throw SystemError::last();
+    }
+    return fd;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/system_error.hpp"
 #include "foundation/windows/wide_text.hpp"
 
 namespace foundation {
@@ -23,6 +24,21 @@ std::optional<std::string> environment_variable(std::string_view name) {
         }
         value.resize(length);  // too small: length counts the terminating NUL
     }
+}
+
+std::vector<std::string> environment_entries() {
+    wchar_t* block = GetEnvironmentStringsW();
+    if (block == nullptr) {
+        throw SystemError::last();
+    }
+    std::vector<std::string> entries;
+    for (const wchar_t* entry = block; *entry != L'\0';) {
+        const std::wstring_view text(entry);
+        entries.push_back(windows::narrow(text));
+        entry += text.size() + 1;
+    }
+    FreeEnvironmentStringsW(block);
+    return entries;
 }
 
 }  // namespace foundation

@@ -53,13 +53,18 @@ void create_directories(const std::filesystem::path& path, Access /*access*/) {
     make_directory(full);
 }
 
-void write_file(const std::filesystem::path& path, std::string_view bytes, Access /*access*/) {
+FileDescriptor create_file(const std::filesystem::path& path) {
     // Not inheritable: no child started on another thread gets the handle.
     FileDescriptor file(CreateFileW(windows::extended_path(path).c_str(), GENERIC_WRITE, share_all,
                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         throw SystemError::last();
     }
+    return file;
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes, Access /*access*/) {
+    FileDescriptor file = create_file(path);
     if (!write_all(file.get(), bytes)) {
         throw SystemError::last();
     }

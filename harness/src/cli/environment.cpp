@@ -1,17 +1,13 @@
 #include "cli/environment.hpp"
 
-#include <cstdlib>
+#include "foundation/environment_variable.hpp"
 
 namespace harness {
 
 VariableLookup process_variables() {
     return [](std::string_view name) -> std::optional<std::string> {
         // Nothing in a run changes the environment, so reading it from any thread is safe.
-        const char* value = std::getenv(std::string(name).c_str());
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(value);
+        return foundation::environment_variable(name);
     };
 }
 

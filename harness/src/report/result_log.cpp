@@ -1,20 +1,17 @@
 #include "report/result_log.hpp"
 
-#include <fcntl.h>
-
-#include <cerrno>
-
-#include "foundation/error_text.hpp"
+#include "foundation/files.hpp"
+#include "foundation/system_error.hpp"
 #include "foundation/write_all.hpp"
 
 namespace harness {
 
 ErrorOr<void> ResultLog::open(const std::string& path) {
     // Close-on-exec: tests start child processes while the log is open.
-    file_ = foundation::FileDescriptor(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file_.valid()) {
-        return Error{"cannot open the log file " + path + ": " + foundation::error_text(errno)};
+    try {
+        file_ = foundation::create_file(path);
+    } catch (const foundation::SystemError& error) {
+        return Error{"cannot open the log file " + path + ": " + error.message()};
     }
     return {};
 }

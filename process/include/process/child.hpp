@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,36 +10,47 @@
 #include "foundation/file_descriptor.hpp"
 #include "process/exit_status.hpp"
 #include "process/output.hpp"
+#include "process/process_id.hpp"
 
 namespace process {
 
+class OsProcess;
 class PipeDrain;
 
 // How a wait with a deadline ended: `timed_out` when the child was still running at the
-// deadline, so it was killed (SIGKILL) and reaped.
+// deadline, so it was ended by force and reaped.
 struct TimedOutput {
     Output output;
     bool timed_out = false;
 };
 
-// A started child process with piped stdout and stderr. Releasing it closes the pipes but
-// neither kills nor waits for the child: a child left behind runs on by itself.
+// A started child process with piped stdout and stderr, made by Command::spawn.
+//
+// Its owner going away ends it: releasing a child that has not been reaped ends it by force
+// (kill), with its descendants where the system keeps them together (a Windows job), reaps it
+// and closes its pipes. So no child outlives the test that started it.
+//
+// Ending by force is SIGKILL on POSIX; on Windows the child's job is ended, the child and every
+// process it started, with exit code 1.
 class Child {
   public:
     // What the outputs hold so far: asked while they are read, it ends the reading by holding.
     using OutputCheck =
         std::function<bool(const std::string& stdout_bytes, const std::string& stderr_bytes)>;
 
-    Child(pid_t pid, foundation::FileDescriptor stdin_pipe, foundation::FileDescriptor stdout_pipe,
+    // The same child, its outputs read from these pipes instead of its own (which are closed):
+    // how a test gives a child an output that cannot be read.
+    Child(Child&& running, foundation::FileDescriptor stdout_pipe,
           foundation::FileDescriptor stderr_pipe);
-    // A moved-from child holds no process: its operations throw instead of touching pid -1.
+    // A moved-from child holds no process: its operations throw instead of touching another.
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child();
 
-    pid_t pid() const noexcept { return pid_; }
+    // 0 for a moved-from child.
+    ProcessId pid() const noexcept;
 
     // Closes a piped stdin, reads stdout and stderr to their ends at the same time, then waits
     // for the exit. Throws SystemError when reading a pipe fails (before waiting; the child is
@@ -51,13 +60,14 @@ class Child {
     ExitStatus wait();
     // Non-blocking exit probe: the status once exited, empty while running. Throws SystemError.
     std::optional<ExitStatus> try_wait();
-    // Forced termination (SIGKILL); a child already reaped is left alone. Throws SystemError.
+    // Forced termination (see above); a child already reaped is left alone. Throws SystemError.
     void kill();
 
-    // SIGKILL, then reaps; a child already reaped keeps the status it had. Throws SystemError.
+    // Ends it by force, then reaps it; a child already reaped keeps the status it had. Throws
+    // SystemError.
     ExitStatus kill_and_wait();
     // As wait_with_output, but a child whose outputs have not ended or that has not exited by
-    // the deadline is killed and reaped; the output then is what it wrote until it died.
+    // the deadline is ended by force and reaped; the output then is what it wrote until it died.
     TimedOutput wait_with_output_or_kill(std::chrono::milliseconds timeout);
 
     // Queues `bytes` for a piped stdin: they are written as the child takes them while its
@@ -84,19 +94,27 @@ class Child {
 
     // Moves the read end of the stdout pipe to the caller, even while it is being read; empty
     // when already taken. Dropping the result closes it: the child's next write there fails.
+    // On Windows it is an overlapped handle, which foundation::read_all reads.
     std::optional<foundation::FileDescriptor> take_stdout();
     std::optional<foundation::FileDescriptor> take_stderr();
     std::optional<foundation::FileDescriptor> take_stdin();
 
   private:
+    friend class Command;
+    Child(std::unique_ptr<OsProcess> process, std::unique_ptr<PipeDrain> pipes) noexcept;
+
     std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline);
+    // The process; throws SystemError for a moved-from child.
+    OsProcess& process() const;
     // The child's pipes; a moved-from child gets closed ones.
     PipeDrain& pipes();
     void close_stdin() noexcept;
+    // The release policy above.
+    void end_if_running() noexcept;
 
-    pid_t pid_;
-    std::optional<ExitStatus> status_;  // set once the child is reaped
-    std::unique_ptr<PipeDrain> pipes_;  // the one owner of the three pipes
+    std::unique_ptr<OsProcess> process_;  // empty once moved from
+    std::optional<ExitStatus> status_;    // set once the child is reaped
+    std::unique_ptr<PipeDrain> pipes_;    // the one owner of the three pipes
 };
 
 }  // namespace process

@@ -14,7 +14,10 @@ namespace process {
 enum class StdinMode { inherit, null, piped };
 
 // Program, arguments, environment changes and standard-input bytes for one child process.
-// The child inherits the caller's environment with the changes applied, for the child alone.
+// The child inherits the caller's environment with the changes applied, for the child alone;
+// on Windows a change replaces or removes the variable whatever the case of its name. A
+// program named without a folder is looked for in each folder of PATH in turn (an empty entry
+// is the current folder); on Windows a name without extension is tried with ".exe" too.
 class Command {
   public:
     struct EnvChange {
@@ -50,8 +53,6 @@ class Command {
     Child spawn(StdinMode stdin_mode = StdinMode::inherit) const;
 
   private:
-    std::vector<std::string> environment_block() const;
-
     std::string program_;
     std::vector<std::string> args_;
     std::vector<EnvChange> env_changes_;

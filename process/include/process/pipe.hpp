@@ -4,7 +4,7 @@
 
 namespace process {
 
-// A new pipe whose both ends are close-on-exec.
+// A new pipe whose both ends are close-on-exec (on Windows: not inheritable).
 struct Pipe {
     foundation::FileDescriptor read_end;
     foundation::FileDescriptor write_end;

@@ -49,7 +49,7 @@ void age(const fs::path& path, std::time_t seconds) {
 TEST_F(Housekeeping, APerchWithARunningPollIsOnlineThoughItsOwnerIsGone) {
     home.write_perch("orphan", record_json("orphan", dead_pid));
     ASSERT_EQ(skrim({"setup", "friend"}).status.code, 0);
-    std::optional<ScopedChild> poll = start_skrim({"poll", "orphan"});
+    std::optional<process::Child> poll = start_skrim({"poll", "orphan"});
     ASSERT_EQ(skrim({"deliver", "orphan", "peer"}, "are you there\n").status.code, 0);
     ASSERT_TRUE(wait_for_out(*poll, "are you there")) << poll->stderr_so_far();
     ASSERT_EQ(skrim({"send", "orphan", "peer", "--deferred"}, "later\n").status.code, 0);
@@ -81,7 +81,7 @@ TEST_F(Housekeeping, LockFilesOfAStoppedPerchGoOnceNobodyHoldsThem) {
     ASSERT_EQ(skrim({"setup", "idle"}).status.code, 0);
     const std::string large(4u << 20, 'x');
     ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).status.code, 0);
-    ScopedChild poll = start_skrim({"poll", "busy", "--once"});
+    process::Child poll = start_skrim({"poll", "busy", "--once"});
     ASSERT_TRUE(eventually([&] {
         const auto names = list_dir(home.perch("busy"));
         return std::any_of(names.begin(), names.end(),

@@ -44,7 +44,7 @@ TEST_F(PollOutput, AWaitingPollWhoseStdoutIsGoneKeepsTheMessageAndEnds) {
         SCOPED_TRACE(c.what);
         const std::string body = std::string(c.body_size - 1, 'm') + "\n";
         process::Command poll = home.skrim({"poll", "gone", "--setup"});
-        ScopedChild child = start(c.script.empty() ? poll : in_shell(poll, c.script));
+        process::Child child = start(c.script.empty() ? poll : in_shell(poll, c.script));
         ASSERT_TRUE(wait_for_stderr(child, "READY:gone", 10s)) << child.stderr_so_far();
         if (c.script.empty()) {
             child.take_stdout();
@@ -108,7 +108,7 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
         ASSERT_EQ(skrim({"deliver", "full", "b"}, large).status.code, 0);
         const std::filesystem::path out = disk / "out";
         home.write_file(out, "earlier polls\n");
-        ScopedChild poll = start(in_shell(home.skrim({"poll", "full"}),
+        process::Child poll = start(in_shell(home.skrim({"poll", "full"}),
                                           R"("$0" "$@" )" + std::string(c.redirect) + out.string() +
                                               R"(; echo "skrim exited $?" >&2)"));
         process::TimedOutput finished = poll.wait_with_output_or_kill(10s);

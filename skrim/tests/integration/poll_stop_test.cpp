@@ -37,7 +37,7 @@ TEST_F(PollStop, APollWaitingForTheHandOverLockEndsWhenStopped) {
         if (once) {
             args.emplace_back("--once");
         }
-        ScopedChild poll = start_skrim(args);
+        process::Child poll = start_skrim(args);
         pump_for(poll, 300ms);
         ASSERT_FALSE(poll.try_wait().has_value()) << poll.stderr_so_far();
 
@@ -56,7 +56,7 @@ TEST_F(PollStop, APollWaitingForTheHandOverLockHandsOverOnceItIsFree) {
     ASSERT_EQ(skrim({"setup", "queue"}).status.code, 0);
     ASSERT_EQ(skrim({"deliver", "queue", "peer"}, "after the wait\n").status.code, 0);
     foundation::FileDescriptor held = hold_hand_over_lock(home, "queue");
-    ScopedChild poll = start_skrim({"poll", "queue", "--once"});
+    process::Child poll = start_skrim({"poll", "queue", "--once"});
     pump_for(poll, 300ms);
     ASSERT_FALSE(poll.try_wait().has_value()) << poll.stderr_so_far();
     held.close();
@@ -77,7 +77,7 @@ TEST_F(PollStop, AStopLostInAnEventOverflowStillEndsThePoll) {
     // Larger than a pipe holds: the poll is stuck writing it until the test reads.
     const std::string large(std::size_t{4} << 20, 'l');
     ASSERT_EQ(skrim({"deliver", "busy", "peer"}, large).status.code, 0);
-    ScopedChild poll = start_skrim({"poll", "busy"});
+    process::Child poll = start_skrim({"poll", "busy"});
     std::this_thread::sleep_for(300ms);  // its output is not read meanwhile
     ASSERT_FALSE(poll.try_wait().has_value());
 

@@ -22,7 +22,7 @@ TEST_F(Poll, WithoutAPerchItEndsAtOnce) {
 }
 
 TEST_F(Poll, AWaitingPollIsWokenByADelivery) {
-    ScopedChild poll = start_skrim({"poll", "p2ptest", "--setup", "--once"});
+    process::Child poll = start_skrim({"poll", "p2ptest", "--setup", "--once"});
     ASSERT_TRUE(wait_for_stderr(poll, "READY:p2ptest", 10s)) << poll.stderr_so_far();
     process::Output deliver = skrim({"deliver", "p2ptest", "sender"}, "hello via tcp\n");
     EXPECT_TRUE(contains(deliver.stderr_bytes, "SENT:p2ptest")) << deliver.stderr_bytes;
@@ -44,7 +44,7 @@ TEST_F(Poll, MessagesSpooledBeforeThePollStartsAreHandedOverOldestFirst) {
 }
 
 TEST_F(Poll, ADeferredMessageWaitsForTheNextWakeUp) {
-    ScopedChild poll = start_skrim({"poll", "parent", "--setup", "--once"});
+    process::Child poll = start_skrim({"poll", "parent", "--setup", "--once"});
     ASSERT_TRUE(wait_for_stderr(poll, "READY:parent", 10s)) << poll.stderr_so_far();
     ASSERT_EQ(skrim({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").status.code,
               0);
@@ -63,7 +63,7 @@ TEST_F(Poll, DeferredMessagesAlreadyWaitingDoNotWakeAStartingPoll) {
     ASSERT_EQ(skrim({"setup", "idle"}).status.code, 0);
     ASSERT_EQ(skrim({"send", "idle", "a", "--deferred"}, "one\n").status.code, 0);
     ASSERT_EQ(skrim({"send", "idle", "b", "--deferred"}, "two\n").status.code, 0);
-    ScopedChild poll = start_skrim({"poll", "idle", "--once"});
+    process::Child poll = start_skrim({"poll", "idle", "--once"});
     pump_for(poll, quiet_window);
     EXPECT_FALSE(poll.try_wait().has_value());
     EXPECT_EQ(poll.stdout_so_far(), "");
@@ -74,7 +74,7 @@ TEST_F(Poll, DeferredMessagesAlreadyWaitingDoNotWakeAStartingPoll) {
 }
 
 TEST_F(Poll, StopEndsAWaitingPollSuccessfully) {
-    ScopedChild poll = start_skrim({"poll", "stopme", "--setup"});
+    process::Child poll = start_skrim({"poll", "stopme", "--setup"});
     ASSERT_TRUE(wait_for_stderr(poll, "READY:stopme", 10s)) << poll.stderr_so_far();
     ASSERT_EQ(skrim({"stop", "stopme"}).status.code, 0);
     process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
@@ -83,7 +83,7 @@ TEST_F(Poll, StopEndsAWaitingPollSuccessfully) {
 }
 
 TEST_F(Poll, WithoutOnceItKeepsHandingOverUntilStopped) {
-    ScopedChild poll = start_skrim({"poll", "steady", "--setup"});
+    process::Child poll = start_skrim({"poll", "steady", "--setup"});
     ASSERT_TRUE(wait_for_stderr(poll, "READY:steady", 10s)) << poll.stderr_so_far();
     const std::string first = handed_over("a", "first\n");
     const std::string second = handed_over("b", "second\n");
@@ -110,7 +110,7 @@ TEST_F(Poll, APollThatCannotHaveInotifyLooksAtItsPerchInstead) {
     if (!can_go_without_inotify()) {
         GTEST_SKIP() << "no user namespace without inotify can be made here";
     }
-    ScopedChild poll = start(without_inotify(home.skrim({"poll", "blind", "--setup"})));
+    process::Child poll = start(without_inotify(home.skrim({"poll", "blind", "--setup"})));
     ASSERT_TRUE(wait_for_stderr(poll, "READY:blind", 10s)) << poll.stderr_so_far();
     std::string expected;
     for (const char* body : {"first\n", "second\n"}) {
@@ -164,7 +164,7 @@ TEST_F(Poll, BodiesTravelByteForByte) {
 }
 
 TEST_F(Poll, AMessageStaysSpooledWhenStdoutCannotTakeIt) {
-    ScopedChild poll = start_skrim({"poll", "closed", "--setup", "--once"});
+    process::Child poll = start_skrim({"poll", "closed", "--setup", "--once"});
     ASSERT_TRUE(wait_for_stderr(poll, "READY:closed", 10s)) << poll.stderr_so_far();
     poll.take_stdout();
     ASSERT_EQ(skrim({"deliver", "closed", "peer"}, "keep me\n").status.code, 0);
@@ -188,8 +188,8 @@ TEST_F(Poll, AnUnreadableSpoolFileIsSetAsideNotHandedOver) {
 
 TEST_F(Poll, TwoPollsOfOnePerchNeverHandOverTheSameMessage) {
     ASSERT_EQ(skrim({"setup", "shared"}).status.code, 0);
-    ScopedChild first = start_skrim({"poll", "shared"});
-    ScopedChild second = start_skrim({"poll", "shared"});
+    process::Child first = start_skrim({"poll", "shared"});
+    process::Child second = start_skrim({"poll", "shared"});
     constexpr int messages = 30;
     for (int i = 0; i < messages; ++i) {
         ASSERT_EQ(skrim({"deliver", "shared", "peer"}, "m" + std::to_string(i) + "\n").status.code,

@@ -31,7 +31,7 @@ class SkrimTest : public ::testing::Test {
     }
 
     // Starts a skrim that keeps running (a poll).
-    ScopedChild start_skrim(const std::vector<std::string>& args) {
+    process::Child start_skrim(const std::vector<std::string>& args) {
         return skrim_test::start(home.skrim(args));
     }
 

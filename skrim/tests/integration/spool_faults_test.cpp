@@ -98,7 +98,7 @@ TEST_F(SpoolFaults, TheReadableMessagesAreHandedOverAroundOneThatCannotBeRead) {
 TEST_F(SpoolFaults, AWaitingPollTriesAgainUntilTheMessageCanBeRead) {
     become_other_user();
     ASSERT_EQ(run_skrim({"setup", "patient"}).status.code, 0);
-    ScopedChild poll = start(invocation({"poll", "patient"}));
+    process::Child poll = start(invocation({"poll", "patient"}));
     pump_for(poll, 300ms);
     std::string name = place_message("patient", 1, "peer", "later\n", 0000);
     // A message arriving unreadable must not be mistaken for one that does not wake.

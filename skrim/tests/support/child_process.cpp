@@ -1,7 +1,5 @@
 #include "child_process.hpp"
 
-#include <exception>
-
 namespace skrim_test {
 namespace {
 
@@ -9,16 +7,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-ScopedChild::~ScopedChild() {
-    try {
-        kill_and_wait();  // a child reaped already keeps its status
-    } catch (const std::exception&) {
-        // Moved from, or nothing left to end.
-    }
-}
-
-ScopedChild start(const process::Command& command) {
-    return ScopedChild(command.spawn(process::StdinMode::piped));
+process::Child start(const process::Command& command) {
+    return command.spawn(process::StdinMode::piped);
 }
 
 process::TimedOutput run(const process::Command& command, std::chrono::milliseconds timeout) {

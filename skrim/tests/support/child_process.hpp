@@ -10,20 +10,10 @@
 
 namespace skrim_test {
 
-// A child started by a test: the process layer's own, and ended (killed and reaped) when it goes
-// out of scope, so a test that fails early leaves no process behind.
-class ScopedChild : public process::Child {
-  public:
-    explicit ScopedChild(process::Child child) : process::Child(std::move(child)) {}
-    ScopedChild(ScopedChild&&) noexcept = default;
-    ScopedChild& operator=(ScopedChild&&) = delete;
-    ScopedChild(const ScopedChild&) = delete;
-    ScopedChild& operator=(const ScopedChild&) = delete;
-    ~ScopedChild();
-};
-
-// Starts `command` with its stdin bytes fed to a pipe and its outputs piped.
-ScopedChild start(const process::Command& command);
+// Starts `command` with its stdin bytes fed to a pipe and its outputs piped. The child is ended
+// (killed and reaped) when it goes out of scope, as every process::Child is, so a test that
+// fails early leaves no process behind.
+process::Child start(const process::Command& command);
 
 // Runs `command` to its end; one still running after `timeout` is killed (timed_out).
 process::TimedOutput run(const process::Command& command,

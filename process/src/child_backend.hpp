@@ -1,0 +1,106 @@
+#pragma once
+
+// What each platform's backend gives the shared front (command.cpp, child.cpp): a started
+// process and the pipes of a child. The backends (posix/ with linux/ or the portable files,
+// windows/) define the classes below and the functions at the end; nothing here names a
+// platform type.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/file_descriptor.hpp"
+#include "process/command.hpp"
+#include "process/exit_status.hpp"
+#include "process/process_id.hpp"
+
+namespace process {
+
+// One started child process, reaped at most once.
+class OsProcess {
+  public:
+    OsProcess() = default;
+    OsProcess(const OsProcess&) = delete;
+    OsProcess& operator=(const OsProcess&) = delete;
+    virtual ~OsProcess() = default;
+
+    virtual ProcessId id() const noexcept = 0;
+    // Reaps the child once it has exited: blocks without a deadline; with one, returns empty
+    // while it still runs then (a deadline already passed makes it a probe). Throws SystemError.
+    virtual std::optional<ExitStatus> wait(
+        std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
+    // Ends the child by force, with its descendants where the system keeps them together; a
+    // child that has exited but is not reaped yet is no error. Throws SystemError.
+    virtual void kill() = 0;
+};
+
+struct DrainedBytes {
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+    int read_error = 0;  // the system's error of the first failed read, 0 when none failed
+};
+
+// The pipes of one child, and their one owner: stdout and stderr, read at the same time so a
+// child filling one pipe never stalls while the other is read, and stdin, written as the child
+// takes the bytes, so a child that answers while it reads never stalls either. An invalid
+// handle counts as an ended stream; a read error gives empty bytes for that stream and is
+// kept in read_error. Not movable: what it reads into may be in flight.
+class PipeDrain {
+  public:
+    using Stop = std::function<bool(const DrainedBytes&)>;
+
+    PipeDrain() = default;
+    PipeDrain(const PipeDrain&) = delete;
+    PipeDrain& operator=(const PipeDrain&) = delete;
+    virtual ~PipeDrain() = default;
+
+    // Queues `bytes` for stdin: they are written during the reads, then stdin is closed; empty
+    // bytes close it at once. A reader that is gone or any other write error just ends the
+    // feeding, and SIGPIPE never reaches the process. Dropped when stdin is not open.
+    virtual void feed(std::string bytes) = 0;
+    // Closes stdin unless bytes are queued for it; those still go in, and it closes after them.
+    virtual void end_input() noexcept = 0;
+    // Closes stdin now, queued bytes or not.
+    virtual void close_input() noexcept = 0;
+
+    // Reads until both output pipes have ended, closing them (true), until `deadline` has passed
+    // or until `stop` holds for the bytes read so far (false); without a deadline it never gives
+    // up. `stop` is asked before the first read and after each one. A deadline already passed
+    // still takes what is ready at once. A feed still open when the outputs end stays open.
+    virtual bool read_until(std::optional<std::chrono::steady_clock::time_point> deadline,
+                            const Stop& stop = {}) = 0;
+
+    // Gives a pipe up to the caller (what was read from it so far stays); empty when it is
+    // closed or was taken.
+    virtual std::optional<foundation::FileDescriptor> take_stdout() = 0;
+    virtual std::optional<foundation::FileDescriptor> take_stderr() = 0;
+    virtual std::optional<foundation::FileDescriptor> take_stdin() = 0;
+
+    const DrainedBytes& bytes() const noexcept { return drained_; }
+    DrainedBytes take_bytes() { return std::move(drained_); }
+
+  protected:
+    DrainedBytes drained_;
+};
+
+struct StartedChild {
+    std::unique_ptr<OsProcess> process;
+    std::unique_ptr<PipeDrain> pipes;
+};
+
+// Starts the command's program with stdout and stderr piped and stdin as asked, the caller's
+// environment with the command's changes, the standard streams and nothing else inherited.
+// Throws SystemError with the error of the failed start.
+StartedChild start_child(const Command& command, StdinMode stdin_mode);
+
+// A drain over pipes the caller hands over (any may be invalid).
+std::unique_ptr<PipeDrain> make_pipe_drain(foundation::FileDescriptor stdin_pipe,
+                                           foundation::FileDescriptor stdout_pipe,
+                                           foundation::FileDescriptor stderr_pipe);
+
+// The error an operation on a moved-from child throws (ECHILD on POSIX).
+int no_child_error() noexcept;
+
+}  // namespace process

@@ -1,0 +1,96 @@
+// The POSIX backend's child: a pid, reaped with waitpid, ended with SIGKILL; pipes from
+// make_pipe, every one close-on-exec.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "child_backend.hpp"
+#include "environment_block.hpp"
+#include "foundation/environment_variable.hpp"
+#include "foundation/system_error.hpp"
+#include "posix/drain_pipes.hpp"
+#include "posix/spawn_process.hpp"
+#include "posix/wait_for_child.hpp"
+#include "process/pipe.hpp"
+#include "program_search.hpp"
+
+namespace process {
+namespace {
+
+class PosixProcess final : public OsProcess {
+  public:
+    explicit PosixProcess(pid_t pid) noexcept : pid_(pid) {}
+
+    ProcessId id() const noexcept override { return pid_; }
+
+    std::optional<ExitStatus> wait(
+        std::optional<std::chrono::steady_clock::time_point> deadline) override {
+        if (!deadline) {
+            return wait_for_child(pid_, true);
+        }
+        if (*deadline <= std::chrono::steady_clock::now()) {
+            return wait_for_child(pid_, false);
+        }
+        return wait_for_child_until(pid_, *deadline);
+    }
+
+    // The caller never kills a child it has reaped, so the pid is still this child's.
+    void kill() override {
+        if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
+            throw foundation::SystemError::last();
+        }
+    }
+
+  private:
+    pid_t pid_;
+};
+
+bool same_name(std::string_view first, std::string_view second) {
+    return first == second;
+}
+
+// Built anew for each start, so the caller's own environment is only read, never changed.
+std::vector<std::string> environment_block(const Command& command) {
+    return apply_env_changes(foundation::environment_entries(), command.env_changes(), same_name);
+}
+
+}  // namespace
+
+StartedChild start_child(const Command& command, StdinMode stdin_mode) {
+    Pipe input;
+    ChildStdin child_stdin;
+    switch (stdin_mode) {
+        case StdinMode::inherit:
+            break;
+        case StdinMode::null:
+            child_stdin.source = ChildStdin::Source::null;
+            break;
+        case StdinMode::piped:
+            input = make_pipe();
+            child_stdin = ChildStdin{ChildStdin::Source::descriptor, input.read_end.get()};
+            break;
+    }
+    Pipe output = make_pipe();
+    Pipe error = make_pipe();
+    std::vector<std::string> argv{command.program()};
+    argv.insert(argv.end(), command.args().begin(), command.args().end());
+    const pid_t pid = spawn_process(
+        program_candidates(command.program(), foundation::environment_variable("PATH"),
+                           posix_path_rules),
+        argv, environment_block(command), child_stdin, output.write_end.get(),
+        error.write_end.get());
+    return StartedChild{std::make_unique<PosixProcess>(pid),
+                        make_pipe_drain(std::move(input.write_end), std::move(output.read_end),
+                                        std::move(error.read_end))};
+}
+
+int no_child_error() noexcept {
+    return ECHILD;
+}
+
+ProcessId current_process_id() noexcept {
+    return ::getpid();
+}
+
+}  // namespace process

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+
+#include "foundation/file_descriptor.hpp"
+#include "process/exit_status.hpp"
+
+namespace process {
+
+// Reaps the child: blocks until it exits, or, when blocking is false, returns empty while it
+// still runs. Retries on EINTR; throws SystemError otherwise.
+std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking);
+
+// A descriptor that becomes readable when the child exits: a pidfd on Linux (linux/), invalid
+// where the kernel (before 5.3) or a seccomp filter refuses pidfd_open and on the other
+// systems (posix/), where the waits probe instead.
+foundation::FileDescriptor open_exit_watch(pid_t pid);
+
+// How a wait with a deadline learns of the exit: sleeping on a pidfd, or, where pidfd_open is
+// unavailable (kernels before 5.3, seccomp filters), probing with waitpid at short intervals.
+enum class ExitWatch { pidfd_or_probes, probes };
+
+// Reaps the child once it exits before `deadline`; empty when it still runs then.
+// Throws SystemError.
+std::optional<ExitStatus> wait_for_child_until(pid_t pid,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               ExitWatch watch = ExitWatch::pidfd_or_probes);
+
+}  // namespace process

@@ -1,0 +1,272 @@
+// The Windows backend's child: CreateProcessW with an explicit list of the handles it inherits,
+// in a job object of its own so that a forced end takes every process it started too, with
+// overlapped named pipes for its outputs and piped input.
+#include <windows.h>
+
+#include <atomic>
+
+#include "child_backend.hpp"
+#include "foundation/deadline.hpp"
+#include "foundation/environment_variable.hpp"
+#include "foundation/system_error.hpp"
+#include "foundation/windows/wide_text.hpp"
+#include "program_search.hpp"
+#include "windows/command_line.hpp"
+#include "windows/environment_block.hpp"
+
+namespace process {
+namespace {
+
+using foundation::FileDescriptor;
+
+// The exit code of a child ended by force, as other process libraries give it.
+constexpr UINT forced_exit_code = 1;
+
+[[noreturn]] void throw_last_error() {
+    throw foundation::SystemError::last();
+}
+
+class WindowsProcess final : public OsProcess {
+  public:
+    WindowsProcess(FileDescriptor process, FileDescriptor job, DWORD id) noexcept
+        : process_(std::move(process)), job_(std::move(job)), id_(id) {}
+
+    ProcessId id() const noexcept override { return id_; }
+
+    std::optional<ExitStatus> wait(
+        std::optional<std::chrono::steady_clock::time_point> deadline) override {
+        for (;;) {
+            DWORD milliseconds = INFINITE;
+            if (deadline) {
+                const auto left = foundation::time_left(*deadline).count();
+                milliseconds = static_cast<DWORD>(std::min<decltype(left)>(left, INFINITE - 1));
+            }
+            const DWORD waited = WaitForSingleObject(process_.get(), milliseconds);
+            if (waited == WAIT_OBJECT_0) {
+                break;
+            }
+            if (waited == WAIT_FAILED) {
+                throw_last_error();
+            }
+            // A wait of INFINITE - 1 ms ends before a deadline further off.
+            if (!deadline || std::chrono::steady_clock::now() >= *deadline) {
+                return std::nullopt;
+            }
+        }
+        DWORD code = 0;
+        if (!GetExitCodeProcess(process_.get(), &code)) {
+            throw_last_error();
+        }
+        return ExitStatus{static_cast<int>(code), 0, false};
+    }
+
+    // The whole job: the child and what it started. A child that has exited keeps its code.
+    void kill() override {
+        if (job_.valid() && TerminateJobObject(job_.get(), forced_exit_code)) {
+            return;
+        }
+        if (!TerminateProcess(process_.get(), forced_exit_code)) {
+            const DWORD error = GetLastError();
+            // An exited process refuses to be ended again.
+            if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) {
+                throw foundation::SystemError(static_cast<int>(error));
+            }
+        }
+    }
+
+  private:
+    FileDescriptor process_;
+    FileDescriptor job_;  // kills what is left in it when closed
+    DWORD id_;
+};
+
+// A job that ends every process in it when its last handle closes, and keeps crash dialogs
+// from waiting for a click. Empty where Windows refuses one (the child then runs without).
+FileDescriptor make_job() {
+    FileDescriptor job(CreateJobObjectW(nullptr, nullptr));
+    if (!job.valid()) {
+        return job;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+        return {};
+    }
+    return job;
+}
+
+struct PipePair {
+    FileDescriptor ours;    // overlapped, not inheritable
+    FileDescriptor childs;  // synchronous, inheritable: only the handle list hands it on
+};
+
+// Anonymous pipes cannot be overlapped: a named pipe of a name nobody else knows, refusing a
+// second instance and remote clients.
+PipePair make_pipe_pair(bool child_reads) {
+    static std::atomic<unsigned long> count{0};
+    const std::wstring name = L"\\\\.\\pipe\\native_skrim." +
+                              std::to_wstring(GetCurrentProcessId()) + L"." +
+                              std::to_wstring(++count);
+    constexpr DWORD buffer_size = 65536;
+    const DWORD direction = child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
+    PipePair pair;
+    pair.ours = FileDescriptor(CreateNamedPipeW(
+        name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+        buffer_size, buffer_size, 0, nullptr));
+    if (!pair.ours.valid()) {
+        throw_last_error();
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    pair.childs = FileDescriptor(
+        CreateFileW(name.c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                    0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!pair.childs.valid()) {
+        throw_last_error();
+    }
+    return pair;
+}
+
+// The child's standard input when it is not piped: NUL, or an inheritable copy of ours.
+FileDescriptor child_stdin(StdinMode mode) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (mode == StdinMode::null) {
+        FileDescriptor null(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inheritable, OPEN_EXISTING, 0, nullptr));
+        if (!null.valid()) {
+            throw_last_error();
+        }
+        return null;
+    }
+    const HANDLE own = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE copy = nullptr;
+    if (!foundation::is_valid_handle(own) ||
+        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return {};  // none to inherit: the child has none either
+    }
+    return FileDescriptor(copy);
+}
+
+// The attribute list that limits what the child inherits to `handles`.
+class InheritedHandles {
+  public:
+    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+            throw_last_error();
+        }
+        if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            const DWORD error = GetLastError();
+            DeleteProcThreadAttributeList(list_);
+            throw foundation::SystemError(static_cast<int>(error));
+        }
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    ~InheritedHandles() { DeleteProcThreadAttributeList(list_); }
+
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const noexcept { return list_; }
+
+  private:
+    std::vector<HANDLE> handles_;
+    std::vector<char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+bool not_found(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
+}
+
+// Starts the first candidate Windows runs, suspended; the error of the most telling failure
+// otherwise: one that is not "not found" wins, as execvp remembers a denied candidate.
+PROCESS_INFORMATION create_process(const std::vector<std::string>& candidates,
+                                   std::wstring command_line, std::wstring& environment,
+                                   HANDLE stdin_handle, HANDLE stdout_handle,
+                                   HANDLE stderr_handle) {
+    std::vector<HANDLE> inherited{stdout_handle, stderr_handle};
+    if (stdin_handle != nullptr) {
+        inherited.push_back(stdin_handle);
+    }
+    InheritedHandles attributes(inherited);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = stdin_handle;
+    startup.StartupInfo.hStdOutput = stdout_handle;
+    startup.StartupInfo.hStdError = stderr_handle;
+    startup.lpAttributeList = attributes.get();
+
+    DWORD telling = ERROR_FILE_NOT_FOUND;
+    for (const std::string& candidate : candidates) {
+        const std::wstring application = foundation::windows::wide(candidate);
+        PROCESS_INFORMATION started{};
+        if (CreateProcessW(
+                application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+                environment.data(), nullptr, &startup.StartupInfo, &started)) {
+            return started;
+        }
+        const DWORD error = GetLastError();
+        if (!not_found(error) && not_found(telling)) {
+            telling = error;
+        }
+    }
+    throw foundation::SystemError(static_cast<int>(telling));
+}
+
+}  // namespace
+
+StartedChild start_child(const Command& command, StdinMode stdin_mode) {
+    PipePair input;
+    FileDescriptor other_input;
+    HANDLE stdin_handle = nullptr;
+    if (stdin_mode == StdinMode::piped) {
+        input = make_pipe_pair(true);
+        stdin_handle = input.childs.get();
+    } else {
+        other_input = child_stdin(stdin_mode);
+        stdin_handle = other_input.valid() ? other_input.get() : nullptr;
+    }
+    PipePair output = make_pipe_pair(false);
+    PipePair error = make_pipe_pair(false);
+
+    std::vector<std::wstring> args;
+    for (const std::string& arg : command.args()) {
+        args.push_back(foundation::windows::wide(arg));
+    }
+    std::wstring environment = environment_block(command);
+    const PROCESS_INFORMATION started = create_process(
+        program_candidates(command.program(), foundation::environment_variable("PATH"),
+                           windows_path_rules),
+        command_line(foundation::windows::wide(command.program()), args), environment, stdin_handle,
+        output.childs.get(), error.childs.get());
+    FileDescriptor process(started.hProcess);
+    const FileDescriptor thread(started.hThread);
+    // In its job before it runs, so that everything it starts is in the job too.
+    FileDescriptor job = make_job();
+    if (job.valid() && !AssignProcessToJobObject(job.get(), process.get())) {
+        job.close();
+    }
+    ResumeThread(thread.get());
+    return StartedChild{
+        std::make_unique<WindowsProcess>(std::move(process), std::move(job), started.dwProcessId),
+        make_pipe_drain(std::move(input.ours), std::move(output.ours), std::move(error.ours))};
+}
+
+int no_child_error() noexcept {
+    return ERROR_INVALID_HANDLE;
+}
+
+ProcessId current_process_id() noexcept {
+    return GetCurrentProcessId();
+}
+
+}  // namespace process

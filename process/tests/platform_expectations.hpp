@@ -1,0 +1,28 @@
+#pragma once
+
+// What the shared tests expect where the platforms differ; tests/posix and tests/windows each
+// define these.
+
+#include <string>
+
+#include "process/exit_status.hpp"
+#include "process/process_id.hpp"
+
+// How Child::kill ends a child: SIGKILL on POSIX, exit code 1 on Windows.
+bool ended_by_force(const process::ExitStatus& status);
+extern const char* const forced_end_text;
+
+// How the test child ends when its next write meets a pipe without reader: killed by SIGPIPE
+// on POSIX; on Windows it sees the error and exits with 3.
+bool ended_by_broken_pipe(const process::ExitStatus& status);
+
+// The process has ended and been reaped: it is no longer there to signal or open.
+bool process_is_gone(process::ProcessId pid);
+
+// Nothing a run did is left of SIGPIPE in the test process (nothing pending, nothing blocked,
+// default handling): on POSIX; Windows has no signals.
+void expect_broken_pipe_signal_untouched();
+
+// Sets a variable of the test process's environment, or removes it when `value` is null, as the
+// process layer reads it. Only while no other thread of the test runs.
+void set_environment_variable(const char* name, const char* value);

@@ -1,0 +1,82 @@
+// The POSIX exit watches (a pidfd, or probes), and a grandchild outside the child's reach.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/environment_variable.hpp"
+#include "posix/spawn_process.hpp"
+#include "posix/wait_for_child.hpp"
+#include "process/child.hpp"
+#include "process/command.hpp"
+#include "test_child_command.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using process::Child;
+using process::ExitWatch;
+using Clock = std::chrono::steady_clock;
+
+// A test child started without a Child to own it, so that these waits are the only ones to
+// reap it; its outputs are the test's own.
+pid_t start_unowned(const char* mode, const char* argument) {
+    const std::vector<std::string> argv{PROCESS_TEST_CHILD, mode, argument};
+    return process::spawn_process({PROCESS_TEST_CHILD}, argv, foundation::environment_entries(),
+                                  process::ChildStdin{}, 1, 2);
+}
+
+class WaitForChildUntil : public ::testing::TestWithParam<ExitWatch> {};
+
+TEST_P(WaitForChildUntil, IsEmptyAtTheDeadlineWhileTheChildRuns) {
+    const pid_t pid = start_unowned("sleep", "60000");
+    const auto deadline = Clock::now() + 50ms;
+    EXPECT_FALSE(process::wait_for_child_until(pid, deadline, GetParam()).has_value());
+    EXPECT_GE(Clock::now(), deadline);
+    // Still unreaped, so it is ours to end.
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_EQ(process::wait_for_child(pid, true)->signal, SIGKILL);
+}
+
+TEST_P(WaitForChildUntil, ReapsAChildThatExitsBeforeTheDeadline) {
+    const pid_t pid = start_unowned("sleep", "20");
+    auto status = process::wait_for_child_until(pid, Clock::now() + far_deadline, GetParam());
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST_P(WaitForChildUntil, APassedDeadlineStillReapsAnExitedChild) {
+    const pid_t pid = start_unowned("exit", "3");
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    auto status = process::wait_for_child_until(pid, Clock::now() - 1s, GetParam());
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExitWatch, WaitForChildUntil,
+                         ::testing::Values(ExitWatch::pidfd_or_probes, ExitWatch::probes),
+                         [](const auto& info) {
+                             return info.param == ExitWatch::probes ? std::string("Probes")
+                                                                    : std::string("Pidfd");
+                         });
+
+// A descendant that inherited the pipe keeps it open after the kill; the wait must not hang
+// on it.
+TEST(ChildDeadline, ADescendantHoldingThePipeDoesNotHoldTheWait) {
+    Child child = test_child("keep-stdout-in-grandchild").spawn();
+    process::TimedOutput result = child.wait_with_output_or_kill(200ms);
+    const auto grandchild = static_cast<pid_t>(std::atol(result.output.stderr_bytes.c_str()));
+    if (grandchild > 0) {
+        ::kill(grandchild, SIGKILL);
+    }
+    EXPECT_TRUE(result.timed_out);
+    EXPECT_EQ(result.output.stdout_bytes, "x");
+    EXPECT_GT(grandchild, 0) << result.output.stderr_bytes;
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "platform_expectations.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+bool ended_by_force(const process::ExitStatus& status) {
+    return !status.code && status.signal == SIGKILL;
+}
+
+const char* const forced_end_text = "signal: 9 (SIGKILL)";
+
+bool ended_by_broken_pipe(const process::ExitStatus& status) {
+    return !status.code && status.signal == SIGPIPE;
+}
+
+bool process_is_gone(process::ProcessId pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void expect_broken_pipe_signal_untouched() {
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);
+}
+
+// NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs while a test changes it
+void set_environment_variable(const char* name, const char* value) {
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+// NOLINTEND(concurrency-mt-unsafe)

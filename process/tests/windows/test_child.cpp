@@ -1,0 +1,231 @@
+// A child program for the process-layer tests on Windows: its first argument picks what it does.
+// Win32 calls only, its arguments read as UTF-16 from the command line.
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+HANDLE standard(DWORD which) {
+    return GetStdHandle(which);
+}
+
+bool write_bytes(DWORD which, const char* data, std::size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(standard(which), data, static_cast<DWORD>(size), &written, nullptr)) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool write_text(DWORD which, const std::string& text) {
+    return write_bytes(which, text.data(), text.size());
+}
+
+// Reads standard input to its end, copying it to stdout when asked. Returns the count, -1 on an
+// error.
+long long read_stdin(bool copy) {
+    char buffer[65536];
+    long long total = 0;
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(standard(STD_INPUT_HANDLE), buffer, sizeof buffer, &count, nullptr)) {
+            return GetLastError() == ERROR_BROKEN_PIPE ? total : -1;
+        }
+        if (count == 0) {
+            return total;
+        }
+        total += count;
+        if (copy) {
+            write_bytes(STD_OUTPUT_HANDLE, buffer, count);
+        }
+    }
+}
+
+// 4 KiB at a time on stdout and stderr, the two patterns apart so that a mix-up shows; a write
+// that fails (its reader is gone) ends the program with 3.
+int flood(long long size) {
+    char chunk[4096];
+    for (long long done = 0; done < size;) {
+        const long long count = size - done < 4096 ? size - done : 4096;
+        for (int stream = 1; stream <= 2; ++stream) {
+            for (long long i = 0; i < count; ++i) {
+                chunk[i] = static_cast<char>('a' + (done + i + stream) % 26);
+            }
+            if (!write_bytes(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, chunk,
+                             static_cast<std::size_t>(count))) {
+                return 3;
+            }
+        }
+        done += count;
+    }
+    return 0;
+}
+
+const char* file_type(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return "closed";
+    }
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_CHAR:
+            return "char";
+        case FILE_TYPE_PIPE:
+            return "pipe";
+        case FILE_TYPE_DISK:
+            return "disk";
+        default:
+            return "other";
+    }
+}
+
+// The pipes this process holds besides its standard handles: any is one it should not have
+// inherited. Handle values are multiples of 4.
+void list_pipes() {
+    const HANDLE own[] = {standard(STD_INPUT_HANDLE), standard(STD_OUTPUT_HANDLE),
+                          standard(STD_ERROR_HANDLE)};
+    for (ULONG_PTR value = 4; value < 16384; value += 4) {
+        const auto handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (!GetHandleInformation(handle, &flags) || GetFileType(handle) != FILE_TYPE_PIPE ||
+            handle == own[0] || handle == own[1] || handle == own[2]) {
+            continue;
+        }
+        union {
+            FILE_NAME_INFO info;
+            char space[4096];
+        } name{};
+        std::string text = "?";
+        if (GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name)) {
+            text =
+                utf8(std::wstring(name.info.FileName, name.info.FileNameLength / sizeof(wchar_t)));
+        }
+        write_text(STD_OUTPUT_HANDLE, text + "\n");
+    }
+}
+
+// Starts this program again as "sleep 30000" with our stdout, tells its pid on stderr, then
+// sleeps itself.
+int keep_stdout_in_grandchild(const wchar_t* self) {
+    HANDLE out = standard(STD_OUTPUT_HANDLE);
+    SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    std::wstring line = L"\"" + std::wstring(self) + L"\" sleep 30000";
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return 3;
+    }
+    write_text(STD_ERROR_HANDLE, std::to_string(started.dwProcessId) + "\n");
+    write_text(STD_OUTPUT_HANDLE, "x");
+    Sleep(60000);
+    return 0;
+}
+
+int usage() {
+    write_text(STD_ERROR_HANDLE, "usage: test_child MODE [ARGS]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> argv;
+    for (int i = 0; i < argc; ++i) {
+        argv.push_back(utf8(wide[i]));
+    }
+    if (argc < 2) {
+        return usage();
+    }
+    const std::string& mode = argv[1];
+    const std::string value = argc > 2 ? argv[2] : "";
+    auto argument = [&](int i) { return i < argc ? argv[i] : std::string(); };
+
+    if (mode == "exit") {
+        return std::atoi(value.c_str());
+    }
+    if (mode == "exit-code") {  // a 32-bit code in hexadecimal
+        ExitProcess(static_cast<UINT>(std::strtoul(value.c_str(), nullptr, 16)));
+    }
+    if (mode == "crash") {
+        RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        return 99;
+    }
+    if (mode == "echo-stdin") {
+        const long long count = read_stdin(true);
+        write_text(STD_ERROR_HANDLE, "echoed\n");
+        return count < 0 ? 1 : 0;
+    }
+    if (mode == "count-stdin") {
+        write_text(STD_OUTPUT_HANDLE, std::to_string(read_stdin(false)));
+        return 0;
+    }
+    if (mode == "flood") {
+        return flood(std::atoll(value.c_str()));
+    }
+    if (mode == "write" || mode == "write-then-sleep") {  // OUT ERR [MS]
+        write_text(STD_OUTPUT_HANDLE, value);
+        write_text(STD_ERROR_HANDLE, argument(3));
+        Sleep(static_cast<DWORD>(std::atol(argument(4).c_str())));
+        return 0;
+    }
+    if (mode == "sleep") {
+        Sleep(static_cast<DWORD>(std::atol(value.c_str())));
+        return 0;
+    }
+    if (mode == "env") {  // NAME...: each as NAME=VALUE or NAME unset
+        for (int i = 2; i < argc; ++i) {
+            wchar_t found[32768];
+            SetLastError(ERROR_SUCCESS);
+            const DWORD length = GetEnvironmentVariableW(wide[i], found, 32768);
+            const bool set = length != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+            write_text(STD_OUTPUT_HANDLE,
+                       argv[i] +
+                           (set ? "=" + utf8(std::wstring(found, length)) : std::string(" unset")) +
+                           "\n");
+        }
+        return 0;
+    }
+    if (mode == "args") {  // every argument after the mode, each ended by a NUL
+        for (int i = 2; i < argc; ++i) {
+            write_bytes(STD_OUTPUT_HANDLE, argv[i].c_str(), argv[i].size() + 1);
+        }
+        return 0;
+    }
+    if (mode == "describe-stdin") {
+        write_text(STD_OUTPUT_HANDLE, file_type(standard(STD_INPUT_HANDLE)));
+        return 0;
+    }
+    if (mode == "list-pipes") {
+        list_pipes();
+        return 0;
+    }
+    if (mode == "keep-stdout-in-grandchild") {
+        return keep_stdout_in_grandchild(wide[0]);
+    }
+    return usage();
+}
