@@ -29,6 +29,22 @@ if(WIN32)
     # The calls of Windows 10 and later; windows.h without its min and max macros and without
     # the rarely used headers.
     add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
+    # Every program carries the manifest (UTF-8 code page, long paths): compiled once here, and
+    # linked into each executable, the test programs and the helpers alike.
+    if(NOT CMAKE_RC_COMPILER)
+        find_program(CMAKE_RC_COMPILER NAMES windres REQUIRED)
+    endif()
+    set(manifest ${CMAKE_CURRENT_LIST_DIR}/windows/program.manifest)
+    set(manifest_rc ${CMAKE_BINARY_DIR}/program_manifest.rc)
+    set(manifest_object ${CMAKE_BINARY_DIR}/program_manifest.o)
+    file(WRITE ${manifest_rc} "1 24 \"${manifest}\"\n")
+    execute_process(COMMAND ${CMAKE_RC_COMPILER} -O coff -i ${manifest_rc} -o ${manifest_object}
+                    RESULT_VARIABLE manifest_status ERROR_VARIABLE manifest_error)
+    if(NOT manifest_status EQUAL 0)
+        message(FATAL_ERROR "windres could not compile the manifest: ${manifest_error}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${manifest_object}>)
 endif()
 
 # Failure reports name source files relative to the project root.

@@ -24,7 +24,7 @@ using foundation::read_file;
 std::set<std::string> entries_below(const fs::path& root) {
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        found.insert(fs::relative(entry.path(), root).string());
+        found.insert(fs::relative(entry.path(), root).generic_string());
     }
     return found;
 }

@@ -21,4 +21,11 @@ TEST(WindowsEnvironmentVariable, IsUtf8AndTellsEmptyFromMissing) {
     SetEnvironmentVariableW(L"FOUNDATION_TEST_EMPTY", nullptr);
 }
 
+// The manifest every program carries makes UTF-8 the process's code page, so what the C runtime
+// hands over as narrow text (arguments, getenv) is UTF-8 too.
+TEST(WindowsCodePage, IsUtf8) {
+    EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    EXPECT_EQ(GetOEMCP(), static_cast<UINT>(CP_UTF8));
+}
+
 }  // namespace

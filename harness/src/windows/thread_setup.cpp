@@ -6,9 +6,17 @@
 
 namespace harness {
 
+// SetThreadDescription came with Windows 10 1607; looked up, so that the program still starts
+// where it is missing.
 void name_current_thread(std::string_view name) noexcept {
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (set_description == nullptr) {
+        return;
+    }
     try {
-        SetThreadDescription(GetCurrentThread(), foundation::windows::wide(name).c_str());
+        set_description(GetCurrentThread(), foundation::windows::wide(name).c_str());
     } catch (...) {  // NOLINT(bugprone-empty-catch): a thread without its name still runs
     }
 }

@@ -95,7 +95,8 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
         render_failure("native_setup", *caught, true, "TOOL_TEST_BACKTRACE");
     const std::string report = "home was not created\n";
     const auto frames_at = rendered.find(report + "stack backtrace:\n   0: ");
-#if __has_include(<execinfo.h>)
+    // Every platform built here has a backtrace: execinfo's, or on Windows CaptureStackBackTrace.
+#if __has_include(<execinfo.h>) || defined(_WIN32)
     ASSERT_FALSE(caught->backtrace().empty());
     EXPECT_NE(frames_at, std::string::npos) << rendered;
 #endif

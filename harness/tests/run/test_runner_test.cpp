@@ -212,7 +212,12 @@ TEST(TestRunner, BenchmarkCallsTheFunctionRepeatedly) {
                           "spin",
                           [] {
                               ++runner_benchmark_calls;
-                              std::this_thread::sleep_for(std::chrono::microseconds(200));
+                              // Spun, not slept: a sleep under a millisecond may not sleep at
+                              // all (MinGW's rounds it down to nothing).
+                              const auto until =
+                                  std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+                              while (std::chrono::steady_clock::now() < until) {
+                              }
                           },
                           benchmark),
                       {});

@@ -3,8 +3,9 @@
 #include "windows/command_line.hpp"
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose declarations it uses.
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

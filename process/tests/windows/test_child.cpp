@@ -1,7 +1,8 @@
 // A child program for the process-layer tests on Windows: its first argument picks what it does.
 // Win32 calls only, its arguments read as UTF-16 from the command line.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose declarations it uses.
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <cwchar>
