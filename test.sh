@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 # function stage_NAME below.
 stages=(
     "format    clang-format check of every tracked source (every source, in a tarball); no
-            Linux-only call outside the seam files (scripts/check-portability)"
+            Linux-only or Windows-only call outside the seam files (scripts/check-portability)"
     "release   Release build (warnings are errors) and every CTest test of it: the project's
             tests, each scenario alone, the whole suite in one run, and the suite and the
             fixtures' tests again under umask 0002"
@@ -19,6 +19,9 @@ stages=(
             and what configuring tells a packager"
     "portable  the portable paths (NATIVE_SKRIM_PORTABLE=ON) built with clang and libc++, every
             CTest test, and no Linux-only function named by any object (nm -u)"
+    "windows   the Windows build, cross-built with MinGW-w64 (installed first, with Wine), every
+            CTest test run under Wine with one wineserver for the stage, and no program
+            needing a DLL that Windows does not ship (objdump -p)"
     "tidy      clang-tidy on every source the build compiles (files unchanged since they
             last passed are not checked again)"
     "asan      AddressSanitizer + UndefinedBehaviorSanitizer build (clang) and every CTest test"
@@ -159,9 +162,46 @@ print_times() {
     printf '%6ds %7ds  total\n' "$SECONDS" "$((cpu_ms / 1000))"
 }
 
+# Wine's prefix (its C: drive and registry) of the windows stage, and its server while it runs.
+wine_prefix="$PWD/build/windows/wine-prefix"
+wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
+wineserver_started=0
+
+# One wineserver for the whole stage, started before the build (which lists each test program's
+# tests through Wine): a process start then costs tens of milliseconds instead of seconds. The
+# prefix is the stage's own, made on the first run.
+start_wineserver() {
+    export WINEPREFIX="$wine_prefix"
+    if [ ! -f "$wine_prefix/system.reg" ]; then
+        echo "-- making the Wine prefix $wine_prefix"
+        mkdir -p "$(dirname "$wine_prefix")"
+        # wine64 alone has no 32-bit side: wineboot may say so and fail, the prefix made all the
+        # same; its registry is on disk once the server has ended.
+        scripts/wine-run wineboot --init >/dev/null 2>&1 || true
+        "$wineserver" -w
+        [ -f "$wine_prefix/system.reg" ] || {
+            echo "Wine could not make its prefix in $wine_prefix" >&2
+            return 1
+        }
+    fi
+    "$wineserver" -p
+    wineserver_started=1
+    # Wine's own services start with the first program and live as long as the server: started
+    # here with no output, so they hold none of the pipes CTest reads a test program through.
+    scripts/wine-run wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+stop_wineserver() {
+    if [ "$wineserver_started" -eq 1 ]; then
+        WINEPREFIX="$wine_prefix" "$wineserver" -k 2>/dev/null || true
+        wineserver_started=0
+    fi
+}
+
 on_exit() {
     local status=$?
     rm -f "$times_file"
+    stop_wineserver
     if [ ${#timed_stages[@]} -gt 0 ] || [ -n "$current_stage" ]; then
         print_times
     fi
@@ -214,6 +254,17 @@ stage_portable() {
     configure portable
     build portable
     run_tests portable
+}
+
+# Windows, cross-built (the preset says how); the imports and the bound skrim are CTest tests
+# of that tree.
+stage_windows() {
+    scripts/install-deps.sh windows
+    start_wineserver
+    configure windows
+    build windows
+    run_tests windows
+    stop_wineserver
 }
 
 stage_tidy() {

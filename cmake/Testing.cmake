@@ -82,3 +82,13 @@ if(NATIVE_SKRIM_PORTABLE AND CMAKE_HOST_UNIX)
     set_tests_properties(portability_symbols PROPERTIES
         LABELS portability TIMEOUT 120 ${NATIVE_SKRIM_TEST_PROPERTIES})
 endif()
+
+# A Windows tree built on another system: each program needs only the DLLs Windows ships, its C++
+# runtime linked in (objdump -p).
+if(WIN32 AND CMAKE_HOST_UNIX)
+    add_test(NAME windows_imports
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-windows-imports ${CMAKE_BINARY_DIR})
+    set_tests_properties(windows_imports PROPERTIES
+        ENVIRONMENT OBJDUMP=${CMAKE_OBJDUMP} LABELS portability TIMEOUT 120
+        ${NATIVE_SKRIM_TEST_PROPERTIES})
+endif()

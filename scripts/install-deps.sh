@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing, without prompts.
+#   scripts/install-deps.sh            what every Linux build needs
+#   scripts/install-deps.sh windows    that and the Windows build's: MinGW-w64 and Wine
 set -euo pipefail
 
 # dpkg-dev and file: cpack finds the Debian package's dependencies with dpkg-shlibdeps.
@@ -10,6 +12,11 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev dpkg-dev file
     libc++-dev libc++abi-dev googletest lintian groff-base
 )
+# The Windows build: MinGW-w64's g++ with posix threads (its objdump and windres come along),
+# and Wine to run what it builds (64-bit only; Debian installs it outside PATH).
+if [ "${1:-}" = windows ]; then
+    packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
