@@ -23,6 +23,11 @@ bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size);
 // error left for SystemError::last() (the bytes read by then are in `buffer`).
 std::ptrdiff_t read_up_to(NativeHandle fd, char* buffer, std::size_t size);
 
+// One read of at most `size` bytes, waiting until there is something or the end: the count, 0 at
+// the end of the input (a pipe whose writers are all gone), -1 on an error, left for
+// SystemError::last(). Goes on after EINTR.
+std::ptrdiff_t read_some(NativeHandle fd, char* buffer, std::size_t size);
+
 // Reads exactly `size` bytes of a file at `offset` (pread), going on after short reads and EINTR.
 // False on a read error, or with EIO (ERROR_HANDLE_EOF on Windows) when the file ends before.
 bool read_exactly_at(NativeHandle fd, char* buffer, std::size_t size, std::int64_t offset);

@@ -6,13 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
-#include <limits>
 
 namespace foundation {
-
-bool read_all(NativeHandle fd, std::string& bytes) {
-    return read_all(fd, bytes, std::numeric_limits<std::size_t>::max());
-}
 
 bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size) {
     std::array<char, 65536> buffer;
@@ -34,16 +29,13 @@ bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size) {
     }
 }
 
-std::ptrdiff_t read_up_to(NativeHandle fd, char* buffer, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t count = ::read(fd, buffer + got, size - got);
-        if (count > 0) {
-            got += static_cast<std::size_t>(count);
-        } else if (count == 0) {
-            break;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A non-blocking descriptor: wait until it has more.
+std::ptrdiff_t read_some(NativeHandle fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0) {
+            return count;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd waiter{fd, POLLIN, 0};
             if (::poll(&waiter, 1, -1) < 0 && errno != EINTR) {
                 return -1;
@@ -52,7 +44,6 @@ std::ptrdiff_t read_up_to(NativeHandle fd, char* buffer, std::size_t size) {
             return -1;
         }
     }
-    return static_cast<std::ptrdiff_t>(got);
 }
 
 bool read_exactly_at(NativeHandle fd, char* buffer, std::size_t size, std::int64_t offset) {

@@ -9,10 +9,6 @@
 
 namespace foundation {
 
-bool read_all(NativeHandle fd, std::string& bytes) {
-    return read_all(fd, bytes, std::numeric_limits<std::size_t>::max());
-}
-
 bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size) {
     std::array<char, 65536> buffer;
     std::size_t read_so_far = 0;
@@ -33,27 +29,15 @@ bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size) {
     }
 }
 
-std::ptrdiff_t read_up_to(NativeHandle fd, char* buffer, std::size_t size) {
+std::ptrdiff_t read_some(NativeHandle fd, char* buffer, std::size_t size) {
     windows::HandleIo io(fd);
     constexpr std::size_t most = std::numeric_limits<DWORD>::max();
-    std::size_t got = 0;
-    while (got < size) {
-        const std::size_t want = size - got;
-        DWORD count = 0;
-        if (!io.read(buffer + got, static_cast<DWORD>(want < most ? want : most), count)) {
-            const DWORD error = GetLastError();
-            // The end of a pipe whose writers are gone, or of a file.
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-                break;
-            }
-            return -1;
-        }
-        if (count == 0) {
-            break;
-        }
-        got += count;
+    DWORD count = 0;
+    if (!io.read(buffer, static_cast<DWORD>(size < most ? size : most), count)) {
+        const DWORD error = GetLastError();
+        return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
     }
-    return static_cast<std::ptrdiff_t>(got);
+    return count;
 }
 
 bool read_exactly_at(NativeHandle fd, char* buffer, std::size_t size, std::int64_t offset) {
