@@ -15,4 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # CTest, gtest_discover_tests and harness_discover_tests start each program through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run)
+# The path is normalised, as CTest shows each test's command.
+cmake_path(SET CMAKE_CROSSCOMPILING_EMULATOR NORMALIZE
+           "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run")

@@ -108,8 +108,8 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
         ASSERT_EQ(skrim({"deliver", "full", "b"}, large).status.code, 0);
         const std::filesystem::path out = disk / "out";
         home.write_file(out, "earlier polls\n");
-        process::Child poll = start(in_shell(home.skrim({"poll", "full"}),
-                                          R"("$0" "$@" )" + std::string(c.redirect) + out.string() +
+        process::Child poll = start(in_shell(
+            home.skrim({"poll", "full"}), R"("$0" "$@" )" + std::string(c.redirect) + out.string() +
                                               R"(; echo "skrim exited $?" >&2)"));
         process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
         ASSERT_FALSE(finished.timed_out);
