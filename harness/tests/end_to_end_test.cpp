@@ -1,5 +1,6 @@
 // Runs the demo program (demo_program.cpp) as a child process and judges its output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
