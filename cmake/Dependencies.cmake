@@ -60,8 +60,3 @@ if(NOT NATIVE_SKRIM_BUILD_REFERENCE_SKRIM AND SKRIM_EXE STREQUAL NATIVE_SKRIM_RE
         "${why}: set -DSKRIM_EXE to the absolute path "
         "of the skrim the suite should run, for example -DSKRIM_EXE=/usr/bin/skrim")
 endif()
-# A Windows path with a drive letter is absolute too, also to CMake on a Linux host that
-# cross-builds for Windows.
-if(NOT IS_ABSOLUTE "${SKRIM_EXE}" AND NOT SKRIM_EXE MATCHES "^[A-Za-z]:[/\\\\]")
-    message(FATAL_ERROR "SKRIM_EXE must be an absolute path, got '${SKRIM_EXE}'")
-endif()
