@@ -102,6 +102,16 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
         return 0;
     }
 
+    if (settings.check_environment != nullptr) {
+        if (const std::string problem = settings.check_environment(); !problem.empty()) {
+            return report_error(problem);
+        }
+    }
+    // Before the first thread of the run starts.
+    if (settings.on_interrupt != nullptr) {
+        end_on_interrupt(settings.on_interrupt);
+    }
+
     const auto threads =
         resolve_thread_count(options, environment, std::thread::hardware_concurrency());
     if (!threads.ok()) {

@@ -26,14 +26,18 @@ constexpr auto probe_interval = 100ms;
 
 constexpr std::string_view exit_probe_failure = "exit probe of the poll child failed";
 
-// Asks without waiting whether the poll child has exited; a failed probe fails the test.
+// Asks without waiting whether the poll child has exited; a failed probe fails the test, and
+// so does a poll ended at NATIVE_SKRIM_RUN_TIMEOUT.
 std::optional<process::ExitStatus> probe_exit(PollChild& poll,
                                               SourceLocation where = SourceLocation::current()) {
+    std::optional<process::ExitStatus> status;
     try {
-        return poll.try_wait();
+        status = poll.try_wait();
     } catch (const foundation::SystemError& error) {
         fail_with_system_error(exit_probe_failure, error, where);
     }
+    fail_if_ended_at_time_limit(poll, where);
+    return status;
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include "child_backend.hpp"
 #include "foundation/system_error.hpp"
+#include "running_children.hpp"
 
 namespace process {
 namespace {
 
 constexpr std::chrono::milliseconds kill_grace(100);
+// How long past its time limit the outputs of a child ended then are read for their end: only a
+// process that left the child's group can hold them longer.
+constexpr std::chrono::seconds time_limit_grace(1);
 
 }  // namespace
 
@@ -31,11 +35,17 @@ Child::Child(Child&& other) noexcept
 
 Child::~Child() {
     end_if_running();
+    if (process_) {
+        unlist(*process_);
+    }
 }
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
         end_if_running();
+        if (process_) {
+            unlist(*process_);
+        }
         process_ = std::move(other.process_);
         status_ = std::exchange(other.status_, std::nullopt);
         pipes_ = std::move(other.pipes_);
@@ -49,7 +59,7 @@ void Child::end_if_running() noexcept {
     }
     try {
         process_->kill();
-        status_ = process_->wait(std::nullopt);
+        status_ = wait_and_unlist(*process_, std::nullopt);
     } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch)
         // Nothing is left to end: it was reaped by someone else.
     }
@@ -57,6 +67,10 @@ void Child::end_if_running() noexcept {
 
 ProcessId Child::pid() const noexcept {
     return process_ ? process_->id() : 0;
+}
+
+bool Child::ended_at_time_limit() const noexcept {
+    return process_ && process_->ended_at_time_limit;
 }
 
 OsProcess& Child::process() const {
@@ -115,7 +129,15 @@ const std::string& Child::stderr_so_far() const noexcept {
 Output Child::wait_with_output() {
     PipeDrain& drain = pipes();
     drain.end_input();  // a child waiting for more input would never end; queued bytes still go in
-    drain.read_until(std::nullopt);
+    std::optional<std::chrono::steady_clock::time_point> give_up;
+    if (process_ && process_->time_limit_end) {
+        give_up = *process_->time_limit_end + time_limit_grace;
+    }
+    if (!drain.read_until(give_up)) {
+        // Ended at its time limit, yet something outside its group holds the outputs.
+        drain.take_stdout();
+        drain.take_stderr();
+    }
     close_stdin();
     DrainedBytes drained = drain.take_bytes();
     if (drained.read_error != 0) {
@@ -128,14 +150,14 @@ Output Child::wait_with_output() {
 ExitStatus Child::wait() {
     close_stdin();
     if (!status_) {
-        status_ = process().wait(std::nullopt);
+        status_ = wait_and_unlist(process(), std::nullopt);
     }
     return *status_;
 }
 
 std::optional<ExitStatus> Child::try_wait() {
     if (!status_) {
-        status_ = process().wait(std::chrono::steady_clock::time_point::min());
+        status_ = wait_and_unlist(process(), std::chrono::steady_clock::time_point::min());
     }
     return status_;
 }
@@ -150,7 +172,7 @@ void Child::kill() {
 std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
     close_stdin();
     if (!status_) {
-        status_ = process().wait(deadline);
+        status_ = wait_and_unlist(process(), deadline);
     }
     return status_;
 }

@@ -5,6 +5,7 @@
 // windows/) define the classes below and the functions at the end; nothing here names a
 // platform type.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,7 +19,9 @@
 
 namespace process {
 
-// One started child process, reaped at most once.
+// One started child process, reaped at most once. Its child is the first of a group of its own
+// (a POSIX session, a Windows job) that takes in whatever it starts, so a forced end reaches
+// them all.
 class OsProcess {
   public:
     OsProcess() = default;
@@ -27,13 +30,20 @@ class OsProcess {
     virtual ~OsProcess() = default;
 
     virtual ProcessId id() const noexcept = 0;
-    // Reaps the child once it has exited: blocks without a deadline; with one, returns empty
-    // while it still runs then (a deadline already passed makes it a probe). Throws SystemError.
-    virtual std::optional<ExitStatus> wait(
-        std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
-    // Ends the child by force, with its descendants where the system keeps them together; a
-    // child that has exited but is not reaped yet is no error. Throws SystemError.
+    // Waits until the child has exited, without reaping it: without a deadline for as long as it
+    // takes; with one, false while it still runs then (a deadline already passed makes it a
+    // probe). Throws SystemError.
+    virtual bool wait_for_exit(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
+    // The status of a child that has exited, reaping it. Throws SystemError.
+    virtual ExitStatus reap() = 0;
+    // Ends the child by force with its group; a child that has exited but is not reaped yet is
+    // no error. Until it is reaped any thread may call it. Throws SystemError.
     virtual void kill() = 0;
+
+    // Kept by the list of running children (running_children.hpp) under its lock.
+    std::optional<std::chrono::steady_clock::time_point> time_limit_end;
+    bool listed = false;
+    std::atomic<bool> ended_at_time_limit{false};
 };
 
 struct DrainedBytes {

@@ -1,6 +1,7 @@
 #include "process/command.hpp"
 
 #include "child_backend.hpp"
+#include "running_children.hpp"
 
 namespace process {
 
@@ -21,6 +22,11 @@ Command& Command::env_remove(std::string name) {
     return *this;
 }
 
+Command& Command::time_limit(std::chrono::milliseconds limit) {
+    time_limit_ = limit;
+    return *this;
+}
+
 Command& Command::stdin_bytes(std::string bytes) {
     stdin_bytes_ = std::move(bytes);
     return *this;
@@ -33,7 +39,7 @@ Output Command::run() const {
 }
 
 Child Command::spawn(StdinMode stdin_mode) const {
-    StartedChild started = start_child(*this, stdin_mode);
+    StartedChild started = start_listed_child(*this, stdin_mode, time_limit_);
     Child child(std::move(started.process), std::move(started.pipes));
     if (stdin_mode == StdinMode::piped && stdin_bytes_) {
         child.feed_stdin(*stdin_bytes_);

@@ -10,6 +10,14 @@ namespace harness {
 // dialog; children inherit that.
 void set_up_program() noexcept;
 
+// Called before any other thread of the program starts. An interrupt (SIGINT, SIGTERM or SIGHUP
+// whose handling is the default; on Windows Ctrl-C or Ctrl-Break) then stops the standard
+// streams, calls `clean_up` on a thread of its own and ends the program as the interrupt would
+// have ended it: on POSIX the signal is raised again with its default handling, on Windows the
+// exit code is STATUS_CONTROL_C_EXIT. On POSIX the signals stay blocked in every thread but the
+// one that waits for them; children get an empty mask from whoever starts them.
+void end_on_interrupt(void (*clean_up)() noexcept);
+
 // Whether standard output is a terminal, where colour is the default.
 bool stdout_is_terminal() noexcept;
 

@@ -1,5 +1,6 @@
 #include "run/standard_streams.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -12,8 +13,13 @@ std::mutex& standard_streams_mutex() {
     return mutex;
 }
 
+std::atomic<bool> stopped{false};
+
 void write_locked(std::FILE* stream, std::string_view text) {
     const std::lock_guard lock(standard_streams_mutex());
+    if (stopped) {
+        return;
+    }
     // Through stdio, so that whatever the program wrote with printf or std::cout stays in order.
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -28,6 +34,10 @@ void write_to_stdout(std::string_view text) {
 
 void write_to_stderr(std::string_view text) {
     write_locked(stderr, text);
+}
+
+void stop_standard_streams() noexcept {
+    stopped = true;
 }
 
 StdoutStreambuf::int_type StdoutStreambuf::overflow(int_type character) {

@@ -13,6 +13,10 @@ void write_to_stdout(std::string_view text);
 // Writes to standard error the same way.
 void write_to_stderr(std::string_view text);
 
+// Drops every later write of the functions above: the program is ending on an interrupt, and
+// a report cut short must not go on meanwhile. A write already under way is finished.
+void stop_standard_streams() noexcept;
+
 // An unbuffered stream buffer over write_to_stdout: each write reaches standard output at once,
 // so several threads may each own a std::ostream over one of these.
 class StdoutStreambuf : public std::streambuf {

@@ -27,11 +27,12 @@ struct TimedOutput {
 // A started child process with piped stdout and stderr, made by Command::spawn.
 //
 // Its owner going away ends it: releasing a child that has not been reaped ends it by force
-// (kill), with its descendants where the system keeps them together (a Windows job), reaps it
-// and closes its pipes. So no child outlives the test that started it.
+// (kill), with its descendants, reaps it and closes its pipes. So no child outlives the test
+// that started it.
 //
-// Ending by force is SIGKILL on POSIX; on Windows the child's job is ended, the child and every
-// process it started, with exit code 1.
+// A child leads a group of its own that takes in whatever it starts: on POSIX a session (so a
+// process group), on Windows a job. Ending by force ends the group: SIGKILL to the process group
+// on POSIX (what left the group is beyond reach); on Windows the job is ended, with exit code 1.
 class Child {
   public:
     // What the outputs hold so far: asked while they are read, it ends the reading by holding.
@@ -51,6 +52,8 @@ class Child {
 
     // 0 for a moved-from child.
     ProcessId pid() const noexcept;
+    // Whether it was ended by force for running past the time limit of its Command.
+    bool ended_at_time_limit() const noexcept;
 
     // Closes a piped stdin, reads stdout and stderr to their ends at the same time, then waits
     // for the exit. Throws SystemError when reading a pipe fails (before waiting; the child is
@@ -116,5 +119,9 @@ class Child {
     std::optional<ExitStatus> status_;    // set once the child is reaped
     std::unique_ptr<PipeDrain> pipes_;    // the one owner of the three pipes
 };
+
+// For a program that is ending on an interrupt: ends every child started through Command and
+// not yet reaped, with its group, and holds every later start for good. Any thread may call it.
+void end_every_child() noexcept;
 
 }  // namespace process

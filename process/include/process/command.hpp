@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class Command {
     Command& env(std::string name, std::string value);
     Command& env_remove(std::string name);
     Command& stdin_bytes(std::string bytes);
+    // A child still running this long after its start is ended by force with everything it
+    // started (Child::ended_at_time_limit then says so), whatever its owner is doing meanwhile.
+    // Its outputs are read for their end at most a second longer. Without one, a child may run
+    // for ever.
+    Command& time_limit(std::chrono::milliseconds limit);
 
     const std::string& program() const noexcept { return program_; }
     const std::vector<std::string>& args() const noexcept { return args_; }
@@ -38,12 +44,15 @@ class Command {
     const std::vector<EnvChange>& env_changes() const noexcept { return env_changes_; }
     // Empty when no bytes are set: run() then gives an empty input.
     const std::optional<std::string>& stdin_bytes() const noexcept { return stdin_bytes_; }
+    const std::optional<std::chrono::milliseconds>& time_limit() const noexcept {
+        return time_limit_;
+    }
 
     // Runs to completion, as spawn(StdinMode::piped) and Child::wait_with_output: feeds the
     // standard-input bytes (or gives an empty input) while stdout and stderr are drained at the
-    // same time, and waits without a time limit. A write error on standard input is no failure.
-    // Throws SystemError when the child cannot be started, its outputs cannot be read or it
-    // cannot be waited for.
+    // same time, and waits for the exit (ended at the time limit, when one is set). A write error
+    // on standard input is no failure. Throws SystemError when the child cannot be started, its
+    // outputs cannot be read or it cannot be waited for.
     Output run() const;
 
     // Starts the child with stdout and stderr piped and returns at once. With a piped stdin,
@@ -57,6 +66,7 @@ class Command {
     std::vector<std::string> args_;
     std::vector<EnvChange> env_changes_;
     std::optional<std::string> stdin_bytes_;
+    std::optional<std::chrono::milliseconds> time_limit_;
 };
 
 }  // namespace process

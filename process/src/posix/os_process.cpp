@@ -1,5 +1,5 @@
-// The POSIX backend's child: a pid, reaped with waitpid, ended with SIGKILL; pipes from
-// make_pipe, every one close-on-exec.
+// The POSIX backend's child: a pid that leads a session of its own, reaped with waitpid, ended
+// with SIGKILL to its process group; pipes from make_pipe, every one close-on-exec.
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,21 +24,29 @@ class PosixProcess final : public OsProcess {
 
     ProcessId id() const noexcept override { return pid_; }
 
-    std::optional<ExitStatus> wait(
-        std::optional<std::chrono::steady_clock::time_point> deadline) override {
+    bool wait_for_exit(std::optional<std::chrono::steady_clock::time_point> deadline) override {
         if (!deadline) {
-            return wait_for_child(pid_, true);
+            return has_exited(pid_, true);
         }
         if (*deadline <= std::chrono::steady_clock::now()) {
-            return wait_for_child(pid_, false);
+            return has_exited(pid_, false);
         }
-        return wait_for_child_until(pid_, *deadline);
+        return wait_for_exit_until(pid_, *deadline);
     }
 
-    // The caller never kills a child it has reaped, so the pid is still this child's.
+    ExitStatus reap() override { return *wait_for_child(pid_, true); }
+
+    // The child leads a session of its own, and so a process group: the group takes whatever it
+    // started and did not move out. The caller never kills a child it has reaped, so the pid
+    // and the group are still this child's.
     void kill() override {
+        const bool group_ended = ::kill(-pid_, SIGKILL) == 0 || errno == ESRCH;
+        const int group_error = errno;
         if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
             throw foundation::SystemError::last();
+        }
+        if (!group_ended) {
+            throw foundation::SystemError(group_error);
         }
     }
 

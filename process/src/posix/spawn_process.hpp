@@ -16,7 +16,9 @@ struct ChildStdin {
 // Starts the first of `candidates` (program_search.hpp) that the system executes, as execvp
 // tries them: a missing one is skipped, a denied one remembered. It gets `argv` (the program as
 // named first) and the complete environment block, default handling for every signal, an empty
-// signal mask, stdin as given, stdout_fd and stderr_fd as its outputs, and no other descriptor.
+// signal mask, stdin as given, stdout_fd and stderr_fd as its outputs, no other descriptor, and
+// a session of its own (whose process group takes what it starts, so it can be ended with them;
+// where posix_spawn cannot make a session, a process group of its own).
 // Throws SystemError with the error of the failed start (ENOENT for a missing program).
 //
 // Each POSIX system starts it its own way: posix_spawn where it can keep every descriptor above

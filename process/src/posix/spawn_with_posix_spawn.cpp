@@ -63,6 +63,14 @@ pid_t spawn_process(const std::vector<std::string>& candidates,
     check(posix_spawn_file_actions_adddup2(actions.get(), stdout_fd, 1));
     check(posix_spawn_file_actions_adddup2(actions.get(), stderr_fd, 2));
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    // A session of its own, so that a forced end reaches whatever it starts (its process group)
+    // and a terminal's job control never stops it; a group of its own where there is no such
+    // flag.
+#if defined(POSIX_SPAWN_SETSID)
+    flags |= POSIX_SPAWN_SETSID;
+#else
+    flags |= POSIX_SPAWN_SETPGROUP;
+#endif
     check(inherit_only_standard_streams(actions.get(), flags));
 
     // Handling the test process chose for itself (SIGPIPE ignored, signals blocked) must not

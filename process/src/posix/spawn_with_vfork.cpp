@@ -99,6 +99,8 @@ int exec_first_candidate(const ChildPlan& plan) noexcept {
 }
 
 [[noreturn]] void run_child(const ChildPlan& plan) noexcept {
+    // A session of its own, as posix_spawn gives it (spawn_process.hpp).
+    ::setsid();
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);

@@ -31,11 +31,24 @@ std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking) {
     }
 }
 
-std::optional<ExitStatus> wait_for_child_until(pid_t pid,
-                                               std::chrono::steady_clock::time_point deadline,
-                                               ExitWatch watch) {
-    if (auto status = wait_for_child(pid, false)) {
-        return status;
+bool has_exited(pid_t pid, bool blocking) {
+    for (;;) {
+        siginfo_t info{};
+        // si_pid stays 0 while the child runs (WNOHANG).
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info,
+                     WEXITED | WNOWAIT | (blocking ? 0 : WNOHANG)) == 0) {
+            return info.si_pid != 0;
+        }
+        if (errno != EINTR) {
+            throw foundation::SystemError::last();
+        }
+    }
+}
+
+bool wait_for_exit_until(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                         ExitWatch watch) {
+    if (has_exited(pid, false)) {
+        return true;
     }
     foundation::FileDescriptor exit_watch;
     if (watch == ExitWatch::pidfd_or_probes) {
@@ -53,11 +66,11 @@ std::optional<ExitStatus> wait_for_child_until(pid_t pid,
             std::this_thread::sleep_for(std::min(probe_interval, foundation::time_left(deadline)));
             probe_interval = std::min(probe_interval * 2, std::chrono::milliseconds(10));
         }
-        if (auto status = wait_for_child(pid, false)) {
-            return status;
+        if (has_exited(pid, false)) {
+            return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
+            return false;
         }
     }
 }

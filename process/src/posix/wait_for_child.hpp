@@ -23,10 +23,13 @@ foundation::FileDescriptor open_exit_watch(pid_t pid);
 // unavailable (kernels before 5.3, seccomp filters), probing with waitpid at short intervals.
 enum class ExitWatch { pidfd_or_probes, probes };
 
-// Reaps the child once it exits before `deadline`; empty when it still runs then.
-// Throws SystemError.
-std::optional<ExitStatus> wait_for_child_until(pid_t pid,
-                                               std::chrono::steady_clock::time_point deadline,
-                                               ExitWatch watch = ExitWatch::pidfd_or_probes);
+// Whether the child has exited, leaving it unreaped so that its pid stays its own: blocks until
+// it has when blocking is true. Retries on EINTR; throws SystemError otherwise.
+bool has_exited(pid_t pid, bool blocking);
+
+// Waits until the child exits before `deadline` (true; it is left unreaped), or the deadline
+// (false). Throws SystemError.
+bool wait_for_exit_until(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                         ExitWatch watch = ExitWatch::pidfd_or_probes);
 
 }  // namespace process

@@ -33,8 +33,7 @@ class WindowsProcess final : public OsProcess {
 
     ProcessId id() const noexcept override { return id_; }
 
-    std::optional<ExitStatus> wait(
-        std::optional<std::chrono::steady_clock::time_point> deadline) override {
+    bool wait_for_exit(std::optional<std::chrono::steady_clock::time_point> deadline) override {
         for (;;) {
             DWORD milliseconds = INFINITE;
             if (deadline) {
@@ -43,16 +42,20 @@ class WindowsProcess final : public OsProcess {
             }
             const DWORD waited = WaitForSingleObject(process_.get(), milliseconds);
             if (waited == WAIT_OBJECT_0) {
-                break;
+                return true;
             }
             if (waited == WAIT_FAILED) {
                 throw_last_error();
             }
             // A wait of INFINITE - 1 ms ends before a deadline further off.
             if (!deadline || std::chrono::steady_clock::now() >= *deadline) {
-                return std::nullopt;
+                return false;
             }
         }
+    }
+
+    // The handles stay open until the child is released, so nothing is reused meanwhile.
+    ExitStatus reap() override {
         DWORD code = 0;
         if (!GetExitCodeProcess(process_.get(), &code)) {
             throw_last_error();

@@ -35,25 +35,28 @@ class WaitForChildUntil : public ::testing::TestWithParam<ExitWatch> {};
 TEST_P(WaitForChildUntil, IsEmptyAtTheDeadlineWhileTheChildRuns) {
     const pid_t pid = start_unowned("sleep", "60000");
     const auto deadline = Clock::now() + 50ms;
-    EXPECT_FALSE(process::wait_for_child_until(pid, deadline, GetParam()).has_value());
+    EXPECT_FALSE(process::wait_for_exit_until(pid, deadline, GetParam()));
     EXPECT_GE(Clock::now(), deadline);
     // Still unreaped, so it is ours to end.
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     EXPECT_EQ(process::wait_for_child(pid, true)->signal, SIGKILL);
 }
 
-TEST_P(WaitForChildUntil, ReapsAChildThatExitsBeforeTheDeadline) {
+// The exit is seen and the child left to be reaped: its status is still there to take.
+TEST_P(WaitForChildUntil, SeesAChildThatExitsBeforeTheDeadlineWithoutReapingIt) {
     const pid_t pid = start_unowned("sleep", "20");
-    auto status = process::wait_for_child_until(pid, Clock::now() + far_deadline, GetParam());
+    EXPECT_TRUE(process::wait_for_exit_until(pid, Clock::now() + far_deadline, GetParam()));
+    auto status = process::wait_for_child(pid, false);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 0);
 }
 
-TEST_P(WaitForChildUntil, APassedDeadlineStillReapsAnExitedChild) {
+TEST_P(WaitForChildUntil, APassedDeadlineStillSeesAnExitedChild) {
     const pid_t pid = start_unowned("exit", "3");
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
-    auto status = process::wait_for_child_until(pid, Clock::now() - 1s, GetParam());
+    EXPECT_TRUE(process::wait_for_exit_until(pid, Clock::now() - 1s, GetParam()));
+    auto status = process::wait_for_child(pid, false);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 3);
 }
