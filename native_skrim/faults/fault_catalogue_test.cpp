@@ -83,6 +83,13 @@ std::string equality_pattern(int left, int right) {
 
 constexpr std::string_view any_report = R"([\s\S]*)";
 
+std::string time_limit(std::string_view command, std::string_view seconds,
+                       std::string_view stdout_text, std::string_view stderr_text) {
+    return std::string(command) + " did not finish within " + std::string(seconds) +
+           " s (NATIVE_SKRIM_RUN_TIMEOUT) and was ended with everything it started; stdout: " +
+           std::string(stdout_text) + "; stderr: " + std::string(stderr_text);
+}
+
 struct Failure {
     std::string_view test;
     std::string report;  // the failure report that follows the location header
@@ -513,6 +520,40 @@ std::vector<Row> catalogue() {
          .failed = {{deferred_test,
                      equality("skrim send --deferred should exit 0; stderr: NO_PERCH:parent\n", 1,
                               0)}}},
+        // NATIVE_SKRIM_RUN_TIMEOUT: a run or a poll child still going at the limit is ended with
+        // what it started, and its test fails with a report that names the command and the
+        // limit, and shows what it wrote; without the variable such a test would wait for ever.
+        {.name = "setup_that_never_exits_is_ended_at_the_time_limit",
+         .fault = "setup_never_exits",
+         .env = {{"NATIVE_SKRIM_RUN_TIMEOUT", "1"}},
+         .args = exact({"native_setup"}),
+         .failed = {{"native_setup",
+                     time_limit("skrim setup testid", "1", "", "setting up testid\n")}}},
+        {.name = "outputs_held_after_the_exit_end_at_the_time_limit",
+         .fault = "setup_leaves_a_holder",
+         .env = {{"NATIVE_SKRIM_RUN_TIMEOUT", "0.5"}},
+         .args = exact({"native_setup"}),
+         .failed = {{"native_setup",
+                     time_limit("skrim setup testid", "0.5", "", "READY:testid\n")}}},
+        {.name = "poll_that_never_ends_is_collected_at_the_time_limit",
+         .fault = "poll_never_ends",
+         .env = {{"NATIVE_SKRIM_RUN_TIMEOUT", "1"}},
+         .args = exact({"native_poll_and_deliver"}),
+         .failed = {{"native_poll_and_deliver",
+                     time_limit("poll child skrim poll p2ptest --setup --once", "1", "",
+                                "READY:p2ptest\n")}}},
+        // The limit counts from the poll's start: it ends the poll before the 2 s wait for its
+        // wake has begun.
+        {.name = "watched_poll_is_ended_at_the_time_limit",
+         .fault = "deferred_poll_never_ends",
+         .env = {{"NATIVE_SKRIM_RUN_TIMEOUT", "1"}},
+         .args = exact({deferred_test}),
+         .failed = {{deferred_test, time_limit("poll child skrim poll parent --setup --once", "1",
+                                               "waiting for messages\n", "")}}},
+        {.name = "all_pass_within_a_time_limit",
+         .env = {{"NATIVE_SKRIM_RUN_TIMEOUT", "30"}},
+         .others = Others{.may_pass = true}},
+
         // 1 MiB on stdout while the deferred send waits for the poll's answer: the poll's stdout
         // is drained all the time, not only in the test's pauses, so the poll answers.
         {.name = "poll_floods_stdout_while_a_send_waits_for_it",
@@ -558,9 +599,10 @@ Outcome run_program(const Row& row) {
     }
     command.env("TMPDIR", tmpdir.string()).env("FAKE_SKRIM_LOG", log.string());
     // The report's form and the skrim runs depend on the row alone, not on the caller's settings.
-    for (const char* name : {"SKRIM_SESSION_ID", "SKRIM_TEST_BACKTRACE", "SKRIM_TEST_NOCAPTURE",
-                             "SKRIM_TEST_SHUFFLE", "SKRIM_TEST_SHUFFLE_SEED", "SKRIM_TEST_THREADS",
-                             "NATIVE_SKRIM_TRACE", "NATIVE_SKRIM_KEEP_HOME"}) {
+    for (const char* name :
+         {"SKRIM_SESSION_ID", "SKRIM_TEST_BACKTRACE", "SKRIM_TEST_NOCAPTURE", "SKRIM_TEST_SHUFFLE",
+          "SKRIM_TEST_SHUFFLE_SEED", "SKRIM_TEST_THREADS", "NATIVE_SKRIM_TRACE",
+          "NATIVE_SKRIM_KEEP_HOME", "NATIVE_SKRIM_RUN_TIMEOUT"}) {
         command.env_remove(name);
     }
     if (row.fault.empty()) {
@@ -648,6 +690,9 @@ std::string evidence_of(const std::string& report) {
     }
     if (const auto error = report.find(": Os { "); error != std::string::npos) {
         return "  failed: " + report.substr(error + 2);
+    }
+    if (report.find(" (NATIVE_SKRIM_RUN_TIMEOUT) and was ended") != std::string::npos) {
+        return "  ended at the time limit of ";
     }
     for (const std::string_view marker :
          {"got stdout: ", "captured stdout: ", "stdout captured: ", "got: ", "DEFERRED_NOTICE: "}) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform_expectations.hpp"
 #include "process/child.hpp"
@@ -31,6 +34,37 @@ TEST(ChildDeadline, AQuickExitIsNoOverrun) {
     process::TimedOutput exited = quick.wait_with_output_or_kill(far_deadline);
     EXPECT_FALSE(exited.timed_out);
     EXPECT_EQ(exited.output.status.code, 4);
+    EXPECT_FALSE(quick.ended_at_time_limit());
+}
+
+// A time limit ends the child while its owner does not wait, and what it started with it: the
+// grandchild that holds its stdout goes too, so the outputs end.
+TEST(ChildTimeLimit, EndsTheChildAndWhatItStartedWhateverItsOwnerDoes) {
+    Child child = test_child("keep-stdout-in-grandchild").time_limit(300ms).spawn();
+    const auto far = std::chrono::steady_clock::now() + far_deadline;
+    ASSERT_TRUE(child.read_until_stderr_contains("\n", far));
+    const process::ProcessId grandchild = std::atoll(child.stderr_so_far().c_str());
+    ASSERT_GT(grandchild, 0) << child.stderr_so_far();
+    std::optional<process::ExitStatus> status;
+    while (!(status = child.try_wait()) && std::chrono::steady_clock::now() < far) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(ended_by_force(*status));
+    EXPECT_TRUE(child.ended_at_time_limit());
+    while (!process_has_ended(grandchild) && std::chrono::steady_clock::now() < far) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(process_has_ended(grandchild));
+    EXPECT_EQ(child.wait_with_output().stdout_bytes, "x");
+}
+
+TEST(ChildTimeLimit, ARunThatEndsInTimeIsLeftAlone) {
+    Child child = test_child("write").arg("out").arg("err").time_limit(far_deadline).spawn();
+    const process::Output output = child.wait_with_output();
+    EXPECT_FALSE(child.ended_at_time_limit());
+    EXPECT_EQ(output.status.code, 0);
+    EXPECT_EQ(output.stdout_bytes, "out");
 }
 
 // A child blocked on its stdin must see its end, or every timed wait would overrun.

@@ -19,6 +19,10 @@ bool ended_by_broken_pipe(const process::ExitStatus& status);
 // The process has ended and been reaped: it is no longer there to signal or open.
 bool process_is_gone(process::ProcessId pid);
 
+// The process has ended: gone, or (POSIX) a zombie that whoever inherited it has not reaped yet,
+// as an init that reaps no orphans leaves them.
+bool process_has_ended(process::ProcessId pid);
+
 // Nothing a run did is left of SIGPIPE in the test process (nothing pending, nothing blocked,
 // default handling): on POSIX; Windows has no signals.
 void expect_broken_pipe_signal_untouched();

@@ -140,6 +140,23 @@ const std::vector<Fault>& table() {
                       {await_file(woken, 5000), out("DEFERRED_NOTICE\r\nREAL_MESSAGE")}),
         deferred_send("deferred_send_refused", {await_file(woken, 3000)},
                       {err("NO_PERCH:parent\n"), exit_with(1)}),
+        // Commands that never finish: one that never exits, one whose outputs a process it
+        // started keeps open after it has exited, polls that never end.
+        {"setup_never_exits", {{"setup testid", {err("setting up testid\n"), hang()}}}},
+        {"setup_leaves_a_holder",
+         {{"setup testid",
+           {err("READY:testid\n"), touch(".kiv/skrimery/testid/ready"), hold_outputs()}}}},
+        {"poll_never_ends",
+         {{"poll p2ptest --setup --once", {err("READY:p2ptest\n"), hold_outputs(), hang()}},
+          {"deliver p2ptest sender", {err("SENT:p2ptest\n")}}}},
+        deferred_send("deferred_poll_never_ends", {out("waiting for messages\n"), hang()}),
+        // Every test it is given waits for ever, in a run or a poll child, with processes that
+        // hold their outputs: what an interrupt must end.
+        {"everything_hangs",
+         {{"setup testid", {hold_outputs(), hang()}},
+          {"stop nosuchid", {err("STOPPED:nosuchid\n"), hold_outputs()}},
+          {"poll p2ptest --setup --once", {hold_outputs(), hang()}},
+          {"deliver p2ptest sender", {hang()}}}},
         // The deferred send waits up to 3 s for the poll's answer; the poll logs 1 MiB to stdout
         // before it answers, so it stalls unless its stdout is read while the send runs.
         deferred_send("poll_floods_stdout_before_its_wake",

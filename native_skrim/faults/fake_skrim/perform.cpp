@@ -1,5 +1,6 @@
 #include "perform.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -95,6 +96,26 @@ bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds 
     return true;
 }
 
+// One line in append mode, so the lines of processes in parallel never mix.
+void note_pid(pid_t pid) {
+    const char* path = std::getenv("FAKE_SKRIM_PIDS");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    const std::string line = std::to_string(pid) + "\n";
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        static_cast<void>(::write(fd, line.data(), line.size()));
+        ::close(fd);
+    }
+}
+
+[[noreturn]] void wait_for_ever() {
+    for (;;) {
+        ::pause();
+    }
+}
+
 }  // namespace
 
 void perform(const Script& script, std::span<const std::string_view> args) {
@@ -145,6 +166,20 @@ void perform(const Script& script, std::span<const std::string_view> args) {
                 end({action.number, 0});
             case Action::Kind::die:
                 end({std::nullopt, action.number});
+            case Action::Kind::hang:
+                note_pid(::getpid());
+                wait_for_ever();
+            case Action::Kind::hold_outputs: {
+                // The fake runs no thread of its own here: the fork copies only this one.
+                const pid_t holder = ::fork();
+                if (holder == 0) {
+                    wait_for_ever();
+                }
+                if (holder > 0) {
+                    note_pid(holder);
+                }
+                break;
+            }
         }
     }
     end(ending);

@@ -36,6 +36,8 @@ struct Action {
         reference,     // runs the reference skrim with the same arguments, twisted, passes it on
         exit,          // ends with exit code number
         die,           // ends killed by signal number
+        hang,          // waits for ever
+        hold_outputs,  // starts a process that keeps stdout and stderr open for ever, and goes on
     };
     Kind kind;
     std::string_view text{};
@@ -75,6 +77,14 @@ inline Action exit_with(int code) {
 }
 inline Action die_by(int signal) {
     return {Action::Kind::die, {}, signal};
+}
+// The process ids of both (this one's and the holder's) are added to the file FAKE_SKRIM_PIDS
+// names, when it is set, so a test can tell whether they are gone.
+inline Action hang() {
+    return {Action::Kind::hang};
+}
+inline Action hold_outputs() {
+    return {Action::Kind::hold_outputs};
 }
 
 // A script ends with exit code 0, or as the reference ended when the script ran it.

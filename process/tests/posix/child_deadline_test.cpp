@@ -1,4 +1,4 @@
-// The POSIX exit watches (a pidfd, or probes), and a grandchild outside the child's reach.
+// The POSIX exit watches (a pidfd, or probes), and a forced end that takes the grandchild.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/environment_variable.hpp"
+#include "platform_expectations.hpp"
 #include "posix/spawn_process.hpp"
 #include "posix/wait_for_child.hpp"
 #include "process/child.hpp"
@@ -68,18 +70,24 @@ INSTANTIATE_TEST_SUITE_P(EveryExitWatch, WaitForChildUntil,
                                                                     : std::string("Pidfd");
                          });
 
-// A descendant that inherited the pipe keeps it open after the kill; the wait must not hang
-// on it.
-TEST(ChildDeadline, ADescendantHoldingThePipeDoesNotHoldTheWait) {
+// The child leads a process group of its own: the forced end takes the grandchild that holds
+// its stdout too, so the wait does not hang on it.
+TEST(ChildDeadline, AForcedEndTakesTheDescendants) {
     Child child = test_child("keep-stdout-in-grandchild").spawn();
     process::TimedOutput result = child.wait_with_output_or_kill(200ms);
     const auto grandchild = static_cast<pid_t>(std::atol(result.output.stderr_bytes.c_str()));
-    if (grandchild > 0) {
+    ASSERT_GT(grandchild, 0) << result.output.stderr_bytes;
+    const auto far = Clock::now() + far_deadline;
+    while (!process_has_ended(grandchild) && Clock::now() < far) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const bool ended = process_has_ended(grandchild);
+    if (!ended) {
         ::kill(grandchild, SIGKILL);
     }
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(result.timed_out);
     EXPECT_EQ(result.output.stdout_bytes, "x");
-    EXPECT_GT(grandchild, 0) << result.output.stderr_bytes;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 bool ended_by_force(const process::ExitStatus& status) {
     return !status.code && status.signal == SIGKILL;
@@ -19,6 +22,17 @@ bool ended_by_broken_pipe(const process::ExitStatus& status) {
 
 bool process_is_gone(process::ProcessId pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool process_has_ended(process::ProcessId pid) {
+    if (process_is_gone(pid)) {
+        return true;
+    }
+    // Linux says whether it is a zombie; elsewhere it counts as running.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && text.compare(name_end, 4, ") Z ") == 0;
 }
 
 void expect_broken_pipe_signal_untouched() {

@@ -23,6 +23,10 @@ bool process_is_gone(process::ProcessId pid) {
 }
 
 // Windows has no signals.
+bool process_has_ended(process::ProcessId pid) {
+    return process_is_gone(pid);
+}
+
 void expect_broken_pipe_signal_untouched() {}
 
 void set_environment_variable(const char* name, const char* value) {
