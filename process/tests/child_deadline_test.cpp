@@ -38,9 +38,10 @@ TEST(ChildDeadline, AQuickExitIsNoOverrun) {
 }
 
 // A time limit ends the child while its owner does not wait, and what it started with it: the
-// grandchild that holds its stdout goes too, so the outputs end.
+// grandchild that holds its stdout goes too, so the outputs end. The limit leaves the child time
+// to start its grandchild even under Wine, where each start costs tens of milliseconds.
 TEST(ChildTimeLimit, EndsTheChildAndWhatItStartedWhateverItsOwnerDoes) {
-    Child child = test_child("keep-stdout-in-grandchild").time_limit(300ms).spawn();
+    Child child = test_child("keep-stdout-in-grandchild").time_limit(1500ms).spawn();
     const auto far = std::chrono::steady_clock::now() + far_deadline;
     ASSERT_TRUE(child.read_until_stderr_contains("\n", far));
     const process::ProcessId grandchild = std::atoll(child.stderr_so_far().c_str());
