@@ -111,7 +111,9 @@ class RunningChildren {
                 first->ended_at_time_limit = true;
                 end(*first);
             } else {
-                watchdog_wake_.wait_until(lock, *first->time_limit_end);
+                // A copy: the child may be reaped and released while this waits.
+                const Clock::time_point wake = *first->time_limit_end;
+                watchdog_wake_.wait_until(lock, wake);
             }
         }
     }
