@@ -156,6 +156,41 @@ TEST_P(Interrupt, EndsEverySkrimDeletesEveryHomeAndEndsAsTheSignalWould) {
     EXPECT_EQ(sandbox.left_in_tmpdir(), std::vector<std::string>{});
 }
 
+// Started with SIGHUP ignored (nohup), the program keeps it ignored: a SIGHUP then a SIGTERM end
+// it by SIGTERM, and the clean-up still happens.
+TEST(InterruptIgnored, ASignalIgnoredAtTheStartStaysIgnored) {
+    const Sandbox sandbox;
+    const process::Command program =
+        sandbox.program("everything_hangs", {"--exact", "native_setup"});
+    process::Command ignoring("/bin/sh");
+    ignoring.arg("-c").arg("trap '' HUP; exec \"$0\" \"$@\"").arg(program.program());
+    for (const std::string& arg : program.args()) {
+        ignoring.arg(arg);
+    }
+    for (const auto& change : program.env_changes()) {
+        if (change.value) {
+            ignoring.env(change.name, *change.value);
+        } else {
+            ignoring.env_remove(change.name);
+        }
+    }
+    process::Child child = ignoring.spawn(process::StdinMode::null);
+    const auto deadline = Clock::now() + 30s;
+    while (sandbox.noted_pids().size() < 2 && Clock::now() < deadline) {
+        child.read_output_until(Clock::now() + 20ms);
+    }
+    ASSERT_EQ(sandbox.noted_pids().size(), 2U) << child.stdout_so_far();
+
+    const auto pid = static_cast<pid_t>(child.pid());
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const process::TimedOutput ended = child.wait_with_output_or_kill(30s);
+    EXPECT_FALSE(ended.timed_out);
+    EXPECT_EQ(ended.output.status.signal, SIGTERM) << ended.output.status.to_string();
+    EXPECT_EQ(survivors(sandbox.noted_pids()), std::vector<pid_t>{});
+    EXPECT_EQ(sandbox.left_in_tmpdir(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSignal, Interrupt, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT    ? "Sigint"
