@@ -163,7 +163,7 @@ TEST(InterruptIgnored, ASignalIgnoredAtTheStartStaysIgnored) {
     const process::Command program =
         sandbox.program("everything_hangs", {"--exact", "native_setup"});
     process::Command ignoring("/bin/sh");
-    ignoring.arg("-c").arg("trap '' HUP; exec \"$0\" \"$@\"").arg(program.program());
+    ignoring.arg("-c").arg(R"(trap '' HUP; exec "$0" "$@")").arg(program.program());
     for (const std::string& arg : program.args()) {
         ignoring.arg(arg);
     }

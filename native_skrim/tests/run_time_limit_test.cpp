@@ -17,14 +17,14 @@ TEST(RunTimeLimit, ReadsSecondsWithUpToThreeDecimals) {
         std::string_view value;
         milliseconds expected;
     };
-    for (const Case& case_ :
+    for (const Case& one :
          {Case{"3", milliseconds(3000)}, Case{"0.5", milliseconds(500)},
           Case{"0.001", milliseconds(1)}, Case{"12.25", milliseconds(12250)},
           Case{"007", milliseconds(7000)}, Case{"604800", milliseconds(604800000)}}) {
-        const std::optional<RunTimeLimit> limit = parse_run_time_limit(case_.value);
-        ASSERT_TRUE(limit.has_value()) << case_.value;
-        EXPECT_EQ(limit->duration, case_.expected) << case_.value;
-        EXPECT_EQ(limit->seconds, case_.value);
+        const std::optional<RunTimeLimit> limit = parse_run_time_limit(one.value);
+        ASSERT_TRUE(limit.has_value()) << one.value;
+        EXPECT_EQ(limit->duration, one.expected) << one.value;
+        EXPECT_EQ(limit->seconds, one.value);
     }
 }
 
