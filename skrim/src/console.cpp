@@ -1,14 +1,13 @@
 #include "skrim/console.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/message_file.hpp"
+#include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
@@ -32,20 +31,21 @@ std::string printable_ascii(std::string_view bytes) {
 void report(std::string_view line) {
     std::string text(line);
     text.push_back('\n');
-    foundation::write_all(STDERR_FILENO, text);
+    foundation::write_all(standard_error(), text);
 }
 
 bool emit(std::string_view bytes) {
-    return foundation::write_all(STDOUT_FILENO, bytes);
+    return foundation::write_all(standard_output(), bytes);
 }
 
 MessageBody read_body_from_stdin(const TrustedDir& spill_dir) {
-    std::optional<MessageBody> body = MessageBody::read_from(STDIN_FILENO, spill_dir);
+    std::optional<MessageBody> body = MessageBody::read_from(standard_input(), spill_dir);
     if (!body) {
-        if (errno == EFBIG) {
+        const int error = last_error();
+        if (error == error_number(Failure::too_large)) {
             throw SkrimError(exit_failure, "the message is larger than the limit of 64 MiB");
         }
-        throw_system_error("cannot read the message from stdin", errno);
+        throw_system_error("cannot read the message from stdin", error);
     }
     return std::move(*body);
 }

@@ -1,6 +1,6 @@
 #include "skrim/delivery.hpp"
 
-#include "skrim/file_lock.hpp"
+#include "skrim/os/file_lock.hpp"
 #include "skrim/spool.hpp"
 
 namespace skrim {

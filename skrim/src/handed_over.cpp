@@ -1,12 +1,7 @@
 #include "skrim/handed_over.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -15,8 +10,8 @@
 #include "foundation/write_all.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/os_calls.hpp"
-#include "skrim/posix_file.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/spool.hpp"
 
 namespace skrim {
@@ -30,7 +25,7 @@ void warn(const std::string& what, int error) {
 // Messages left in handing-* by a hand-over that was cut short (killed, or stdout failed and the
 // move back failed) go back into the inbox, to be handed over again.
 void return_unfinished(const Perch& perch) {
-    for (const std::string& entry : directory_entries(perch.dir.fd())) {
+    for (const std::string& entry : directory_entries(perch.dir)) {
         if (!entry.starts_with(handing_prefix)) {
             continue;
         }
@@ -38,51 +33,15 @@ void return_unfinished(const Perch& perch) {
         if (!is_message_name(name)) {
             continue;
         }
-        int error = move_without_replacing(perch.dir.fd(), entry, perch.inbox->fd(), name);
-        if (error != 0 && error != ENOENT) {
+        int error = move_without_replacing(perch.dir, entry, *perch.inbox, name);
+        if (error != 0 && !is_missing(error)) {
             warn("cannot return " + (perch.dir.path() / entry).string() + " to the inbox", error);
         }
     }
 }
 
-// Where a message begins in a regular file, so a cut copy can be taken back; other outputs (pipes,
-// terminals) cannot take back what went out. Only bytes written at the end of the file can be
-// known to be this poll's: with O_APPEND every write goes there, whatever the offset says.
-struct OutputMark {
-    bool at_end = false;  // the message is written at the file's end, which is `start`
-    bool append = false;  // O_APPEND
-    off_t start = 0;
-};
-
-OutputMark mark_output(int out_fd) {
-    struct stat info {};
-    OutputMark mark;
-    const int flags = ::fcntl(out_fd, F_GETFL);
-    if (flags < 0 || ::fstat(out_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return mark;
-    }
-    mark.append = (flags & O_APPEND) != 0;
-    mark.start = info.st_size;
-    mark.at_end = mark.append || ::lseek(out_fd, 0, SEEK_CUR) == info.st_size;
-    return mark;
-}
-
-// Takes back the `sent` bytes of a message written after `mark`, when they are for sure all that
-// follows it: the file ends where they end (and, without O_APPEND, so does the offset). Otherwise
-// another writer shares the file, and nothing of it is cut. True when they were taken back.
-bool take_back(int out_fd, const OutputMark& mark, std::size_t sent) {
-    const off_t end = mark.start + static_cast<off_t>(sent);
-    struct stat info {};
-    if (!mark.at_end || ::fstat(out_fd, &info) != 0 || info.st_size != end ||
-        (!mark.append && ::lseek(out_fd, 0, SEEK_CUR) != end)) {
-        return false;
-    }
-    return ::ftruncate(out_fd, mark.start) == 0 &&
-           (mark.append || ::lseek(out_fd, mark.start, SEEK_SET) == mark.start);
-}
-
-bool write_all_counted(int fd, std::string_view bytes, std::size_t& written) {
-    return foundation::write_all(fd, bytes, written);
+bool write_all_counted(NativeHandle out, std::string_view bytes, std::size_t& written) {
+    return foundation::write_all(out, bytes, written);
 }
 
 testing_seam::OutputWrite output_write = write_all_counted;
@@ -98,18 +57,18 @@ HandoverText::HandoverText(const OpenedMessage& message) : message_(message) {
     buffer_.append(marker).append(header.sender).append("\n");
 }
 
-HandoverWrite HandoverText::write_to(int out_fd) {
+HandoverWrite HandoverText::write_to(NativeHandle out) {
     const MessageHeader& header = message_.spooled.header;
-    const OutputMark mark = mark_output(out_fd);
+    const OutputMark mark = mark_output(out);
     std::size_t sent = 0;
     auto failed = [&](HandoverWrite::Outcome outcome, int error) {
-        if (sent > 0 && take_back(out_fd, mark, sent)) {
+        if (sent > 0 && take_back(out, mark, sent)) {
             sent = 0;
         }
         return HandoverWrite{outcome, error, sent > 0};
     };
     std::size_t left = header.body_size;
-    auto offset = static_cast<off_t>(header.header_size);
+    auto offset = static_cast<std::int64_t>(header.header_size);
     for (;;) {
         // Within the capacity taken at construction: nothing is allocated from here on.
         const std::size_t before = buffer_.size();
@@ -117,18 +76,18 @@ HandoverWrite HandoverText::write_to(int out_fd) {
         buffer_.resize(before + take);
         if (!foundation::read_exactly_at(message_.fd.get(), buffer_.data() + before, take,
                                          offset)) {
-            return failed(HandoverWrite::Outcome::read_failed, errno);
+            return failed(HandoverWrite::Outcome::read_failed, last_error());
         }
-        offset += static_cast<off_t>(take);
+        offset += static_cast<std::int64_t>(take);
         left -= take;
         if (left == 0 && (header.body_size == 0 || buffer_.back() != '\n')) {
             buffer_.push_back('\n');
         }
         std::size_t written = 0;
-        bool whole = output_write(out_fd, buffer_, written);
+        bool whole = output_write(out, buffer_, written);
         sent += written;
         if (!whole) {
-            return failed(HandoverWrite::Outcome::write_failed, errno);
+            return failed(HandoverWrite::Outcome::write_failed, last_error());
         }
         buffer_.clear();
         if (left == 0) {
@@ -145,8 +104,8 @@ void set_output_write(OutputWrite call) {
 
 }  // namespace testing_seam
 
-bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders& known) {
-    return std::any_of(names.begin(), names.end(), [inbox_fd, &known](const std::string& name) {
+bool may_wake(const TrustedDir& inbox, const std::vector<std::string>& names, KnownHeaders& known) {
+    return std::any_of(names.begin(), names.end(), [&inbox, &known](const std::string& name) {
         if (!is_message_name(name)) {
             return false;
         }
@@ -155,7 +114,7 @@ bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders&
         if (seen != known.end()) {
             spooled = seen->second;
         } else {
-            spooled = read_spooled_header(inbox_fd, name);
+            spooled = read_spooled_header(inbox, name);
             if (spooled.status == SpoolRead::ok) {
                 known.emplace(name, spooled);
             }
@@ -169,10 +128,10 @@ namespace {
 
 // Hands over one waiting message. False when the output failed and the hand-over must end.
 bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& known,
-                   const std::string& name, int out_fd, HandOver& result) {
-    const int inbox_fd = perch.inbox->fd();
-    std::filesystem::path shown = perch.inbox->path() / name;
-    OpenedMessage opened = open_spooled_message(inbox_fd, name, &known);
+                   const std::string& name, NativeHandle out, HandOver& result) {
+    const TrustedDir& inbox = *perch.inbox;
+    std::filesystem::path shown = inbox.path() / name;
+    OpenedMessage opened = open_spooled_message(inbox, name, &known);
     known.erase(name);
     switch (opened.spooled.status) {
         case SpoolRead::gone:
@@ -187,16 +146,16 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
             report("skrim: set aside " + shown.string() +
                    (opened.spooled.status == SpoolRead::corrupt ? ": it is no message"
                                                                 : ": it is not your own file"));
-            set_aside(perch.dir, *perch.inbox, name);
+            set_aside(perch.dir, inbox, name);
             return true;
         case SpoolRead::ok:
             break;
     }
     HandoverText text(opened);
     std::string handing = std::string(handing_prefix) + name;
-    if (::renameat(inbox_fd, name.c_str(), perch.dir.fd(), handing.c_str()) != 0) {
-        if (errno != ENOENT) {
-            warn("cannot take " + shown.string() + " (it stays in the inbox)", errno);
+    if (const int error = rename_at(inbox, name, perch.dir, handing); error != 0) {
+        if (!is_missing(error)) {
+            warn("cannot take " + shown.string() + " (it stays in the inbox)", error);
             ++result.failed;
         }
         return true;
@@ -207,10 +166,10 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         // The message matters more than the record: hand it over all the same.
         report(std::string("skrim: ") + error.what() + " (reply may not find this sender)");
     }
-    HandoverWrite written = text.write_to(out_fd);
+    HandoverWrite written = text.write_to(out);
     if (written.outcome != HandoverWrite::Outcome::whole) {
         // Back to the inbox; should that fail, the next hand-over returns it from handing-*.
-        ::renameat(perch.dir.fd(), handing.c_str(), inbox_fd, name.c_str());
+        static_cast<void>(rename_at(perch.dir, handing, inbox, name));
         const bool unwritten = written.outcome == HandoverWrite::Outcome::write_failed;
         const std::string failure =
             (unwritten ? std::string("cannot write to stdout") : "cannot read " + shown.string()) +
@@ -230,10 +189,10 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         ++result.failed;
         return true;
     }
-    if (::unlinkat(perch.dir.fd(), handing.c_str(), 0) != 0 && errno != ENOENT) {
+    if (const int error = remove_file_at(perch.dir, handing); error != 0 && !is_missing(error)) {
         warn("cannot remove the handed-over " + (perch.dir.path() / handing).string() +
                  " (it may be handed over once more)",
-             errno);
+             error);
     }
     ++result.handed;
     return true;
@@ -242,30 +201,30 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
 }  // namespace
 
 HandOver hand_over_waiting(const Perch& perch, HandledSenders& senders, KnownHeaders& known,
-                           int out_fd) {
+                           NativeHandle out) {
     HandOver result;
     if (!perch.inbox) {
         return result;
     }
     return_unfinished(perch);
 
-    std::vector<std::string> names = message_names(perch.inbox->fd());
+    std::vector<std::string> names = message_names(*perch.inbox);
     std::erase_if(known, [&names](const auto& entry) {
         return !std::binary_search(names.begin(), names.end(), entry.first);
     });
-    if (!may_wake(perch.inbox->fd(), names, known)) {
+    if (!may_wake(*perch.inbox, names, known)) {
         return result;
     }
     for (const std::string& name : names) {
         try {
-            if (!hand_over_one(perch, senders, known, name, out_fd, result)) {
+            if (!hand_over_one(perch, senders, known, name, out, result)) {
                 break;
             }
         } catch (const std::bad_alloc&) {
             // Taken before the message was moved: it stays, and a smaller one may still fit.
             warn(
                 "cannot read " + (perch.inbox->path() / name).string() + " (it stays in the inbox)",
-                ENOMEM);
+                error_number(Failure::out_of_memory));
             ++result.failed;
         }
     }

@@ -1,32 +1,28 @@
 #include "skrim/handled_senders.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/posix_file.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
 namespace {
 
 // Others may read the record, but never write it.
-constexpr mode_t believed_others_may = 0055;
+constexpr OthersMay believed_others_may = OthersMay::read;
 
 // Calls `line` for every line of the record, streaming: its size is not bounded here.
 template <typename Visit>
-bool each_line(int fd, Visit&& line) {
+bool each_line(NativeHandle file, Visit&& line) {
     std::string pending;
     char buffer[65536];
     for (bool more = true; more;) {
-        const ssize_t got = foundation::read_up_to(fd, buffer, sizeof buffer);
+        const auto got = foundation::read_up_to(file, buffer, sizeof buffer);
         if (got < 0) {
             return false;
         }
@@ -52,12 +48,13 @@ bool each_line(int fd, Visit&& line) {
 }  // namespace
 
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
-    foundation::FileDescriptor fd =
-        open_cloexec_at(perch_dir.fd(), handled_senders_file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    struct stat info {};
+    foundation::FileDescriptor fd = open_file_at(perch_dir, handled_senders_file, OpenFor::reading);
+    if (!fd.valid()) {
+        return false;
+    }
     // A record that someone else wrote, or may write, is not believed.
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 ||
-        file_distrust_reason(info, believed_others_may)) {
+    const std::optional<FileInfo> info = examine(fd.get());
+    if (!info || file_distrust_reason(*info, believed_others_may)) {
         return false;
     }
     bool found = false;
@@ -66,46 +63,47 @@ bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) 
 }
 
 void HandledSenders::load_if_changed() {
-    struct stat info {};
-    if (::fstatat(perch_dir_.fd(), handled_senders_file, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) {
+    std::optional<FileInfo> info = examine_at(perch_dir_, handled_senders_file);
+    if (!info) {
+        if (const int error = last_error(); !is_missing(error)) {
             throw_system_error(
-                "cannot examine " + (perch_dir_.path() / handled_senders_file).string(), errno);
+                "cannot examine " + (perch_dir_.path() / handled_senders_file).string(), error);
         }
-        info = {};
     }
     // A record that someone else wrote, or may write, is set aside and a new one begun.
-    if (info.st_ino != 0 && S_ISREG(info.st_mode)) {
-        if (std::optional<std::string> why = file_distrust_reason(info, believed_others_may)) {
-            set_aside_untrusted(perch_dir_, handled_senders_file, info, *why);
-            info = {};
+    if (info && info->kind == FileKind::regular) {
+        if (std::optional<std::string> why = file_distrust_reason(*info, believed_others_may)) {
+            set_aside_untrusted(perch_dir_, handled_senders_file, *info, *why);
+            info.reset();
         }
     }
-    if (known_ && info.st_ino == inode_ && info.st_size == size_) {
+    const FileId id = info ? info->id : FileId{};
+    const std::uint64_t size = info ? info->size : 0;
+    if (known_ && id == id_ && size == size_) {
         return;
     }
     order_.clear();
     listed_.clear();
     lines_ = 0;
     torn_ = false;
-    if (info.st_ino != 0) {
-        foundation::FileDescriptor fd = open_cloexec_at(perch_dir_.fd(), handled_senders_file,
-                                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-        if (!fd.valid() || !S_ISREG(info.st_mode)) {
+    if (info) {
+        foundation::FileDescriptor fd =
+            open_file_at(perch_dir_, handled_senders_file, OpenFor::reading);
+        if (!fd.valid() || info->kind != FileKind::regular) {
             throw_system_error("cannot read " + (perch_dir_.path() / handled_senders_file).string(),
-                               fd.valid() ? EISDIR : errno);
+                               fd.valid() ? error_number(Failure::is_directory) : last_error());
         }
         each_line(fd.get(), [&](const std::string& line) {
             ++lines_;
             touch(line);
         });
         char last = '\n';
-        torn_ =
-            info.st_size > 0 && ::pread(fd.get(), &last, 1, info.st_size - 1) == 1 && last != '\n';
+        torn_ = size > 0 && read_at(fd.get(), &last, 1, static_cast<std::int64_t>(size) - 1) == 1 &&
+                last != '\n';
     }
     known_ = true;
-    inode_ = info.st_ino;
-    size_ = info.st_size;
+    id_ = id;
+    size_ = size;
 }
 
 void HandledSenders::touch(const std::string& sender) {
@@ -136,26 +134,26 @@ void HandledSenders::note(const std::string& sender) {
 
 void HandledSenders::append(const std::string& sender) {
     std::filesystem::path shown = perch_dir_.path() / handled_senders_file;
-    foundation::FileDescriptor fd = open_cloexec_at(
-        perch_dir_.fd(), handled_senders_file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+    foundation::FileDescriptor fd =
+        open_file_at(perch_dir_, handled_senders_file, OpenFor::appending);
     if (!fd.valid()) {
-        throw_system_error("cannot open " + shown.string(), errno);
+        throw_system_error("cannot open " + shown.string(), last_error());
     }
     std::string line = (torn_ ? "\n" : "") + sender + "\n";
     if (!foundation::write_all(fd.get(), line)) {
         known_ = false;
-        throw_system_error("cannot write " + shown.string(), errno);
+        throw_system_error("cannot write " + shown.string(), last_error());
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    const std::optional<FileInfo> info = examine(fd.get());
+    if (!info) {
         known_ = false;
         return;
     }
     touch(sender);
     ++lines_;
     torn_ = false;
-    inode_ = info.st_ino;
-    size_ = info.st_size;
+    id_ = info->id;
+    size_ = info->size;
 }
 
 void HandledSenders::compact(const std::string& sender) {
@@ -172,14 +170,13 @@ void HandledSenders::compact(const std::string& sender) {
     }
     known_ = false;
     lines_ = order_.size();
-    replace_file_at(perch_dir_.fd(), handled_senders_file, content,
+    replace_file_at(perch_dir_, handled_senders_file, content,
                     perch_dir_.path() / handled_senders_file);
-    struct stat info {};
-    if (::fstatat(perch_dir_.fd(), handled_senders_file, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (const std::optional<FileInfo> info = examine_at(perch_dir_, handled_senders_file)) {
         known_ = true;
         torn_ = false;
-        inode_ = info.st_ino;
-        size_ = info.st_size;
+        id_ = info->id;
+        size_ = info->size;
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include "skrim/errors.hpp"
 #include "skrim/ids.hpp"
+#include "skrim/os/files.hpp"
 #include "skrim/perch.hpp"
-#include "skrim/posix_file.hpp"
 
 namespace skrim {
 

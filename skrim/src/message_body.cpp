@@ -1,26 +1,25 @@
 #include "skrim/message_body.hpp"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <cstdint>
 
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/message_file.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
-std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spill_dir) {
+std::optional<MessageBody> MessageBody::read_from(NativeHandle input, const TrustedDir& spill_dir) {
     // Read a chunk at a time, so a short body, the most common, touches little memory; one byte
     // more than a piece tells a body that fits from one that goes on.
     std::array<char, 65536> chunk;
     std::string bytes;
     for (;;) {
         const std::size_t want = std::min(chunk.size(), body_piece + 1 - bytes.size());
-        const ssize_t got = foundation::read_up_to(fd, chunk.data(), want);
+        const auto got = foundation::read_up_to(input, chunk.data(), want);
         if (got < 0) {
             return std::nullopt;
         }
@@ -36,15 +35,15 @@ std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spil
     }
     MessageBody body;
     TemporaryFile& spill =
-        body.spill_.emplace(create_unique_at(spill_dir.fd(), ".incoming-", "", spill_dir.path()));
+        body.spill_.emplace(create_unique_at(spill_dir, ".incoming-", "", spill_dir.path()));
     const std::string shown = (spill_dir.path() / spill.name()).string();
     for (;;) {
         if (body.size_ + bytes.size() > max_body_size) {
-            errno = EFBIG;
+            set_last_error(error_number(Failure::too_large));
             return std::nullopt;
         }
-        if (!foundation::write_all(spill.fd(), bytes)) {
-            const int error = errno;
+        if (!foundation::write_all(spill.handle(), bytes)) {
+            const int error = last_error();
             throw_system_error("cannot write " + shown, error);
         }
         body.size_ += bytes.size();
@@ -53,7 +52,7 @@ std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spil
         }
         // The rest a piece at a time, in the memory the first one took.
         bytes.resize(body_piece);
-        const ssize_t got = foundation::read_up_to(fd, bytes.data(), body_piece);
+        const auto got = foundation::read_up_to(input, bytes.data(), body_piece);
         if (got < 0) {
             return std::nullopt;
         }
@@ -61,22 +60,22 @@ std::optional<MessageBody> MessageBody::read_from(int fd, const TrustedDir& spil
     }
 }
 
-bool MessageBody::write_after(std::string_view header, int out_fd) const {
+bool MessageBody::write_after(std::string_view header, NativeHandle out) const {
     if (!spill_) {
         std::string whole;
         whole.reserve(header.size() + bytes_.size());
         whole.append(header).append(bytes_);
-        return foundation::write_all(out_fd, whole);
+        return foundation::write_all(out, whole);
     }
-    if (!foundation::write_all(out_fd, header)) {
+    if (!foundation::write_all(out, header)) {
         return false;
     }
     std::string buffer(std::min(size_, body_piece), '\0');
     for (std::size_t copied = 0; copied < size_;) {
         const std::size_t take = std::min(buffer.size(), size_ - copied);
-        if (!foundation::read_exactly_at(spill_->fd(), buffer.data(), take,
-                                         static_cast<off_t>(copied)) ||
-            !foundation::write_all(out_fd, std::string_view(buffer.data(), take))) {
+        if (!foundation::read_exactly_at(spill_->handle(), buffer.data(), take,
+                                         static_cast<std::int64_t>(copied)) ||
+            !foundation::write_all(out, std::string_view(buffer.data(), take))) {
             return false;
         }
         copied += take;

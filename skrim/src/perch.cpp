@@ -1,20 +1,16 @@
 #include "skrim/perch.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/file_lock.hpp"
 #include "skrim/ids.hpp"
 #include "skrim/leftovers.hpp"
-#include "skrim/os_calls.hpp"
-#include "skrim/posix_file.hpp"
+#include "skrim/os/file_lock.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
+#include "skrim/os/processes.hpp"
 #include "skrim/spool.hpp"
 #include "skrim/trash.hpp"
 
@@ -23,7 +19,6 @@ namespace skrim {
 namespace {
 
 constexpr std::size_t max_record_size = std::size_t{64} * 1024;
-constexpr char ready_name[] = "ready";
 constexpr char record_name[] = "info.json";
 constexpr char inbox_name[] = "inbox";
 // The pid namespace the record's pid belongs to, beside the record so its six members stay.
@@ -54,8 +49,8 @@ std::string namespace_note(const std::string& name, const std::string& record_by
 // another pid namespace names some other process here, or none, and never proves the owner gone;
 // nor does a pid whose namespace cannot be told, because the note of it belongs to another record.
 bool owner_in_use(const Perch& perch, const std::string& record_bytes, const PerchRecord& record) {
-    auto noted = read_small_file_at(perch.dir.fd(), owner_namespace,
-                                    max_namespace_size + 1 + max_record_size);
+    auto noted =
+        read_small_file_at(perch.dir, owner_namespace, max_namespace_size + 1 + max_record_size);
     if (noted) {
         const std::size_t end = noted->find('\n');
         // A note without the record is an older skrim's: it names the record beside it.
@@ -98,18 +93,19 @@ const TrustedDir* Skrimery::existing_locks() const {
 }
 
 std::vector<std::string> Skrimery::perch_ids() const {
-    std::vector<std::string> ids = directory_entries(dir_.fd());
+    std::vector<std::string> ids = directory_entries(dir_);
     std::erase_if(ids, [this](const std::string& id) {
-        struct stat info {};
-        return !is_valid_id(id) ||
-               ::fstatat(dir_.fd(), id.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-               !S_ISDIR(info.st_mode);
+        if (!is_valid_id(id)) {
+            return true;
+        }
+        const std::optional<FileInfo> info = examine_at(dir_, id);
+        return !info || info->kind != FileKind::directory;
     });
     return ids;
 }
 
 bool Perch::registered() const {
-    return inbox.has_value() && entry_exists_at(dir.fd(), ready_name);
+    return inbox.has_value() && entry_exists_at(dir, ready_marker);
 }
 
 std::optional<Perch> open_perch(const Skrimery& skrimery, const std::string& id) {
@@ -146,7 +142,7 @@ void for_each_perch(const Skrimery& skrimery, const std::function<void(const Per
 }
 
 std::optional<std::string> read_record_bytes(const Perch& perch) {
-    return read_small_file_at(perch.dir.fd(), record_name, max_record_size);
+    return read_small_file_at(perch.dir, record_name, max_record_size);
 }
 
 std::optional<PerchRecord> read_record(const Perch& perch) {
@@ -184,11 +180,11 @@ bool is_online(const Skrimery& skrimery, const Perch& perch) {
 }
 
 std::size_t pending_count(const Perch& perch) {
-    return perch.inbox ? message_names(perch.inbox->fd()).size() : 0;
+    return perch.inbox ? message_names(*perch.inbox).size() : 0;
 }
 
 std::size_t rejected_count(const Perch& perch) {
-    std::vector<std::string> names = directory_entries(perch.dir.fd());
+    std::vector<std::string> names = directory_entries(perch.dir);
     return static_cast<std::size_t>(
         std::count_if(names.begin(), names.end(),
                       [](const std::string& name) { return name.starts_with(rejected_prefix); }));
@@ -197,7 +193,7 @@ std::size_t rejected_count(const Perch& perch) {
 PerchRecord new_registration(const std::string& id) {
     PerchRecord record;
     record.skrim_id = id;
-    record.pid = ::getppid();
+    record.pid = parent_process_id();
     record.mode = "listen";
     record.started = utc_timestamp(std::time(nullptr));
     record.session_id = environment_value("SKRIM_SESSION_ID").value_or("");
@@ -210,7 +206,8 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     std::optional<Skrimery> skrimery = Skrimery::open(data, true);
     if (!skrimery) {
         // Removed by someone else between its making and its opening.
-        throw_system_error("cannot create " + data.skrimery().string(), ENOENT);
+        throw_system_error("cannot create " + data.skrimery().string(),
+                           error_number(Failure::missing));
     }
     FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::exclusive);
     TrustedDir dir = skrimery->dir().make_child(record.skrim_id);
@@ -218,13 +215,14 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     // The namespace goes first, naming the record it goes with: a crash before the record is in
     // place leaves a note that belongs to no record there, and so is not believed.
     if (const std::optional<std::string>& name = own_pid_namespace()) {
-        replace_file_at(dir.fd(), owner_namespace, namespace_note(*name, bytes),
+        replace_file_at(dir, owner_namespace, namespace_note(*name, bytes),
                         dir.path() / owner_namespace);
-    } else if (::unlinkat(dir.fd(), owner_namespace, 0) != 0 && errno != ENOENT) {
-        throw_system_error("cannot remove " + (dir.path() / owner_namespace).string(), errno);
+    } else if (const int error = remove_file_at(dir, owner_namespace);
+               error != 0 && !is_missing(error)) {
+        throw_system_error("cannot remove " + (dir.path() / owner_namespace).string(), error);
     }
-    replace_file_at(dir.fd(), record_name, bytes, dir.path() / record_name);
-    create_file_if_missing_at(dir.fd(), ready_name, dir.path() / ready_name);
+    replace_file_at(dir, record_name, bytes, dir.path() / record_name);
+    create_file_if_missing_at(dir, ready_marker, dir.path() / ready_marker);
     // Housekeeping never costs the registration: what is not cleaned now is cleaned next time.
     try {
         if (auto perch = open_perch(*skrimery, record.skrim_id)) {
@@ -238,7 +236,7 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
 
 bool remove_perch(Skrimery& skrimery, const std::string& id,
                   const std::function<bool(const Perch&)>& only_if) {
-    if (!entry_exists_at(skrimery.dir().fd(), id)) {
+    if (!entry_exists_at(skrimery.dir(), id)) {
         return false;
     }
     FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::exclusive);
@@ -246,12 +244,13 @@ bool remove_perch(Skrimery& skrimery, const std::string& id,
     if (!perch || (only_if && !only_if(*perch))) {
         return false;
     }
-    if (::unlinkat(perch->dir.fd(), ready_name, 0) != 0 && errno != ENOENT) {
-        throw_system_error("cannot remove " + (perch->dir.path() / ready_name).string(), errno);
+    if (const int error = remove_file_at(perch->dir, ready_marker);
+        error != 0 && !is_missing(error)) {
+        throw_system_error("cannot remove " + (perch->dir.path() / ready_marker).string(), error);
     }
     // Out of the tree at once; what it held is given back when the trash is emptied.
     if (!move_to_trash(skrimery.dir(), id)) {
-        remove_tree_at(skrimery.dir().fd(), id, perch->dir.path());
+        remove_tree_at(skrimery.dir(), id, perch->dir.path());
     }
     // The perch is gone, so are its locks; one still held (a poll on its way out) goes later.
     for (const std::string& name : {handover_lock_name(id), poll_lock_name(id)}) {
@@ -265,7 +264,7 @@ bool remove_perch(Skrimery& skrimery, const std::string& id,
 }
 
 void tidy_perch(Skrimery& skrimery, const std::string& id) {
-    if (!entry_exists_at(skrimery.dir().fd(), id)) {
+    if (!entry_exists_at(skrimery.dir(), id)) {
         return;
     }
     FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::exclusive);
@@ -294,7 +293,7 @@ bool set_perch_state(const DataDir& data, const std::string& id, std::string_vie
                                            " is missing or broken; run `skrim setup " + id +
                                            "` to renew it");
     }
-    replace_file_at(perch->dir.fd(), record_name, storable_record(id, std::move(*updated)),
+    replace_file_at(perch->dir, record_name, storable_record(id, std::move(*updated)),
                     perch->dir.path() / record_name);
     return true;
 }

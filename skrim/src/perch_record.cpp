@@ -1,13 +1,13 @@
 #include "skrim/perch_record.hpp"
 
-#include <signal.h>
-#include <sys/types.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "skrim/ids.hpp"
+#include "skrim/os/processes.hpp"
 
 namespace skrim {
 
@@ -82,11 +82,19 @@ std::optional<std::string> with_state(std::string_view json, std::string_view st
 }
 
 std::string utc_timestamp(std::time_t when) {
-    std::tm parts{};
-    gmtime_r(&when, &parts);
-    char text[32];
-    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return {text, length};
+    // The calendar of the standard library: gmtime_r is POSIX's, and Windows calls it otherwise.
+    using namespace std::chrono;
+    const sys_seconds at{seconds{when}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{at - day};
+    char text[48];
+    const int length = std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()));
+    return {text, static_cast<std::size_t>(std::max(length, 0))};
 }
 
 bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& record) {
@@ -94,11 +102,7 @@ bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& reco
 }
 
 bool owner_alive(const PerchRecord& record) {
-    // pid 0 and negative pids address process groups; they never name an owner.
-    if (record.pid <= 0 || record.pid > std::numeric_limits<pid_t>::max()) {
-        return false;
-    }
-    return ::kill(static_cast<pid_t>(record.pid), 0) == 0 || errno == EPERM;
+    return process_alive(record.pid);
 }
 
 }  // namespace skrim

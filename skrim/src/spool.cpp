@@ -1,11 +1,6 @@
 #include "skrim/spool.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +10,10 @@
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/file_lock.hpp"
-#include "skrim/os_calls.hpp"
-#include "skrim/posix_file.hpp"
+#include "skrim/os/file_lock.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
+#include "skrim/os/processes.hpp"
 
 namespace skrim {
 
@@ -68,28 +64,16 @@ std::string highest_sequence(const std::vector<std::string>& names) {
 
 // The sequences of the messages a poll is handing over count as waiting. The perch directory is
 // listed first: a message moved back into the inbox between the two listings is then seen in one.
-std::vector<std::string> spool_names_in(int perch_fd, int inbox_fd) {
+std::vector<std::string> spool_names_in(const TrustedDir& perch_dir, const TrustedDir& inbox) {
     std::vector<std::string> names;
-    for (const std::string& name : directory_entries(perch_fd)) {
+    for (const std::string& name : directory_entries(perch_dir)) {
         if (name.starts_with(handing_prefix)) {
             names.push_back(name.substr(handing_prefix.size()));
         }
     }
-    std::vector<std::string> waiting = directory_entries(inbox_fd);
+    std::vector<std::string> waiting = directory_entries(inbox);
     names.insert(names.end(), waiting.begin(), waiting.end());
     return names;
-}
-
-// When this boot began, in nanoseconds of the wall clock: the wall clock less the time since boot.
-// A machine that crashed has booted again, and what it did not flush is lost.
-long long boot_time_ns() {
-    timespec wall{};
-    timespec since_boot{};
-    ::clock_gettime(CLOCK_REALTIME, &wall);
-    ::clock_gettime(CLOCK_MONOTONIC, &since_boot);
-    const long long ns = (static_cast<long long>(wall.tv_sec) - since_boot.tv_sec) * 1'000'000'000 +
-                         (wall.tv_nsec - since_boot.tv_nsec);
-    return std::max(ns, 0LL);
 }
 
 // A field of digits as a number; nothing when it does not fit.
@@ -118,7 +102,8 @@ testing_seam::OnPlaced on_placed = nullptr;
 // sender killed at any point leaves the file at or beyond every sequence in the spool. The file
 // is not flushed: a machine that crashes may lose its last records, but it boots again, and the
 // file of another boot is not believed. The inbox is listed then, and whenever it changed since
-// the last send (a hand-over, a file put there by hand).
+// the last send (a hand-over, a file put there by hand). A machine that crashed has booted again,
+// and what it did not flush is lost: the boot a record was written in (boot_time_ns) tells.
 class SequenceCounter {
   public:
     SequenceCounter(const TrustedDir& perch_dir, const TrustedDir& inbox)
@@ -126,7 +111,7 @@ class SequenceCounter {
           lock_(perch_dir, sequence_file, FileLock::Mode::exclusive),
           boot_ns_(boot_time_ns()) {
         std::string stored;
-        if (!foundation::read_all(lock_.fd(), stored, max_sequence_file_size)) {
+        if (!foundation::read_all(lock_.handle(), stored, max_sequence_file_size)) {
             stored.clear();
         }
         stored_size_ = stored.size();
@@ -146,7 +131,7 @@ class SequenceCounter {
         }
         next_ = increment(last);
         if (!believed) {
-            next_ = std::max(next_, next_sequence(spool_names_in(perch_dir.fd(), inbox.fd())));
+            next_ = std::max(next_, next_sequence(spool_names_in(perch_dir, inbox)));
         }
     }
 
@@ -157,7 +142,7 @@ class SequenceCounter {
         next_ = increment(next_);
         // A file that could not take the record is emptied: the next sender then lists the spool.
         if (!write(sequence, not_in_yet)) {
-            static_cast<void>(::ftruncate(lock_.fd(), 0));
+            static_cast<void>(truncate_file(lock_.handle(), 0));
             stored_size_ = 0;
         }
         return sequence;
@@ -171,24 +156,24 @@ class SequenceCounter {
     bool write(const std::string& sequence, std::string_view stamp) {
         std::string record = sequence;
         record.append(" ").append(field(boot_ns_)).append(" ").append(stamp).append("\n");
-        if (::pwrite(lock_.fd(), record.data(), record.size(), 0) !=
-            static_cast<ssize_t>(record.size())) {
+        if (!write_at(lock_.handle(), record, 0)) {
             return false;
         }
         // Only a file of an older make is longer; cut once, as a truncation costs a journal entry.
         if (stored_size_ > record.size()) {
-            static_cast<void>(::ftruncate(lock_.fd(), static_cast<off_t>(record.size())));
+            static_cast<void>(
+                truncate_file(lock_.handle(), static_cast<std::int64_t>(record.size())));
             stored_size_ = record.size();
         }
         return true;
     }
 
     std::string inbox_stamp() const {
-        struct stat info {};
-        if (::fstat(inbox_.fd(), &info) != 0) {
-            throw_system_error("cannot examine " + inbox_.path().string(), errno);
+        const std::optional<FileInfo> info = examine(inbox_.handle());
+        if (!info) {
+            throw_system_error("cannot examine " + inbox_.path().string(), last_error());
         }
-        return field(modified_ns(info));
+        return field(info->modified_ns);
     }
 
     const TrustedDir& inbox_;
@@ -230,8 +215,9 @@ std::string next_sequence(const std::vector<std::string>& names) {
 void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
                    const OutgoingMessage& message) {
     const std::string header = encode_header(message.sender, message.deferred, message.body.size());
-    TemporaryFile temp = create_unique_at(perch_dir.fd(), ".incoming-", "", perch_dir.path());
-    int error = message.body.write_after(header, temp.fd()) ? flush_to_disk(temp.fd()) : errno;
+    TemporaryFile temp = create_unique_at(perch_dir, ".incoming-", "", perch_dir.path());
+    int error = message.body.write_after(header, temp.handle()) ? flush_to_disk(temp.handle())
+                                                                : last_error();
     temp.close();
     if (error != 0) {
         throw_system_error("cannot write " + (perch_dir.path() / temp.name()).string(), error);
@@ -241,8 +227,7 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
         // Put in under the counter's lock, so the order of sequences is the order of arrival.
         for (int attempt = 0;; ++attempt) {
             std::string sequence = counter.take();
-            error = move_without_replacing(perch_dir.fd(), temp.name(), inbox.fd(),
-                                           message_name(sequence));
+            error = move_without_replacing(perch_dir, temp.name(), inbox, message_name(sequence));
             if (error == 0) {
                 temp.keep();
                 if (on_placed != nullptr) {
@@ -251,14 +236,14 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
                 counter.placed(sequence);
                 break;
             }
-            // EEXIST: a file put there by hand since the inbox was last listed.
-            if (error != EEXIST || attempt == 100) {
+            // Taken: a file put there by hand since the inbox was last listed.
+            if (!is_taken(error) || attempt == 100) {
                 throw_system_error("cannot put a message into " + inbox.path().string(), error);
             }
         }
     }
     // Only a flushed directory entry makes the message findable after a crash.
-    error = flush_to_disk(inbox.fd());
+    error = flush_to_disk(inbox.handle());
     if (error != 0) {
         throw_system_error("cannot flush " + inbox.path().string() +
                                " to disk; the message may be lost in a crash",
@@ -266,8 +251,8 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
     }
 }
 
-std::vector<std::string> message_names(int inbox_fd) {
-    std::vector<std::string> names = directory_entries(inbox_fd);
+std::vector<std::string> message_names(const TrustedDir& inbox) {
+    std::vector<std::string> names = directory_entries(inbox);
     std::erase_if(names, [](const std::string& name) { return !is_message_name(name); });
     return names;
 }
@@ -277,27 +262,30 @@ namespace {
 // Opens a spool file for reading; on failure the status to report.
 struct Opened {
     foundation::FileDescriptor fd;
-    struct stat info {};
+    FileInfo info;
     SpoolRead status = SpoolRead::ok;
     int error = 0;
 };
 
-Opened open_spooled(int inbox_fd, const std::string& name) {
+Opened open_spooled(const TrustedDir& inbox, const std::string& name) {
     Opened opened;
-    opened.fd = open_cloexec_at(inbox_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    opened.fd = open_file_at(inbox, name, OpenFor::reading);
     if (!opened.fd.valid()) {
-        opened.error = errno;
+        opened.error = last_error();
         // A symbolic link is no message of ours; everything else may pass.
-        opened.status = opened.error == ENOENT          ? SpoolRead::gone
+        opened.status = is_missing(opened.error)        ? SpoolRead::gone
                         : is_link_refusal(opened.error) ? SpoolRead::foreign
                                                         : SpoolRead::failed;
         return opened;
     }
-    if (::fstat(opened.fd.get(), &opened.info) != 0) {
-        opened.error = errno;
+    if (std::optional<FileInfo> info = examine(opened.fd.get()); !info) {
+        opened.error = last_error();
         opened.status = SpoolRead::failed;
-    } else if (!S_ISREG(opened.info.st_mode) || opened.info.st_uid != ::geteuid()) {
-        opened.status = SpoolRead::foreign;
+    } else {
+        opened.info = *info;
+        if (info->kind != FileKind::regular || !info->owned_by_caller) {
+            opened.status = SpoolRead::foreign;
+        }
     }
     return opened;
 }
@@ -306,15 +294,15 @@ Opened open_spooled(int inbox_fd, const std::string& name) {
 
 namespace {
 
-FileStamp stamp_of(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, modified_ns(info)};
+FileStamp stamp_of(const FileInfo& info) {
+    return {info.id, info.size, info.modified_ns};
 }
 
 }  // namespace
 
-OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
+OpenedMessage open_spooled_message(const TrustedDir& inbox, const std::string& name,
                                    const KnownHeaders* known) {
-    Opened opened = open_spooled(inbox_fd, name);
+    Opened opened = open_spooled(inbox, name);
     OpenedMessage result;
     SpooledHeader& spooled = result.spooled;
     spooled.status = opened.status;
@@ -331,18 +319,14 @@ OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
         return result;
     }
     char prefix[max_header_size];
-    ssize_t got;
-    do {
-        got = ::pread(opened.fd.get(), prefix, sizeof prefix, 0);
-    } while (got < 0 && errno == EINTR);
+    const std::ptrdiff_t got = read_at(opened.fd.get(), prefix, sizeof prefix, 0);
     if (got < 0) {
         spooled.status = SpoolRead::failed;
-        spooled.error = errno;
+        spooled.error = last_error();
         return result;
     }
     auto header = decode_header(std::string_view(prefix, static_cast<std::size_t>(got)));
-    if (!header ||
-        static_cast<std::size_t>(opened.info.st_size) != header->header_size + header->body_size) {
+    if (!header || opened.info.size != header->header_size + header->body_size) {
         spooled.status = SpoolRead::corrupt;
         return result;
     }
@@ -351,16 +335,16 @@ OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
     return result;
 }
 
-SpooledHeader read_spooled_header(int inbox_fd, const std::string& name) {
-    return std::move(open_spooled_message(inbox_fd, name).spooled);
+SpooledHeader read_spooled_header(const TrustedDir& inbox, const std::string& name) {
+    return std::move(open_spooled_message(inbox, name).spooled);
 }
 
 void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name) {
     std::string target = std::string(rejected_prefix) + name;
-    if (::renameat(inbox.fd(), name.c_str(), perch_dir.fd(), target.c_str()) != 0 &&
-        errno != ENOENT) {
+    if (const int error = rename_at(inbox, name, perch_dir, target);
+        error != 0 && !is_missing(error)) {
         throw_system_error("cannot move " + (inbox.path() / name).string() + " out of the inbox",
-                           errno);
+                           error);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "skrim/message_body.hpp"
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -16,7 +16,7 @@ void report(std::string_view line);
 // ACTIVE:, say) nor drive the terminal.
 std::string printable_ascii(std::string_view bytes);
 
-// Raw bytes on stdout, written through at once (no buffering). False with errno on failure.
+// Raw bytes on stdout, written through at once (no buffering). False with last_error() on failure.
 bool emit(std::string_view bytes);
 
 // All of stdin as a message body; a long one lies in a temporary file in `spill_dir` (see

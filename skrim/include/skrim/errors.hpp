@@ -22,7 +22,8 @@ class SkrimError : public std::runtime_error {
     int exit_code_;
 };
 
-// Wraps errno into a failure with exit code 1.
+// Wraps an error number (last_error(), or the one a call answered with) into a failure with
+// exit code 1: "ACTION: CAUSE".
 [[noreturn]] void throw_system_error(const std::string& action, int error_number);
 
 }  // namespace skrim

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "skrim/handled_senders.hpp"
+#include "skrim/os/native_handle.hpp"
 #include "skrim/perch.hpp"
 #include "skrim/spool.hpp"
 
@@ -31,7 +32,7 @@ class HandoverText {
     // was touched. Throws std::bad_alloc.
     explicit HandoverText(const OpenedMessage& message);
 
-    HandoverWrite write_to(int out_fd);
+    HandoverWrite write_to(NativeHandle out);
 
   private:
     const OpenedMessage& message_;
@@ -41,7 +42,7 @@ class HandoverText {
 namespace testing_seam {
 // The write of the hand-over text (foundation::write_all, telling how much went out); nullptr
 // restores it. Tests make it fail part way, with another writer's bytes in between.
-using OutputWrite = bool (*)(int fd, std::string_view bytes, std::size_t& written);
+using OutputWrite = bool (*)(NativeHandle out, std::string_view bytes, std::size_t& written);
 void set_output_write(OutputWrite call);
 }  // namespace testing_seam
 
@@ -56,7 +57,7 @@ struct HandOver {
 
 // The hand-over of a woken poll, which holds the perch's hand-over lock (so two polls never hand
 // over the same message): when a message that wakes is waiting, or one whose header cannot be read
-// for now, writes every waiting message that can be read, oldest first, to `out_fd` (see
+// for now, writes every waiting message that can be read, oldest first, to `out` (see
 // HandoverText).
 //
 // Each message is first moved out of the inbox (to handing-<name>), its sender recorded, then
@@ -68,11 +69,11 @@ struct HandOver {
 // rejected-<name>. `known` holds headers read before; it is kept to the messages still waiting.
 // Throws SkrimError when the inbox cannot be listed.
 HandOver hand_over_waiting(const Perch& perch, HandledSenders& senders, KnownHeaders& known,
-                           int out_fd);
+                           NativeHandle out);
 
 // Whether any of `names` may be a message that wakes a poll: one that is not deferred, or one
 // whose header cannot be read for now (the hand-over finds out and reports it). Headers read go
 // into `known`.
-bool may_wake(int inbox_fd, const std::vector<std::string>& names, KnownHeaders& known);
+bool may_wake(const TrustedDir& inbox, const std::vector<std::string>& names, KnownHeaders& known);
 
 }  // namespace skrim

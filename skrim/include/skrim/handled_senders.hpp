@@ -1,13 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
 
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/file_info.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -47,8 +47,8 @@ class HandledSenders {
     bool torn_ = false;      // the file does not end in a line feed
     // What the file was when last read or written, to notice changes by other processes.
     bool known_ = false;
-    ino_t inode_ = 0;
-    off_t size_ = 0;
+    FileId id_;  // none while there is no file
+    std::uint64_t size_ = 0;
 };
 
 }  // namespace skrim

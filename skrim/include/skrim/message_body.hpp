@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "skrim/posix_file.hpp"
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/native_handle.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -18,17 +19,18 @@ class MessageBody {
     // A body held in memory.
     MessageBody(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
 
-    // All of the input `fd`. A body longer than a piece goes on into a temporary file made in
+    // All of `input`. A body longer than a piece goes on into a temporary file made in
     // `spill_dir` (named as a sender's, so a killed send leaves nothing that a clean-up keeps).
-    // Nothing, with errno set, when the input cannot be read or holds more than max_body_size
-    // bytes (EFBIG). Throws SkrimError when the temporary file cannot be made or written.
-    static std::optional<MessageBody> read_from(int fd, const TrustedDir& spill_dir);
+    // Nothing, with last_error() set, when the input cannot be read or holds more than
+    // max_body_size bytes (Failure::too_large). Throws SkrimError when the temporary file cannot
+    // be made or written.
+    static std::optional<MessageBody> read_from(NativeHandle input, const TrustedDir& spill_dir);
 
     std::size_t size() const noexcept { return size_; }
 
-    // Writes `header` and then the body to `out_fd`: in one write when the body is held in
-    // memory, else piece by piece. False with errno set when a read or a write fails.
-    bool write_after(std::string_view header, int out_fd) const;
+    // Writes `header` and then the body to `out`: in one write when the body is held in memory,
+    // else piece by piece. False with last_error() set when a read or a write fails.
+    bool write_after(std::string_view header, NativeHandle out) const;
 
   private:
     std::string bytes_;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "skrim/data_dir.hpp"
+#include "skrim/os/trusted_dir.hpp"
 #include "skrim/perch_record.hpp"
-#include "skrim/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -43,6 +43,9 @@ class Skrimery {
     TrustedDir dir_;
     mutable std::optional<TrustedDir> locks_;
 };
+
+// Written last by setup, removed first by stop: the perch is registered while it is there.
+inline constexpr char ready_marker[] = "ready";
 
 // One perch, opened through the walk: <skrimery>/<id>/{info.json, ready, inbox/}.
 struct Perch {

@@ -40,7 +40,7 @@ std::string utc_timestamp(std::time_t when);
 // Worker perches: state "working", or an id made of a parent id, "-w" and digits.
 bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& record);
 
-// Whether the process that owns the perch is alive (kill(pid, 0) succeeds or says EPERM).
+// Whether the process that owns the perch is alive (see process_alive).
 bool owner_alive(const PerchRecord& record);
 
 }  // namespace skrim

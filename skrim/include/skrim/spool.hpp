@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +9,8 @@
 #include "foundation/file_descriptor.hpp"
 #include "skrim/message_body.hpp"
 #include "skrim/message_file.hpp"
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/file_info.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -50,7 +50,7 @@ void set_on_placed(OnPlaced call);
 }  // namespace testing_seam
 
 // Spool file names in an open inbox, sorted. Throws SkrimError when it cannot be listed.
-std::vector<std::string> message_names(int inbox_fd);
+std::vector<std::string> message_names(const TrustedDir& inbox);
 
 enum class SpoolRead {
     ok,
@@ -63,9 +63,8 @@ enum class SpoolRead {
 // Which file a header was read from: while the file at that name is still this one, unchanged,
 // its header need not be read again.
 struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    FileId id;
+    std::uint64_t size = 0;
     long long modified_ns = 0;
 
     bool operator==(const FileStamp&) const = default;
@@ -90,10 +89,10 @@ struct OpenedMessage {
 };
 
 // With `known`, a header found there for this very file is taken instead of read again.
-OpenedMessage open_spooled_message(int inbox_fd, const std::string& name,
+OpenedMessage open_spooled_message(const TrustedDir& inbox, const std::string& name,
                                    const KnownHeaders* known = nullptr);
 // Only the header: enough to tell a deferred message from one that wakes a poll.
-SpooledHeader read_spooled_header(int inbox_fd, const std::string& name);
+SpooledHeader read_spooled_header(const TrustedDir& inbox, const std::string& name);
 
 // Moves a file that is no message out of the inbox, next to it in the perch directory.
 void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
 
@@ -18,7 +18,7 @@ inline constexpr char trash_name[] = ".trash";
 inline constexpr std::size_t emptied_at_once = 16;
 
 // Moves the perch directory `id` of `skrimery` into the trash, making the trash when missing.
-// False, with errno set, when it cannot be moved: it is then where it was.
+// False, with last_error() set, when it cannot be moved: it is then where it was.
 bool move_to_trash(const TrustedDir& skrimery, const std::string& id);
 
 // Frees everything in the trash: here when it holds at most emptied_at_once entries, otherwise in

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -13,8 +9,9 @@
 #include "skrim/handed_over.hpp"
 #include "skrim/identity.hpp"
 #include "skrim/ids.hpp"
+#include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/perch.hpp"
-#include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
 namespace skrim {
@@ -36,21 +33,21 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
     // The record, then every waiting message as a poll would hand it over; nothing is consumed.
     // Each message is written as it is read, so no message is held whole, let alone the spool.
     if (!emit(read_record_bytes(*perch).value_or("{}") + "\n")) {
-        throw_system_error("cannot write to stdout", errno);
+        throw_system_error("cannot write to stdout", last_error());
     }
     std::size_t waiting = 0;
-    const int inbox_fd = perch->inbox->fd();
-    for (const std::string& name : message_names(inbox_fd)) {
-        OpenedMessage opened = open_spooled_message(inbox_fd, name);
+    const TrustedDir& inbox = *perch->inbox;
+    for (const std::string& name : message_names(inbox)) {
+        OpenedMessage opened = open_spooled_message(inbox, name);
         if (opened.spooled.status != SpoolRead::ok) {
             continue;
         }
-        HandoverWrite written = HandoverText(opened).write_to(STDOUT_FILENO);
+        HandoverWrite written = HandoverText(opened).write_to(standard_output());
         if (written.outcome == HandoverWrite::Outcome::write_failed) {
             throw_system_error("cannot write to stdout", written.error);
         }
         if (written.outcome == HandoverWrite::Outcome::read_failed) {
-            std::string what = "cannot read " + (perch->inbox->path() / name).string();
+            std::string what = "cannot read " + (inbox.path() / name).string();
             if (written.cut) {
                 throw_system_error(what + " (stdout holds part of it)", written.error);
             }

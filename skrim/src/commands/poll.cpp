@@ -1,6 +1,3 @@
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <new>
 #include <optional>
@@ -12,11 +9,12 @@
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/file_lock.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/handled_senders.hpp"
 #include "skrim/ids.hpp"
-#include "skrim/inbox_watch.hpp"
+#include "skrim/os/file_lock.hpp"
+#include "skrim/os/inbox_watch.hpp"
+#include "skrim/os/native_handle.hpp"
 #include "skrim/perch.hpp"
 #include "skrim/spool.hpp"
 
@@ -59,14 +57,14 @@ Round look_and_hand_over(Skrimery& skrimery, const Perch& perch, InboxWatch& wat
     // Arrivals are looked at first, so one that cannot wake the poll costs no hand-over. A look
     // at the whole inbox is the hand-over's own: it lists the inbox under its lock anyway. The
     // headers read here are not read again by the hand-over.
-    if (arrived != nullptr && !may_wake(perch.inbox->fd(), *arrived, known)) {
+    if (arrived != nullptr && !may_wake(*perch.inbox, *arrived, known)) {
         return {};
     }
     std::optional<FileLock> lock = lock_hand_over(skrimery, perch, watch);
     if (!lock) {
         return {.stopped = true};
     }
-    HandOver done = hand_over_waiting(perch, senders, known, STDOUT_FILENO);
+    HandOver done = hand_over_waiting(perch, senders, known, standard_output());
     return {.handed = done.handed, .failed = done.failed > 0, .output_lost = done.output_lost};
 }
 
@@ -179,7 +177,7 @@ int run_poll(const std::string& id, bool setup, bool once) {
     // The watch comes before the first look into the inbox, so no arrival falls in between.
     std::optional<InboxWatch> watch_holder;
     try {
-        watch_holder.emplace(*perch);
+        watch_holder.emplace(perch->dir, *perch->inbox, ready_marker);
     } catch (const SkrimError&) {
         if (!perch->registered()) {  // stopped in the meantime
             report("NO_PERCH:" + id);

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -13,7 +11,6 @@
 #include "skrim/identity.hpp"
 #include "skrim/ids.hpp"
 #include "skrim/perch.hpp"
-#include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
 namespace skrim {
@@ -24,10 +21,10 @@ bool has_waiting_message_from(const Perch& perch, const std::string& sender) {
     if (!perch.inbox) {
         return false;
     }
-    const int inbox_fd = perch.inbox->fd();
-    const auto names = message_names(inbox_fd);
+    const TrustedDir& inbox = *perch.inbox;
+    const auto names = message_names(inbox);
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        SpooledHeader spooled = read_spooled_header(inbox_fd, name);
+        SpooledHeader spooled = read_spooled_header(inbox, name);
         return spooled.status == SpoolRead::ok && spooled.header.sender == sender;
     });
 }

@@ -5,6 +5,7 @@
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/perch.hpp"
 
 namespace skrim {
@@ -22,7 +23,7 @@ int run_session_resume() {
         });
     }
     if (!emit(out)) {
-        throw_system_error("cannot write to stdout", errno);
+        throw_system_error("cannot write to stdout", last_error());
     }
     return exit_ok;
 }

@@ -1,4 +1,4 @@
-#include "skrim/file_lock.hpp"
+#include "skrim/os/file_lock.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

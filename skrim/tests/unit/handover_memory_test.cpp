@@ -16,7 +16,7 @@
 #include "foundation/temp_dir.hpp"
 #include "sanitized.hpp"
 #include "skrim/handed_over.hpp"
-#include "skrim/posix_file.hpp"
+#include "skrim/os/files.hpp"
 
 namespace {
 // Allocations of at least this many bytes fail while it is not 0.
@@ -109,7 +109,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
     EXPECT_EQ(short_of_memory.failed, 1u);
     EXPECT_FALSE(short_of_memory.output_lost);
     EXPECT_EQ(read_small_file(root / "out", 1 << 20).value_or(""), "__REPLY_TO__:small\nfits\n");
-    EXPECT_EQ(directory_entries(perch.inbox->fd()), std::vector<std::string>{big_name});
+    EXPECT_EQ(directory_entries(*perch.inbox), std::vector<std::string>{big_name});
     EXPECT_NE(reported.find((root / "perch" / "inbox" / big_name).string()), std::string::npos)
         << reported;
     EXPECT_NE(reported.find("Cannot allocate memory"), std::string::npos) << reported;
@@ -122,7 +122,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
     EXPECT_EQ(later.failed, 0u);
     EXPECT_TRUE(read_small_file(root / "out", 4 << 20).value_or("") ==
                 "__REPLY_TO__:big\n" + big_body + "\n");
-    EXPECT_TRUE(directory_entries(perch.inbox->fd()).empty());
+    EXPECT_TRUE(directory_entries(*perch.inbox).empty());
 }
 
 }  // namespace

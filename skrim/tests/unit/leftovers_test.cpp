@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/temp_dir.hpp"
-#include "skrim/file_lock.hpp"
+#include "skrim/os/file_lock.hpp"
 
 namespace skrim {
 namespace {

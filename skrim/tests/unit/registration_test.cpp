@@ -10,9 +10,9 @@
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "skrim/data_dir.hpp"
-#include "skrim/os_calls.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/processes.hpp"
 #include "skrim/perch.hpp"
-#include "skrim/posix_file.hpp"
 
 namespace skrim {
 namespace {

@@ -18,8 +18,7 @@
 #include "process/pipe.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/handed_over.hpp"
-#include "skrim/os_calls.hpp"
-#include "skrim/posix_file.hpp"
+#include "skrim/os/files.hpp"
 
 namespace skrim {
 namespace {
@@ -31,15 +30,14 @@ class SpoolTest : public ::testing::Test {
         perch_dir_ = TrustedDir::open(perch_, false);
         ASSERT_TRUE(perch_dir_.has_value());
         inbox_dir_ = perch_dir_->open_child("inbox", true);
-        inbox_ = foundation::FileDescriptor(::dup(inbox_dir_->fd()));
-        ASSERT_TRUE(inbox_.valid());
+        ASSERT_TRUE(inbox_dir_.has_value());
     }
 
     void spool(const OutgoingMessage& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
 
     // The bytes the waiting message `name` is handed over as, written to a file.
     std::string handed_over(const std::string& name) {
-        OpenedMessage opened = open_spooled_message(inbox_.get(), name);
+        OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
         EXPECT_EQ(opened.spooled.status, SpoolRead::ok) << name;
         foundation::FileDescriptor out(
             ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -57,7 +55,6 @@ class SpoolTest : public ::testing::Test {
     std::filesystem::path perch_ = directory_.path();
     std::optional<TrustedDir> perch_dir_;
     std::optional<TrustedDir> inbox_dir_;
-    foundation::FileDescriptor inbox_;
 };
 
 std::string sequence(const char* digits) {
@@ -100,16 +97,16 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
     spool({"first", false, std::string("a\0b", 3)});
     spool({"second", true, std::string("two\n")});
 
-    std::vector<std::string> names = message_names(inbox_.get());
+    std::vector<std::string> names = message_names(*inbox_dir_);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(handed_over(names[0]), std::string("__REPLY_TO__:first\na\0b\n", 23));
-    SpooledHeader second = read_spooled_header(inbox_.get(), names[1]);
+    SpooledHeader second = read_spooled_header(*inbox_dir_, names[1]);
     ASSERT_EQ(second.status, SpoolRead::ok);
     EXPECT_TRUE(second.header.deferred);
     EXPECT_EQ(second.header.sender, "second");
 
     // No temporary file: only the sequence file stays beside the inbox.
-    EXPECT_EQ(directory_entries(perch_dir_->fd()), (std::vector<std::string>{"inbox", "sequence"}));
+    EXPECT_EQ(directory_entries(*perch_dir_), (std::vector<std::string>{"inbox", "sequence"}));
     struct stat info {};
     ASSERT_EQ(::stat((perch_ / "inbox" / names[0]).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -118,13 +115,13 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
 TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
     std::string name = message_name(sequence("1"));
     put_raw(name, "skrim-message 1 a n 10\nshort");
-    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::corrupt);
-    EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::corrupt);
-    EXPECT_EQ(open_spooled_message(inbox_.get(), message_name(sequence("2"))).spooled.status,
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::corrupt);
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, name).status, SpoolRead::corrupt);
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, message_name(sequence("2"))).spooled.status,
               SpoolRead::gone);
 
     set_aside(*perch_dir_, *inbox_dir_, name);
-    EXPECT_TRUE(message_names(inbox_.get()).empty());
+    EXPECT_TRUE(message_names(*inbox_dir_).empty());
     EXPECT_TRUE(std::filesystem::exists(perch_ / ("rejected-" + name)));
 }
 
@@ -133,21 +130,21 @@ TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
     std::filesystem::create_directory(perch_ / "inbox" / directory);
     std::string link = message_name(sequence("2"));
     spool({"a", false, std::string("x")});
-    std::filesystem::create_symlink(perch_ / "inbox" / message_names(inbox_.get()).back(),
+    std::filesystem::create_symlink(perch_ / "inbox" / message_names(*inbox_dir_).back(),
                                     perch_ / "inbox" / link);
     for (const std::string& name : {directory, link}) {
-        EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::foreign)
+        EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::foreign)
             << name;
-        EXPECT_EQ(read_spooled_header(inbox_.get(), name).status, SpoolRead::foreign) << name;
+        EXPECT_EQ(read_spooled_header(*inbox_dir_, name).status, SpoolRead::foreign) << name;
     }
 }
 
 TEST_F(SpoolTest, AMessageArrivingWhileOneIsHandedOverStillComesAfterIt) {
     spool({"a", false, std::string("x")});
-    std::string first = message_names(inbox_.get()).at(0);
+    std::string first = message_names(*inbox_dir_).at(0);
     std::filesystem::rename(perch_ / "inbox" / first, perch_ / ("handing-" + first));
     spool({"b", false, std::string("y")});
-    std::string second = message_names(inbox_.get()).at(0);
+    std::string second = message_names(*inbox_dir_).at(0);
     EXPECT_LT(first, second);
 }
 
@@ -158,10 +155,10 @@ TEST_F(SpoolTest, ASequenceFileThatMissedChangesOfTheInboxIsNotTrusted) {
     std::string stale = sequence("2") + " 0.000000000\n";
     foundation::write_file(perch_ / "sequence", stale);
     spool({"c", false, std::string("z")});
-    std::vector<std::string> names = message_names(inbox_.get());
+    std::vector<std::string> names = message_names(*inbox_dir_);
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names.back().substr(0, 20), sequence("42"));
-    EXPECT_EQ(read_spooled_header(inbox_.get(), names.back()).header.sender, "c");
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, names.back()).header.sender, "c");
 }
 
 struct SendEnded {};
@@ -178,9 +175,9 @@ class SendsEndOncePlaced {
 };
 
 timespec modified_at(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    const long long ns = modified_ns(info);
+    const std::optional<FileInfo> info = examine_path(path);
+    EXPECT_TRUE(info.has_value()) << path;
+    const long long ns = info ? info->modified_ns : 0;
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
@@ -210,14 +207,14 @@ TEST_F(SpoolTest, ASendEndedOnceItsMessageWentInLeavesNoSequenceToGiveOutAgain) 
     ASSERT_NO_FATAL_FAILURE(within_the_same_tick(perch_ / "inbox", after_first));
     spool({"c", false, std::string("third")});
 
-    const std::vector<std::string> names = message_names(inbox_.get());
+    const std::vector<std::string> names = message_names(*inbox_dir_);
     ASSERT_EQ(names.size(), 3u);
     const std::vector<std::string> sequences = sequences_of(names);
     EXPECT_EQ(std::set<std::string>(sequences.begin(), sequences.end()).size(), 3u)
         << sequences[0] << " " << sequences[1] << " " << sequences[2];
     std::string senders;
     for (const std::string& name : names) {
-        senders += read_spooled_header(inbox_.get(), name).header.sender;
+        senders += read_spooled_header(*inbox_dir_, name).header.sender;
     }
     EXPECT_EQ(senders, "abc");
 }
@@ -235,7 +232,7 @@ TEST_F(SpoolTest, ASequenceFileOfAnotherBootIsNotBelieved) {
     foundation::write_file(perch_ / "sequence",
                            before_crash.substr(0, 21) + "00000000000000000001" + after.substr(41));
     spool({"c", false, std::string("z")});
-    EXPECT_EQ(sequences_of(message_names(inbox_.get())),
+    EXPECT_EQ(sequences_of(message_names(*inbox_dir_)),
               (std::vector<std::string>{sequence("1"), sequence("2"), sequence("3")}));
 }
 
@@ -260,7 +257,7 @@ class DescriptorsExhausted {
 
 TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
     spool({"a", false, std::string("x")});
-    std::string name = message_names(inbox_.get()).at(0);
+    std::string name = message_names(*inbox_dir_).at(0);
     OpenedMessage message;
     SpooledHeader header;
     // The error is looked at only once descriptors are back: UBSan's check of a virtual call
@@ -268,10 +265,10 @@ TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
     std::exception_ptr listing_error;
     {
         DescriptorsExhausted exhausted;
-        message = open_spooled_message(inbox_.get(), name);
-        header = read_spooled_header(inbox_.get(), name);
+        message = open_spooled_message(*inbox_dir_, name);
+        header = read_spooled_header(*inbox_dir_, name);
         try {
-            message_names(inbox_.get());
+            message_names(*inbox_dir_);
         } catch (const SkrimError&) {
             listing_error = std::current_exception();
         }
@@ -290,7 +287,7 @@ TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
     EXPECT_EQ(header.status, SpoolRead::failed);
     EXPECT_EQ(header.error, EMFILE);
     EXPECT_TRUE(listing_failed);
-    EXPECT_EQ(open_spooled_message(inbox_.get(), name).spooled.status, SpoolRead::ok);
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::ok);
 }
 
 // Bodies around the piece size (1 MiB), which are written piece by piece, must come out the same.
@@ -319,7 +316,7 @@ TEST_F(SpoolTest, HandedOverAsMarkerLineThenBodyEndingInALineFeed) {
     };
     for (const Case& c : cases) {
         spool({"bob", false, c.body});
-        std::string name = message_names(inbox_.get()).back();
+        std::string name = message_names(*inbox_dir_).back();
         EXPECT_TRUE(handed_over(name) == "__REPLY_TO__:bob\n" + c.body + c.expected_tail)
             << "a body of " << c.body.size() << " bytes came out changed";
         std::filesystem::remove(perch_ / "inbox" / name);
@@ -331,14 +328,14 @@ TEST_F(SpoolTest, HandedOverAsMarkerLineThenBodyEndingInALineFeed) {
 TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     const std::size_t piece = std::size_t{1} << 20;
     spool({"bob", false, std::string(2 * piece, 'q')});
-    const std::string name = message_names(inbox_.get()).at(0);
+    const std::string name = message_names(*inbox_dir_).at(0);
     const std::filesystem::path file = perch_ / "inbox" / name;
 
     foundation::FileDescriptor out(
         ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     ASSERT_TRUE(foundation::write_all(out.get(), "before\n"));
-    OpenedMessage to_file = open_spooled_message(inbox_.get(), name);
-    OpenedMessage to_pipe = open_spooled_message(inbox_.get(), name);
+    OpenedMessage to_file = open_spooled_message(*inbox_dir_, name);
+    OpenedMessage to_pipe = open_spooled_message(*inbox_dir_, name);
     std::filesystem::resize_file(file, piece + piece / 2);
 
     HandoverWrite into_file = HandoverText(to_file).write_to(out.get());
@@ -396,7 +393,7 @@ class OutputFailsHalfWay {
 // file, nothing is cut; the reader then has a part (cut), and the message stays in the spool.
 TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
     spool({"bob", false, std::string("0123456789\n")});
-    const std::string name = message_names(inbox_.get()).at(0);
+    const std::string name = message_names(*inbox_dir_).at(0);
     const std::string text = "__REPLY_TO__:bob\n0123456789\n";
     const std::string part = text.substr(0, text.size() / 2);
     struct Case {
@@ -426,7 +423,7 @@ TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
         if (c.seek >= 0) {
             ASSERT_GE(::lseek(out.get(), c.seek, SEEK_END), 0);
         }
-        OpenedMessage opened = open_spooled_message(inbox_.get(), name);
+        OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
         HandoverWrite written{};
         {
             OutputFailsHalfWay fails(c.other_writer ? other.get() : -1);

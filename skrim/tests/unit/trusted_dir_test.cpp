@@ -1,4 +1,4 @@
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

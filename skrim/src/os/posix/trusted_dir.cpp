@@ -1,4 +1,4 @@
-#include "skrim/trusted_dir.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "os/posix/posix_calls.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/os_calls.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
@@ -22,10 +23,24 @@ constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     throw SkrimError(exit_failure, "refusing to use " + path.string() + ": " + why);
 }
 
-std::string octal_mode(mode_t mode) {
+std::string octal_mode(std::uint32_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
+}
+
+// The mode a trusted directory of the caller's described by `info` must be given, or nothing
+// when it is fine as it is.
+std::optional<mode_t> private_mode(const FileInfo& info) {
+    const auto mode = static_cast<mode_t>(info.permissions & 07777);
+    // Writable by group or others: anyone of them could forge messages, so private it is.
+    if ((mode & 0022) != 0) {
+        return 0700;
+    }
+    if ((mode & 0700) != 0700) {
+        return mode | 0700;
+    }
+    return std::nullopt;
 }
 
 int open_dir_at(int parent_fd, const std::string& name) {
@@ -41,10 +56,10 @@ int open_dir_at(int parent_fd, const std::string& name) {
 bool repair_unsearchable(int parent_fd, const std::string& name) {
     struct stat info {};
     if (::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        distrust_reason(info)) {
+        distrust_reason(file_info_of(info))) {
         return false;
     }
-    std::optional<mode_t> mode = private_mode(info);
+    std::optional<mode_t> mode = private_mode(file_info_of(info));
     return mode && change_dir_mode_at(parent_fd, name, info, *mode) == 0;
 }
 
@@ -56,72 +71,64 @@ std::filesystem::path without_trailing_separators(std::filesystem::path path) {
     return path;
 }
 
+std::string owner_refusal(const FileInfo& info) {
+    return "it is owned by user " + std::to_string(info.owner) + ", not by you (user " +
+           std::to_string(::geteuid()) + ")";
+}
+
 }  // namespace
 
-std::optional<std::string> distrust_reason(const struct stat& info) {
-    if (S_ISLNK(info.st_mode)) {
+std::optional<std::string> distrust_reason(const FileInfo& info) {
+    if (info.kind == FileKind::symbolic_link) {
         return "it is a symbolic link";
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (info.kind != FileKind::directory) {
         return "it is not a directory";
     }
-    if (info.st_uid != ::geteuid()) {
-        return "it is owned by user " + std::to_string(info.st_uid) + ", not by you (user " +
-               std::to_string(::geteuid()) + ")";
+    if (!info.owned_by_caller) {
+        return owner_refusal(info);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> file_distrust_reason(const struct stat& info, mode_t others_may) {
-    if (!S_ISREG(info.st_mode)) {
+std::optional<std::string> file_distrust_reason(const FileInfo& info, OthersMay others_may) {
+    if (info.kind != FileKind::regular) {
         return "it is not a regular file";
     }
-    if (info.st_uid != ::geteuid()) {
-        return "it is owned by user " + std::to_string(info.st_uid) + ", not by you (user " +
-               std::to_string(::geteuid()) + ")";
+    if (!info.owned_by_caller) {
+        return owner_refusal(info);
     }
-    if ((info.st_mode & 0077 & ~others_may) != 0) {
-        return "others may use it (mode " + octal_mode(info.st_mode) + ")";
+    const std::uint32_t allowed = others_may == OthersMay::read ? 0055 : 0;
+    if ((info.permissions & 0077 & ~allowed) != 0) {
+        return "others may use it (mode " + octal_mode(info.permissions) + ")";
     }
     return std::nullopt;
 }
 
-void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const struct stat& seen,
+void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why) {
     const std::string shown = (dir.path() / name).string();
     int locked;
-    while ((locked = ::flock(dir.fd(), LOCK_EX)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(dir.handle(), LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (locked != 0) {
         throw_system_error("cannot set aside " + shown, errno);
     }
     struct stat current {};
     int error = 0;
-    if (::fstatat(dir.fd(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
-        current.st_dev == seen.st_dev && current.st_ino == seen.st_ino) {
+    if (::fstatat(dir.handle(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+        file_info_of(current).id == seen.id) {
         const std::string aside = set_aside_prefix + name;
-        if (::renameat(dir.fd(), name.c_str(), dir.fd(), aside.c_str()) == 0) {
+        if (::renameat(dir.handle(), name.c_str(), dir.handle(), aside.c_str()) == 0) {
             report("skrim: set aside " + shown + ": " + why);
         } else {
             error = errno;
         }
     }
-    ::flock(dir.fd(), LOCK_UN);
+    ::flock(dir.handle(), LOCK_UN);
     if (error != 0) {
         throw_system_error("cannot set aside " + shown, error);
     }
-}
-
-std::optional<mode_t> private_mode(const struct stat& info) {
-    mode_t mode = info.st_mode & 07777;
-    // Writable by group or others: anyone of them could forge messages, so private it is.
-    if ((mode & 0022) != 0) {
-        return 0700;
-    }
-    if ((mode & 0700) != 0700) {
-        return mode | 0700;
-    }
-    return std::nullopt;
 }
 
 std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, bool create) {
@@ -164,11 +171,11 @@ std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, b
 }
 
 std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool create) const {
-    return open_at(fd(), name, path_ / name, create);
+    return open_at(handle(), name, path_ / name, create);
 }
 
 TrustedDir TrustedDir::make_child(const std::string& name) const {
-    std::optional<TrustedDir> child = open_at(fd(), name, path_ / name, true);
+    std::optional<TrustedDir> child = open_at(handle(), name, path_ / name, true);
     if (!child) {
         // Removed by someone else between its making and its opening.
         throw_system_error("cannot create directory " + (path_ / name).string(), ENOENT);
@@ -176,7 +183,7 @@ TrustedDir TrustedDir::make_child(const std::string& name) const {
     return std::move(*child);
 }
 
-std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& name,
+std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std::string& name,
                                               std::filesystem::path path, bool create) {
     int fd = open_dir_at(parent_fd, name);
     if (fd < 0 && errno == ENOENT && create) {
@@ -196,7 +203,7 @@ std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& 
         struct stat info {};
         if ((is_link_refusal(error) || error == ENOTDIR) &&
             ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (auto why = distrust_reason(info)) {
+            if (auto why = distrust_reason(file_info_of(info))) {
                 refuse(path, *why);
             }
         }
@@ -207,14 +214,14 @@ std::optional<TrustedDir> TrustedDir::open_at(int parent_fd, const std::string& 
     if (::fstat(opened.get(), &info) != 0) {
         throw_system_error("cannot examine " + path.string(), errno);
     }
-    if (auto why = distrust_reason(info)) {
+    if (auto why = distrust_reason(file_info_of(info))) {
         refuse(path, *why);
     }
-    if (std::optional<mode_t> mode = private_mode(info);
+    if (std::optional<mode_t> mode = private_mode(file_info_of(info));
         mode && ::fchmod(opened.get(), *mode) != 0) {
-        throw_system_error(
-            "cannot make " + path.string() + " private (mode " + octal_mode(info.st_mode) + ")",
-            errno);
+        throw_system_error("cannot make " + path.string() + " private (mode " +
+                               octal_mode(info.st_mode & 07777) + ")",
+                           errno);
     }
     return TrustedDir(std::move(opened), std::move(path));
 }

@@ -3,15 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "skrim/posix_file.hpp"
-#include "skrim/trusted_dir.hpp"
+#include "foundation/file_descriptor.hpp"
+#include "skrim/os/native_handle.hpp"
+#include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
 
-// flock(2) on a lock file in a lock directory. A lock file may be removed, but only by whoever
-// holds it exclusively (remove_file); every locker checks after locking that the file it locked is
-// still the one at the path and starts over otherwise, so two processes never hold "the same" lock
-// on two different files. Held until destruction; released at once when the process dies.
+// A lock on a lock file in a lock directory (flock on POSIX). A lock file may be removed, but only
+// by whoever holds it exclusively (remove_file); every locker checks after locking that the file
+// it locked is still the one at the path and starts over otherwise, so two processes never hold
+// "the same" lock on two different files. Held until destruction; released at once when the
+// process dies.
 class FileLock {
   public:
     enum class Mode { shared, exclusive };
@@ -35,12 +37,12 @@ class FileLock {
     void remove_file(const TrustedDir& dir, const std::string& name);
 
     // The locked file, open for reading and writing, for a lock file that keeps data of its own.
-    int fd() const noexcept { return fd_.get(); }
+    NativeHandle handle() const noexcept { return file_.get(); }
 
   private:
-    explicit FileLock(foundation::FileDescriptor fd) : fd_(std::move(fd)) {}
+    explicit FileLock(foundation::FileDescriptor file) : file_(std::move(file)) {}
 
-    foundation::FileDescriptor fd_;
+    foundation::FileDescriptor file_;
 };
 
 // Whether a process holds the lock `name` in any mode. A missing lock file is not held.

@@ -1,4 +1,4 @@
-#include "skrim/file_lock.hpp"
+#include "skrim/os/file_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
+#include "os/posix/posix_calls.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
 
 namespace skrim {
 
@@ -25,7 +27,7 @@ bool still_at_path(const TrustedDir& dir, const std::string& name, int fd) {
     if (::fstat(fd, &locked) != 0) {
         throw_system_error("cannot examine lock " + shown(dir, name), errno);
     }
-    if (::fstatat(dir.fd(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dir.handle(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             throw_system_error("cannot examine lock " + shown(dir, name), errno);
         }
@@ -57,9 +59,10 @@ foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::stri
                                           int create) {
     for (;;) {
         foundation::FileDescriptor fd =
-            open_cloexec_at(dir.fd(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+            open_cloexec_at(dir.handle(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | create, 0600);
         if (!fd.valid() && errno == EACCES) {
-            fd = open_cloexec_at(dir.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | create, 0600);
+            fd = open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | create,
+                                 0600);
         }
         struct stat info {};
         if (!fd.valid()) {
@@ -68,11 +71,12 @@ foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::stri
         if (::fstat(fd.get(), &info) != 0) {
             throw_system_error("cannot examine lock " + shown(dir, name), errno);
         }
-        std::optional<std::string> why = file_distrust_reason(info, 0);
+        std::optional<std::string> why =
+            file_distrust_reason(file_info_of(info), OthersMay::nothing);
         if (!why) {
             return fd;
         }
-        set_aside_untrusted(dir, name, info, *why);
+        set_aside_untrusted(dir, name, file_info_of(info), *why);
     }
 }
 
@@ -107,14 +111,14 @@ Attempt try_take(const TrustedDir& dir, const std::string& name, int operation,
 
 FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
     for (;;) {
-        fd_ = open_lock_file(dir, name, O_CREAT);
-        if (!fd_.valid()) {
+        file_ = open_lock_file(dir, name, O_CREAT);
+        if (!file_.valid()) {
             throw_system_error("cannot open lock " + shown(dir, name), errno);
         }
-        if (!take(fd_.get(), operation_of(mode))) {
+        if (!take(file_.get(), operation_of(mode))) {
             throw_system_error("cannot lock " + shown(dir, name), errno);
         }
-        if (still_at_path(dir, name, fd_.get())) {
+        if (still_at_path(dir, name, file_.get())) {
             return;
         }
     }
@@ -123,7 +127,7 @@ FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
 std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::string& name,
                                              Mode mode) {
     for (;;) {
-        create_file_if_missing_at(dir.fd(), name, dir.path() / name);
+        create_file_if_missing_at(dir, name, dir.path() / name);
         foundation::FileDescriptor fd;
         switch (try_take(dir, name, operation_of(mode), fd)) {
             case Attempt::got:
@@ -147,7 +151,7 @@ std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std:
 
 void FileLock::remove_file(const TrustedDir& dir, const std::string& name) {
     // Only the file this lock is on: whatever else lies at the path now belongs to others.
-    if (still_at_path(dir, name, fd_.get()) && ::unlinkat(dir.fd(), name.c_str(), 0) != 0 &&
+    if (still_at_path(dir, name, file_.get()) && ::unlinkat(dir.handle(), name.c_str(), 0) != 0 &&
         errno != ENOENT) {
         throw_system_error("cannot remove lock " + shown(dir, name), errno);
     }

@@ -1,4 +1,4 @@
-#include "skrim/posix_file.hpp"
+#include "skrim/os/files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,9 @@
 
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
+#include "os/posix/posix_calls.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/processes.hpp"
 
 namespace skrim {
 
@@ -23,6 +25,81 @@ foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, 
         fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return foundation::FileDescriptor(fd);
+}
+
+namespace {
+
+long long modified_ns(const struct stat& info) {
+#ifdef __APPLE__
+    const struct timespec& at = info.st_mtimespec;  // macOS's name for the POSIX st_mtim
+#else
+    const struct timespec& at = info.st_mtim;
+#endif
+    return static_cast<long long>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+}
+
+FileKind kind_of(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return FileKind::regular;
+    }
+    if (S_ISDIR(mode)) {
+        return FileKind::directory;
+    }
+    if (S_ISLNK(mode)) {
+        return FileKind::symbolic_link;
+    }
+    return FileKind::other;
+}
+
+}  // namespace
+
+FileInfo file_info_of(const struct stat& info) {
+    return {
+        .kind = kind_of(info.st_mode),
+        .id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+        .size = static_cast<std::uint64_t>(info.st_size),
+        .modified_ns = modified_ns(info),
+        .unlinked = info.st_nlink == 0,
+        .owned_by_caller = info.st_uid == ::geteuid(),
+        .permissions = static_cast<std::uint32_t>(info.st_mode & 07777),
+        .owner = static_cast<std::uint64_t>(info.st_uid)};
+}
+
+std::optional<FileInfo> examine(NativeHandle file) {
+    struct stat info {};
+    if (::fstat(file, &info) != 0) {
+        return std::nullopt;
+    }
+    return file_info_of(info);
+}
+
+std::optional<FileInfo> examine_path(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return file_info_of(info);
+}
+
+std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(dir.handle(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return file_info_of(info);
+}
+
+foundation::FileDescriptor open_file_at(const TrustedDir& dir, const std::string& name,
+                                        OpenFor how) {
+    switch (how) {
+        case OpenFor::reading:
+            return open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        case OpenFor::appending:
+            return open_cloexec_at(dir.handle(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                                   0600);
+    }
+    errno = EINVAL;
+    return {};
 }
 
 namespace {
@@ -47,14 +124,7 @@ std::optional<std::string> read_small(int dir_fd, const std::string& name, int f
     return content;
 }
 
-}  // namespace
-
-std::optional<std::string> read_small_file(const std::filesystem::path& path,
-                                           std::size_t max_size) {
-    return read_small(AT_FDCWD, path.string(), 0, max_size, false);
-}
-
-std::vector<std::string> directory_entries(int dir_fd) {
+std::vector<std::string> entries_of(int dir_fd) {
     std::vector<std::string> names;
     // fdopendir takes the descriptor over, so give it its own copy.
     int copy = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
@@ -88,9 +158,20 @@ std::vector<std::string> directory_entries(int dir_fd) {
     return names;
 }
 
-std::optional<std::string> read_small_file_at(int dir_fd, const std::string& name,
+}  // namespace
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path,
+                                           std::size_t max_size) {
+    return read_small(AT_FDCWD, path.string(), 0, max_size, false);
+}
+
+std::vector<std::string> directory_entries(const TrustedDir& dir) {
+    return entries_of(dir.handle());
+}
+
+std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::string& name,
                                               std::size_t max_size) {
-    return read_small(dir_fd, name, O_NOFOLLOW, max_size, true);
+    return read_small(dir.handle(), name, O_NOFOLLOW, max_size, true);
 }
 
 namespace {
@@ -107,10 +188,10 @@ void set_before_replace(BeforeReplace call) {
 
 }  // namespace testing_seam
 
-void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
+void replace_file_at(const TrustedDir& dir, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown) {
-    TemporaryFile temp = create_unique_at(dir_fd, "." + name + ".", ".tmp", shown.parent_path());
-    if (!foundation::write_all(temp.fd(), data)) {
+    TemporaryFile temp = create_unique_at(dir, "." + name + ".", ".tmp", shown.parent_path());
+    if (!foundation::write_all(temp.handle(), data)) {
         const int error = errno;
         throw_system_error("cannot write " + shown.string(), error);
     }
@@ -118,25 +199,80 @@ void replace_file_at(int dir_fd, const std::string& name, std::string_view data,
     if (before_replace != nullptr) {
         before_replace(name);
     }
-    if (::renameat(dir_fd, temp.name().c_str(), dir_fd, name.c_str()) != 0) {
+    if (::renameat(dir.handle(), temp.name().c_str(), dir.handle(), name.c_str()) != 0) {
         const int error = errno;
         throw_system_error("cannot replace " + shown.string(), error);
     }
     temp.keep();
 }
 
-void create_file_if_missing_at(int dir_fd, const std::string& name,
+void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown) {
     foundation::FileDescriptor fd =
-        open_cloexec_at(dir_fd, name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+        open_cloexec_at(dir.handle(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot create " + shown.string(), errno);
     }
 }
 
-bool entry_exists_at(int dir_fd, const std::string& name) {
+bool entry_exists_at(const TrustedDir& dir, const std::string& name) {
     struct stat info {};
-    return ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(dir.handle(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int remove_file_at(const TrustedDir& dir, const std::string& name) {
+    return ::unlinkat(dir.handle(), name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int remove_empty_dir_at(const TrustedDir& dir, const std::string& name) {
+    return ::unlinkat(dir.handle(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int rename_at(const TrustedDir& from_dir, const std::string& from, const TrustedDir& to_dir,
+              const std::string& to) {
+    return ::renameat(from_dir.handle(), from.c_str(), to_dir.handle(), to.c_str()) == 0 ? 0
+                                                                                         : errno;
+}
+
+std::ptrdiff_t read_at(NativeHandle file, char* buffer, std::size_t size, std::int64_t offset) {
+    ssize_t got;
+    do {
+        got = ::pread(file, buffer, size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
+    return ::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(bytes.size());
+}
+
+bool truncate_file(NativeHandle file, std::int64_t size) {
+    return ::ftruncate(file, static_cast<off_t>(size)) == 0;
+}
+
+OutputMark mark_output(NativeHandle out) {
+    struct stat info {};
+    OutputMark mark;
+    const int flags = ::fcntl(out, F_GETFL);
+    if (flags < 0 || ::fstat(out, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return mark;
+    }
+    mark.append = (flags & O_APPEND) != 0;
+    mark.start = info.st_size;
+    mark.at_end = mark.append || ::lseek(out, 0, SEEK_CUR) == info.st_size;
+    return mark;
+}
+
+bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
+    const off_t start = static_cast<off_t>(mark.start);
+    const off_t end = start + static_cast<off_t>(sent);
+    struct stat info {};
+    if (!mark.at_end || ::fstat(out, &info) != 0 || info.st_size != end ||
+        (!mark.append && ::lseek(out, 0, SEEK_CUR) != end)) {
+        return false;
+    }
+    return ::ftruncate(out, start) == 0 && (mark.append || ::lseek(out, start, SEEK_SET) == start);
 }
 
 namespace {
@@ -171,7 +307,7 @@ bool empty_directory(int dir_fd, int depth) {
     }
     std::vector<std::string> names;
     try {
-        names = directory_entries(dir_fd);
+        names = entries_of(dir_fd);
     } catch (const SkrimError&) {
         return false;
     }
@@ -182,7 +318,9 @@ bool empty_directory(int dir_fd, int depth) {
 
 }  // namespace
 
-void remove_tree_at(int parent_fd, const std::string& name, const std::filesystem::path& shown) {
+void remove_tree_at(const TrustedDir& parent, const std::string& name,
+                    const std::filesystem::path& shown) {
+    const int parent_fd = parent.handle();
     // A poll that is handing over may still add a file while the tree goes; a few passes settle.
     for (int attempt = 0; attempt < 100; ++attempt) {
         foundation::FileDescriptor fd =
@@ -208,7 +346,7 @@ void remove_tree_at(int parent_fd, const std::string& name, const std::filesyste
 
 UniqueNumber next_unique_number() {
     static std::atomic<unsigned long long> counter{0};
-    return {static_cast<long long>(::getpid()), counter.fetch_add(1)};
+    return {current_process_id(), counter.fetch_add(1)};
 }
 
 std::string unique_suffix() {
@@ -217,26 +355,26 @@ std::string unique_suffix() {
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : dir_fd_(other.dir_fd_),
+    : dir_(other.dir_),
       name_(std::move(other.name_)),
-      fd_(std::move(other.fd_)),
+      file_(std::move(other.file_)),
       kept_(std::exchange(other.kept_, true)) {}
 
 TemporaryFile::~TemporaryFile() {
     if (!kept_) {
-        ::unlinkat(dir_fd_, name_.c_str(), 0);
+        ::unlinkat(dir_, name_.c_str(), 0);
     }
 }
 
-TemporaryFile create_unique_at(int dir_fd, const std::string& prefix, const std::string& suffix,
-                               const std::filesystem::path& shown_dir) {
+TemporaryFile create_unique_at(const TrustedDir& dir, const std::string& prefix,
+                               const std::string& suffix, const std::filesystem::path& shown_dir) {
     for (int attempt = 0;; ++attempt) {
         std::string name = prefix;
         name.append(unique_suffix()).append(suffix);
         foundation::FileDescriptor fd =
-            open_cloexec_at(dir_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+            open_cloexec_at(dir.handle(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd.valid()) {
-            return {dir_fd, std::move(name), std::move(fd)};
+            return {dir, std::move(name), std::move(fd)};
         }
         // Left by a killed process of the same pid: the next count is free.
         if (errno != EEXIST || attempt == 1000) {

@@ -1,20 +1,20 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "foundation/file_descriptor.hpp"
+#include "skrim/os/file_info.hpp"
+#include "skrim/os/native_handle.hpp"
 
 namespace skrim {
 
 // A directory skrim may write into and read from: opened without following a symbolic link, owned
 // by the caller (the effective user) and writable by nobody else. Everything below it is reached
-// through its descriptor (openat, renameat, unlinkat, fstatat, mkdirat), so nothing can be swapped
-// in between the check and the use. A directory of the caller's that lacks owner permissions, or
-// that group or others may write (left so by a umask), is made private instead of refused.
+// through its handle, relative to it, so nothing can be swapped in between the check and the use.
+// A directory of the caller's that lacks owner permissions, or that others may write (left so by
+// a umask), is made private instead of refused.
 class TrustedDir {
   public:
     // The directory at `given`: its parents are the user's own affair, its last component is not
@@ -23,47 +23,49 @@ class TrustedDir {
     // when it is not trustworthy or cannot be opened.
     static std::optional<TrustedDir> open(const std::filesystem::path& given, bool create);
 
-    // The directory `name` inside this one, under the same rules; a new one is made 0700.
+    // The directory `name` inside this one, under the same rules; a new one is private.
     std::optional<TrustedDir> open_child(const std::string& name, bool create) const;
     // As open_child with `create`: there is always one afterwards, or an error.
     TrustedDir make_child(const std::string& name) const;
 
-    int fd() const noexcept { return fd_.get(); }
-    // For messages only: every access goes through fd().
+    // For the operating-system layer's calls relative to this directory.
+    NativeHandle handle() const noexcept { return handle_.get(); }
+    // For messages only: every access goes through handle().
     const std::filesystem::path& path() const noexcept { return path_; }
 
   private:
-    TrustedDir(foundation::FileDescriptor fd, std::filesystem::path path)
-        : fd_(std::move(fd)), path_(std::move(path)) {}
+    TrustedDir(foundation::FileDescriptor handle, std::filesystem::path path)
+        : handle_(std::move(handle)), path_(std::move(path)) {}
 
-    static std::optional<TrustedDir> open_at(int parent_fd, const std::string& name,
+    static std::optional<TrustedDir> open_at(NativeHandle parent, const std::string& name,
                                              std::filesystem::path path, bool create);
 
-    foundation::FileDescriptor fd_;
+    foundation::FileDescriptor handle_;
     std::filesystem::path path_;
 };
 
 // Why a directory described by `info` may not be trusted, or nothing when it may (perhaps after
-// private_mode).
-std::optional<std::string> distrust_reason(const struct stat& info);
+// it was made private).
+std::optional<std::string> distrust_reason(const FileInfo& info);
+
+// Who else a file of a trusted directory may be open to.
+enum class OthersMay {
+    nothing,  // a lock file, which whoever may open can hold
+    read,     // a file whose content is believed: nobody else may write it
+};
 
 // Why a file of a trusted directory described by `info` may not be trusted, or nothing when it
-// may: it must be a regular file of the caller's that group and others have no more permissions
-// on than `others_may` (0 for a lock file, which whoever may open can hold; 0055 for a file whose
-// content is believed: nobody else may write it).
-std::optional<std::string> file_distrust_reason(const struct stat& info, mode_t others_may);
+// may: it must be a regular file of the caller's that others may use no more than `others_may`.
+std::optional<std::string> file_distrust_reason(const FileInfo& info, OthersMay others_may);
 
 // The name a file that is not trusted is set aside as: no perch id and no lock name starts so.
 inline constexpr char set_aside_prefix[] = ".rejected-";
 
 // Moves the file `name` of `dir`, while it is still the file `seen` describes, aside as
 // .rejected-<name> and says on stderr `why`, so it is never waited on nor believed again and its
-// name is free for a file of the caller's. The directory's own flock keeps two processes from
-// moving each other's new file. Throws SkrimError.
-void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const struct stat& seen,
+// name is free for a file of the caller's. A lock on the directory itself keeps two processes
+// from moving each other's new file. Throws SkrimError.
+void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why);
-// The mode a trusted directory of the caller's described by `info` must be given, or nothing
-// when it is fine as it is.
-std::optional<mode_t> private_mode(const struct stat& info);
 
 }  // namespace skrim

@@ -1,4 +1,4 @@
-#include "skrim/os_calls.hpp"
+#include "os/posix/no_replace_move.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "skrim/handed_over.hpp"
+#include "skrim/os/files.hpp"
 #include "skrim/perch.hpp"
-#include "skrim/posix_file.hpp"
 #include "skrim/spool.hpp"
 
 namespace skrim {
@@ -59,10 +59,10 @@ class NoReplaceMove : public ::testing::Test {
     void SetUp() override { std::filesystem::create_directory(dir_ / "to"); }
 
     int move(const std::string& from, const std::string& to) {
-        foundation::FileDescriptor here(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        foundation::FileDescriptor there(
-            ::open((dir_ / "to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return move_without_replacing(here.get(), from, there.get(), to);
+        std::optional<TrustedDir> here = TrustedDir::open(dir_, false);
+        std::optional<TrustedDir> there = TrustedDir::open(dir_ / "to", false);
+        EXPECT_TRUE(here && there);
+        return here && there ? move_without_replacing(*here, from, *there, to) : -1;
     }
 
     foundation::TempDir directory_ = foundation::TempDir::create();
@@ -152,7 +152,7 @@ TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         spool_message(perch->dir, *perch->inbox, {"peer", false, std::string("once more\n")});
-        std::string name = message_names(perch->inbox->fd()).at(0);
+        std::string name = message_names(*perch->inbox).at(0);
         const std::filesystem::path waiting = data.perch("hub") / "inbox" / name;
         const std::filesystem::path handing = data.perch("hub") / ("handing-" + name);
         std::filesystem::rename(waiting, handing);
@@ -171,7 +171,7 @@ TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
         EXPECT_EQ(done.failed, 0u);
         EXPECT_EQ(contents(dir_ / "out"), "__REPLY_TO__:peer\nonce more\n");
         EXPECT_FALSE(std::filesystem::exists(handing));
-        EXPECT_TRUE(message_names(perch->inbox->fd()).empty());
+        EXPECT_TRUE(message_names(*perch->inbox).empty());
     }
 }
 

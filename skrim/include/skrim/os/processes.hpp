@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "skrim/os/native_handle.hpp"
+
+namespace skrim {
+
+// Readies this process for a command: a reader that goes away gives a write error instead of
+// ending the process, a closed standard stream is held by the null device (so no file opened
+// later takes its place), and what is created is private whatever the caller's umask. False when
+// that cannot be done.
+bool prepare_process() noexcept;
+
+long long current_process_id() noexcept;
+// The process that started this one: the owner of a perch it registers.
+long long parent_process_id() noexcept;
+
+// Whether the process `pid` is alive (it exists, ours or not). Ids that cannot name one process
+// are not.
+bool process_alive(long long pid) noexcept;
+
+// The pid namespace of this process as text; nothing where there are none or it cannot be told.
+// A pid means something only in its own namespace.
+const std::optional<std::string>& own_pid_namespace();
+
+// When this boot began, in nanoseconds of the wall clock: the wall clock less the time since boot.
+long long boot_time_ns() noexcept;
+
+// Runs `work` in a process of its own that nobody waits for: its own session, its standard
+// streams on the null device, no open file of this one but `keep`. True in this process once it
+// started; false when no process can be had (nothing ran).
+bool run_detached(const std::function<void()>& work, std::initializer_list<NativeHandle> keep);
+
+}  // namespace skrim

@@ -1,0 +1,28 @@
+#pragma once
+
+// The POSIX backend's own calls, shared by its files and the Linux ones beside them.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "foundation/file_descriptor.hpp"
+#include "skrim/os/file_info.hpp"
+
+namespace skrim {
+
+// openat(2) with O_CLOEXEC always added and EINTR retried; errno tells why when the result is
+// not valid.
+foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
+                                           mode_t mode = 0600);
+
+FileInfo file_info_of(const struct stat& info);
+
+// Sets the mode of the directory `name` in `parent_fd`, which must still be the one `seen`
+// (fstatat without following) describes. 0 or the errno. Only for a parent of the caller's that
+// nobody else can write: no link can be swapped in there.
+int change_dir_mode_at(int parent_fd, const std::string& name, const struct stat& seen,
+                       mode_t mode);
+
+}  // namespace skrim

@@ -1,0 +1,116 @@
+#include "skrim/os/processes.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <limits>
+
+namespace skrim {
+
+NativeHandle standard_input() noexcept {
+    return STDIN_FILENO;
+}
+
+NativeHandle standard_output() noexcept {
+    return STDOUT_FILENO;
+}
+
+NativeHandle standard_error() noexcept {
+    return STDERR_FILENO;
+}
+
+bool prepare_process() noexcept {
+    // A reader that went away must give a write error, not kill a poll before it has decided
+    // whether the message stays in the spool.
+    ::signal(SIGPIPE, SIG_IGN);
+    // A standard stream that was closed would be the number of the next file opened, and a message
+    // meant for stdout would land in it. Each one is held by /dev/null: stdin write-only and stdout
+    // read-only, so using them fails as before; stderr's reports had nowhere to go anyway.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 &&
+            ::open("/dev/null", (fd == 1 ? O_RDONLY : O_WRONLY) | O_CLOEXEC) < 0) {
+            return false;
+        }
+    }
+    // Directories are made 0700 and files 0600 whatever the caller's umask: one that removes owner
+    // bits would leave the data directory unusable, one that keeps group bits would share it.
+    ::umask(077);
+    return true;
+}
+
+long long current_process_id() noexcept {
+    return static_cast<long long>(::getpid());
+}
+
+long long parent_process_id() noexcept {
+    return static_cast<long long>(::getppid());
+}
+
+bool process_alive(long long pid) noexcept {
+    // pid 0 and negative pids address process groups; they never name an owner.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+long long boot_time_ns() noexcept {
+    timespec wall{};
+    timespec since_boot{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_MONOTONIC, &since_boot);
+    const long long ns = (static_cast<long long>(wall.tv_sec) - since_boot.tv_sec) * 1'000'000'000 +
+                         (wall.tv_nsec - since_boot.tv_nsec);
+    return std::max(ns, 0LL);
+}
+
+namespace {
+
+// Turns this process, a fresh child, into one that nobody waits for: its own session, nothing
+// of the caller's but the files it works in. The caller's pipes and terminal are let go, so
+// whoever reads them sees their end when the command exits.
+void detach(std::initializer_list<NativeHandle> keep) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+        }
+    }
+    rlimit limit{};
+    const rlim_t highest =
+        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur
+                                                                                   : 65536;
+    for (rlim_t fd = 3; fd < highest; ++fd) {
+        if (std::find(keep.begin(), keep.end(), static_cast<int>(fd)) == keep.end()) {
+            ::close(static_cast<int>(fd));
+        }
+    }
+}
+
+}  // namespace
+
+bool run_detached(const std::function<void()>& work, std::initializer_list<NativeHandle> keep) {
+    const pid_t pid = ::fork();
+    if (pid > 0) {
+        return true;
+    }
+    if (pid == 0) {
+        try {
+            detach(keep);
+            work();
+        } catch (...) {
+            // Nobody to tell.
+        }
+        ::_exit(0);
+    }
+    return false;
+}
+
+}  // namespace skrim
