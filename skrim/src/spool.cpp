@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 
 #include "foundation/read_all.hpp"
@@ -102,8 +101,7 @@ testing_seam::OnPlaced on_placed = nullptr;
 // sender killed at any point leaves the file at or beyond every sequence in the spool. The file
 // is not flushed: a machine that crashes may lose its last records, but it boots again, and the
 // file of another boot is not believed. The inbox is listed then, and whenever it changed since
-// the last send (a hand-over, a file put there by hand). A machine that crashed has booted again,
-// and what it did not flush is lost: the boot a record was written in (boot_time_ns) tells.
+// the last send (a hand-over, a file put there by hand).
 class SequenceCounter {
   public:
     SequenceCounter(const TrustedDir& perch_dir, const TrustedDir& inbox)
