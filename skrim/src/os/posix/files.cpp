@@ -265,7 +265,7 @@ OutputMark mark_output(NativeHandle out) {
 }
 
 bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
-    const off_t start = static_cast<off_t>(mark.start);
+    const auto start = static_cast<off_t>(mark.start);
     const off_t end = start + static_cast<off_t>(sent);
     struct stat info {};
     if (!mark.at_end || ::fstat(out, &info) != 0 || info.st_size != end ||
