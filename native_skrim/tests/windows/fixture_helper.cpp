@@ -6,20 +6,11 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
+
+#include "windows/helper_child_support.hpp"
 
 namespace {
-
-std::string utf8(const wchar_t* text, std::size_t length) {
-    if (length == 0) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), bytes.data(), size, nullptr,
-                        nullptr);
-    return bytes;
-}
 
 void write_text(const std::string& text) {
     DWORD written = 0;
@@ -27,40 +18,17 @@ void write_text(const std::string& text) {
               &written, nullptr);
 }
 
-// Handle values are multiples of 4; an inherited one keeps the number it had in the parent.
-void list_extra_pipes() {
-    const HANDLE own[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                          GetStdHandle(STD_ERROR_HANDLE)};
-    for (ULONG_PTR value = 4; value < 16384; value += 4) {
-        const auto handle = reinterpret_cast<HANDLE>(value);
-        DWORD flags = 0;
-        if (!GetHandleInformation(handle, &flags) || GetFileType(handle) != FILE_TYPE_PIPE ||
-            handle == own[0] || handle == own[1] || handle == own[2]) {
-            continue;
-        }
-        union {
-            FILE_NAME_INFO info;
-            char space[4096];
-        } name{};
-        std::string text = "pipe";
-        if (GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name)) {
-            text = utf8(name.info.FileName, name.info.FileNameLength / sizeof(wchar_t));
-        }
-        write_text(text + "\n");
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "extra-handles") {
-        list_extra_pipes();
+        write_text(helper_child::extra_pipes());
         return 0;
     }
     wchar_t* block = GetEnvironmentStringsW();
     for (const wchar_t* entry = block; *entry != L'\0';) {
         const std::size_t length = std::wcslen(entry);
-        write_text(utf8(entry, length) + "\n");
+        write_text(helper_child::utf8(std::wstring_view(entry, length)) + "\n");
         entry += length + 1;
     }
     FreeEnvironmentStringsW(block);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "process/command.hpp"
 #include "process/pipe.hpp"
 #include "test_child_command.hpp"
+#include "windows/helper_child_support.hpp"
 
 namespace {
 
@@ -24,6 +26,26 @@ TEST(WindowsPipe, NeitherEndIsInheritable) {
     process::Pipe pipe = process::make_pipe();
     EXPECT_FALSE(inheritable(pipe.read_end.get()));
     EXPECT_FALSE(inheritable(pipe.write_end.get()));
+}
+
+// The listing the helper children print sees every pipe a process holds, ours as well as
+// anonymous ones: an empty listing from a child means something.
+TEST(WindowsHandles, TheHelpersListingShowsEveryOtherPipe) {
+    const std::string before = helper_child::extra_pipes();
+    const auto lines = [](const std::string& text) {
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    {
+        process::Pipe ours = process::make_pipe();
+        HANDLE anonymous_read = nullptr;
+        HANDLE anonymous_write = nullptr;
+        ASSERT_TRUE(CreatePipe(&anonymous_read, &anonymous_write, nullptr, 0));
+        const std::string during = helper_child::extra_pipes();
+        CloseHandle(anonymous_read);
+        CloseHandle(anonymous_write);
+        EXPECT_EQ(lines(during), lines(before) + 4) << during;
+    }
+    EXPECT_EQ(helper_child::extra_pipes(), before);
 }
 
 // Runs on several threads at once, while others hold their pipes and an inheritable pipe some

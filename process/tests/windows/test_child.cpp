@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "windows/helper_child_support.hpp"
+
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
+using helper_child::utf8;
 
 HANDLE standard(DWORD which) {
     return GetStdHandle(which);
@@ -96,31 +88,6 @@ const char* file_type(HANDLE handle) {
             return "disk";
         default:
             return "other";
-    }
-}
-
-// The pipes this process holds besides its standard handles: any is one it should not have
-// inherited. Handle values are multiples of 4.
-void list_pipes() {
-    const HANDLE own[] = {standard(STD_INPUT_HANDLE), standard(STD_OUTPUT_HANDLE),
-                          standard(STD_ERROR_HANDLE)};
-    for (ULONG_PTR value = 4; value < 16384; value += 4) {
-        const auto handle = reinterpret_cast<HANDLE>(value);
-        DWORD flags = 0;
-        if (!GetHandleInformation(handle, &flags) || GetFileType(handle) != FILE_TYPE_PIPE ||
-            handle == own[0] || handle == own[1] || handle == own[2]) {
-            continue;
-        }
-        union {
-            FILE_NAME_INFO info;
-            char space[4096];
-        } name{};
-        std::string text = "?";
-        if (GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name)) {
-            text =
-                utf8(std::wstring(name.info.FileName, name.info.FileNameLength / sizeof(wchar_t)));
-        }
-        write_text(STD_OUTPUT_HANDLE, text + "\n");
     }
 }
 
@@ -221,8 +188,8 @@ int main() {
         write_text(STD_OUTPUT_HANDLE, file_type(standard(STD_INPUT_HANDLE)));
         return 0;
     }
-    if (mode == "list-pipes") {
-        list_pipes();
+    if (mode == "list-pipes") {  // any is one it should not have inherited
+        write_text(STD_OUTPUT_HANDLE, helper_child::extra_pipes());
         return 0;
     }
     if (mode == "keep-stdout-in-grandchild") {
