@@ -3,30 +3,15 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 
+#include "read_all_backend.hpp"
+
 namespace foundation {
 
-bool read_all(NativeHandle fd, std::string& bytes, std::size_t max_size) {
-    std::array<char, 65536> buffer;
-    std::size_t read_so_far = 0;
-    for (;;) {
-        const std::ptrdiff_t count = read_up_to(fd, buffer.data(), buffer.size());
-        if (count < 0) {
-            return false;
-        }
-        if (static_cast<std::size_t>(count) > max_size - read_so_far) {
-            errno = EFBIG;
-            return false;
-        }
-        read_so_far += static_cast<std::size_t>(count);
-        bytes.append(buffer.data(), static_cast<std::size_t>(count));
-        if (static_cast<std::size_t>(count) < buffer.size()) {
-            return true;
-        }
-    }
+void set_too_large_error() noexcept {
+    errno = EFBIG;
 }
 
 std::ptrdiff_t read_some(NativeHandle fd, char* buffer, std::size_t size) {
