@@ -102,7 +102,10 @@ void deferred_send_does_not_wake_idle_poll() {
                       transcript->text());
     }
 
-    reader.join();  // the poll has exited: its stdout ends once every line is in
+    // The poll has exited: its stdout ends once every line is in, or, when a process it started
+    // holds it, at NATIVE_SKRIM_RUN_TIMEOUT, which ends that process and fails the test.
+    reader.join();
+    fail_if_ended_at_time_limit(poll);
     const std::string text = transcript->text();
     check_contains(text, "REAL_MESSAGE", "poll must deliver REAL_MESSAGE on normal send; got: ");
     check_contains(text, "DEFERRED_NOTICE",

@@ -59,7 +59,7 @@ void Child::end_if_running() noexcept {
     }
     try {
         process_->kill();
-        status_ = wait_and_unlist(*process_, std::nullopt);
+        status_ = wait_for_exit_status(*process_, std::nullopt);
     } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch)
         // Nothing is left to end: it was reaped by someone else.
     }
@@ -150,20 +150,21 @@ Output Child::wait_with_output() {
 ExitStatus Child::wait() {
     close_stdin();
     if (!status_) {
-        status_ = wait_and_unlist(process(), std::nullopt);
+        status_ = wait_for_exit_status(process(), std::nullopt);
     }
     return *status_;
 }
 
 std::optional<ExitStatus> Child::try_wait() {
     if (!status_) {
-        status_ = wait_and_unlist(process(), std::chrono::steady_clock::time_point::min());
+        status_ = wait_for_exit_status(process(), std::chrono::steady_clock::time_point::min());
     }
     return status_;
 }
 
 void Child::kill() {
-    // Once reaped, the process id may already belong to another process.
+    // Once its exit is seen it is left alone: its time limit may have reaped it already, and
+    // then its pid may be another's.
     if (!status_) {
         process().kill();
     }
@@ -172,7 +173,7 @@ void Child::kill() {
 std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
     close_stdin();
     if (!status_) {
-        status_ = wait_and_unlist(process(), deadline);
+        status_ = wait_for_exit_status(process(), deadline);
     }
     return status_;
 }

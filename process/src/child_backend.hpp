@@ -19,9 +19,10 @@
 
 namespace process {
 
-// One started child process, reaped at most once. Its child is the first of a group of its own
-// (a POSIX session, a Windows job) that takes in whatever it starts, so a forced end reaches
-// them all.
+// One started child process. Its child is the first of a group of its own (a POSIX session, a
+// Windows job) that takes in whatever it starts, so a forced end reaches them all. An exited
+// child keeps its process id, and so its group, until it is released (on POSIX it stays a
+// zombie until then): what it left in its group can still be ended after its exit was seen.
 class OsProcess {
   public:
     OsProcess() = default;
@@ -34,15 +35,23 @@ class OsProcess {
     // takes; with one, false while it still runs then (a deadline already passed makes it a
     // probe). Throws SystemError.
     virtual bool wait_for_exit(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
-    // The status of a child that has exited, reaping it. Throws SystemError.
-    virtual ExitStatus reap() = 0;
-    // Ends the child by force with its group; a child that has exited but is not reaped yet is
-    // no error. Until it is reaped any thread may call it. Throws SystemError.
+    // The status of a child that has exited, which stays unreaped until it is released. Throws
+    // SystemError.
+    virtual ExitStatus exit_status() = 0;
+    // Ends the child by force with its group; a child that has exited is no error. Any thread
+    // may call it. Throws SystemError.
     virtual void kill() = 0;
+    // For a child that has exited: whether something it started is still in its group. On POSIX
+    // the child is reaped first, so that only what it left counts; kill then ends that alone.
+    // Asked at most once, by the list of running children, which ends the group at once when
+    // it holds something and never touches it again. Throws SystemError.
+    virtual bool group_outlives_child() = 0;
 
     // Kept by the list of running children (running_children.hpp) under its lock.
     std::optional<std::chrono::steady_clock::time_point> time_limit_end;
+    bool time_limit_reached = false;
     bool listed = false;
+    bool exited = false;  // its exit status was taken
     std::atomic<bool> ended_at_time_limit{false};
 };
 

@@ -46,14 +46,15 @@ class RunningChildren {
         return started;
     }
 
-    std::optional<ExitStatus> wait_and_unlist(OsProcess& process,
-                                              std::optional<Clock::time_point> deadline) {
+    std::optional<ExitStatus> wait_for_exit_status(OsProcess& process,
+                                                   std::optional<Clock::time_point> deadline) {
         if (!process.wait_for_exit(deadline)) {
             return std::nullopt;
         }
         const std::lock_guard lock(mutex_);
-        unlist_locked(process);
-        return process.reap();
+        ExitStatus status = process.exit_status();
+        process.exited = true;
+        return status;
     }
 
     void unlist(OsProcess& process) noexcept {
@@ -65,8 +66,12 @@ class RunningChildren {
         std::unique_lock lock(mutex_);
         ending_ = true;
         started_.wait(lock, [this] { return starting_ == 0; });
-        for (OsProcess* process : listed_) {
-            end(*process);
+        for (OsProcess* process : std::vector<OsProcess*>(listed_)) {
+            if (process->exited) {
+                end_what_it_left(*process);
+            } else {
+                end(*process);
+            }
         }
     }
 
@@ -87,6 +92,24 @@ class RunningChildren {
         }
     }
 
+    // Under the lock. Ends what an exited child left in its group, then takes it off the list:
+    // its group is not touched again, as its id may come to name another once the group is empty.
+    void end_what_it_left(OsProcess& process) noexcept {
+        bool left = false;
+        try {
+            left = process.group_outlives_child();
+        } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch)
+            // Nothing can be learnt of it: left alone.
+        }
+        if (left) {
+            if (process.time_limit_reached) {
+                process.ended_at_time_limit = true;  // before its outputs can end
+            }
+            end(process);
+        }
+        unlist_locked(process);
+    }
+
     // Under the lock. The thread outlives every child: the list is never destroyed.
     void start_watchdog() {
         if (!watchdog_started_) {
@@ -100,7 +123,7 @@ class RunningChildren {
         for (;;) {
             OsProcess* first = nullptr;
             for (OsProcess* process : listed_) {
-                if (process->time_limit_end && !process->ended_at_time_limit &&
+                if (process->time_limit_end && !process->time_limit_reached &&
                     (first == nullptr || *process->time_limit_end < *first->time_limit_end)) {
                     first = process;
                 }
@@ -108,8 +131,15 @@ class RunningChildren {
             if (first == nullptr) {
                 watchdog_wake_.wait(lock);
             } else if (Clock::now() >= *first->time_limit_end) {
-                first->ended_at_time_limit = true;
-                end(*first);
+                first->time_limit_reached = true;
+                if (first->exited) {
+                    // Its owner has seen it exit; a process it started may still hold its
+                    // outputs, and that one is still going.
+                    end_what_it_left(*first);
+                } else {
+                    first->ended_at_time_limit = true;
+                    end(*first);
+                }
             } else {
                 // A copy: the child may be reaped and released while this waits.
                 const Clock::time_point wake = *first->time_limit_end;
@@ -141,9 +171,9 @@ StartedChild start_listed_child(const Command& command, StdinMode stdin_mode,
     return running_children().start(command, stdin_mode, time_limit);
 }
 
-std::optional<ExitStatus> wait_and_unlist(OsProcess& process,
-                                          std::optional<Clock::time_point> deadline) {
-    return running_children().wait_and_unlist(process, deadline);
+std::optional<ExitStatus> wait_for_exit_status(OsProcess& process,
+                                               std::optional<Clock::time_point> deadline) {
+    return running_children().wait_for_exit_status(process, deadline);
 }
 
 void unlist(OsProcess& process) noexcept {

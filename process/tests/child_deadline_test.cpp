@@ -60,6 +60,46 @@ TEST(ChildTimeLimit, EndsTheChildAndWhatItStartedWhateverItsOwnerDoes) {
     EXPECT_EQ(child.wait_with_output().stdout_bytes, "x");
 }
 
+// A child that exits at once, its exit seen by a probe, leaves a grandchild holding its stdout:
+// that one is still going, so the time limit ends it as it would have ended the child, and the
+// collect returns with the limit instead of waiting on the grandchild.
+TEST(ChildTimeLimit, EndsWhatAnExitedChildLeftHoldingItsOutputs) {
+    Child child =
+        test_child("keep-stdout-in-grandchild").arg("then-exit").time_limit(1500ms).spawn();
+    const auto far = std::chrono::steady_clock::now() + far_deadline;
+    ASSERT_TRUE(child.read_until_stderr_contains("\n", far));
+    const process::ProcessId grandchild = std::atoll(child.stderr_so_far().c_str());
+    ASSERT_GT(grandchild, 0) << child.stderr_so_far();
+    std::optional<process::ExitStatus> status;
+    while (!(status = child.try_wait()) && std::chrono::steady_clock::now() < far) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+
+    const process::Output output = child.wait_with_output();
+    EXPECT_TRUE(child.ended_at_time_limit());
+    EXPECT_EQ(output.stdout_bytes, "x");
+    EXPECT_EQ(output.status.code, 0);  // the child's own exit, seen before the limit
+    // Its output has ended: the grandchild is gone, or going, not asleep for half a minute.
+    const auto soon = std::chrono::steady_clock::now() + 5s;
+    while (!process_has_ended(grandchild) && std::chrono::steady_clock::now() < soon) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(process_has_ended(grandchild));
+}
+
+// A child that exited leaving nothing behind is not counted as ended at its limit, however long
+// its owner keeps it after.
+TEST(ChildTimeLimit, AnExitedChildThatLeftNothingIsLeftAlone) {
+    constexpr auto limit = 1000ms;
+    const auto started = std::chrono::steady_clock::now();
+    Child child = test_child("exit").arg("0").time_limit(limit).spawn();
+    ASSERT_EQ(child.wait().code, 0);
+    std::this_thread::sleep_until(started + limit + 500ms);
+    EXPECT_FALSE(child.ended_at_time_limit());
+}
+
 TEST(ChildTimeLimit, ARunThatEndsInTimeIsLeftAlone) {
     Child child = test_child("write").arg("out").arg("err").time_limit(far_deadline).spawn();
     const process::Output output = child.wait_with_output();

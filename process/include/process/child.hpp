@@ -52,7 +52,10 @@ class Child {
 
     // 0 for a moved-from child.
     ProcessId pid() const noexcept;
-    // Whether it was ended by force for running past the time limit of its Command.
+    // Whether it was ended by force for running past the time limit of its Command, or, when it
+    // had exited by then, whether what it started and left in its group was (a process holding
+    // its outputs, say). Its owner may have seen the exit already: the limit holds until the
+    // owner lets go of it.
     bool ended_at_time_limit() const noexcept;
 
     // Closes a piped stdin, reads stdout and stderr to their ends at the same time, then waits

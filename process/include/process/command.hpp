@@ -33,9 +33,10 @@ class Command {
     Command& env_remove(std::string name);
     Command& stdin_bytes(std::string bytes);
     // A child still running this long after its start is ended by force with everything it
-    // started (Child::ended_at_time_limit then says so), whatever its owner is doing meanwhile.
-    // Its outputs are read for their end at most a second longer. Without one, a child may run
-    // for ever.
+    // started (Child::ended_at_time_limit then says so), whatever its owner is doing meanwhile;
+    // a child that has exited by then, even one its owner has waited for, still has what it
+    // left in its group ended. Its outputs are read for their end at most a second longer.
+    // Without one, a child may run for ever.
     Command& time_limit(std::chrono::milliseconds limit);
 
     const std::string& program() const noexcept { return program_; }

@@ -99,6 +99,17 @@ ExitStatus exit_status_from_wait_status(int wait_status) {
     return status;
 }
 
+ExitStatus exit_status_from_child_info(int child_code, int child_status) {
+    ExitStatus status;
+    if (child_code == CLD_EXITED) {
+        status.code = child_status;
+    } else {
+        status.signal = child_status;
+        status.core_dumped = child_code == CLD_DUMPED;
+    }
+    return status;
+}
+
 std::string ExitStatus::to_string() const {
     if (code) {
         return "exit status: " + std::to_string(*code);

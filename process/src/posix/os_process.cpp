@@ -1,5 +1,6 @@
-// The POSIX backend's child: a pid that leads a session of its own, reaped with waitpid, ended
-// with SIGKILL to its process group; pipes from make_pipe, every one close-on-exec.
+// The POSIX backend's child: a pid that leads a session of its own, reaped with waitpid when it
+// is released, ended with SIGKILL to its process group; pipes from make_pipe, every one
+// close-on-exec.
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,18 @@ namespace {
 class PosixProcess final : public OsProcess {
   public:
     explicit PosixProcess(pid_t pid) noexcept : pid_(pid) {}
+    PosixProcess(const PosixProcess&) = delete;
+    PosixProcess& operator=(const PosixProcess&) = delete;
+    // Released: its owner has waited for its exit, so the zombie goes at once.
+    ~PosixProcess() override {
+        if (!reaped_) {
+            try {
+                wait_for_child(pid_, false);
+            } catch (const foundation::SystemError&) {  // NOLINT(bugprone-empty-catch)
+                // Reaped by someone else: nothing is left to do.
+            }
+        }
+    }
 
     ProcessId id() const noexcept override { return pid_; }
 
@@ -34,15 +47,17 @@ class PosixProcess final : public OsProcess {
         return wait_for_exit_until(pid_, *deadline);
     }
 
-    ExitStatus reap() override { return *wait_for_child(pid_, true); }
+    // Left a zombie, so that its pid and its group's id stay its own until it is released.
+    ExitStatus exit_status() override { return exited_child_status(pid_); }
 
     // The child leads a session of its own, and so a process group: the group takes whatever it
-    // started and did not move out. The caller never kills a child it has reaped, so the pid
-    // and the group are still this child's.
+    // started and did not move out. Until the child is reaped its pid and the group's id cannot
+    // be another's; once group_outlives_child has reaped it, only the group is ended, asked
+    // straight after it was found to hold something, so its id still names it.
     void kill() override {
         const bool group_ended = ::kill(-pid_, SIGKILL) == 0 || errno == ESRCH;
         const int group_error = errno;
-        if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
+        if (!reaped_ && ::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
             throw foundation::SystemError::last();
         }
         if (!group_ended) {
@@ -50,8 +65,27 @@ class PosixProcess final : public OsProcess {
         }
     }
 
+    // Reaped, the child leaves the group: anything still in it is what it started. Signal 0
+    // only asks; a member that changed its user still counts.
+    bool group_outlives_child() override {
+        if (!reaped_) {
+            wait_for_child(pid_, true);
+            reaped_ = true;
+        }
+        if (::kill(-pid_, 0) == 0 || errno == EPERM) {
+            return true;
+        }
+        if (errno != ESRCH) {
+            throw foundation::SystemError::last();
+        }
+        return false;
+    }
+
   private:
     pid_t pid_;
+    // Set once the list of running children has reaped it; read by the owner's release, which
+    // comes after the list let go of it.
+    bool reaped_ = false;
 };
 
 bool same_name(std::string_view first, std::string_view second) {

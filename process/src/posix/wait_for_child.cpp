@@ -45,6 +45,18 @@ bool has_exited(pid_t pid, bool blocking) {
     }
 }
 
+ExitStatus exited_child_status(pid_t pid) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) {
+            return exit_status_from_child_info(info.si_code, info.si_status);
+        }
+        if (errno != EINTR) {
+            throw foundation::SystemError::last();
+        }
+    }
+}
+
 bool wait_for_exit_until(pid_t pid, std::chrono::steady_clock::time_point deadline,
                          ExitWatch watch) {
     if (has_exited(pid, false)) {

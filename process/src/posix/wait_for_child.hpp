@@ -23,6 +23,10 @@ foundation::FileDescriptor open_exit_watch(pid_t pid);
 // unavailable (kernels before 5.3, seccomp filters), probing with waitpid at short intervals.
 enum class ExitWatch { pidfd_or_probes, probes };
 
+// The status of a child that has exited, leaving it unreaped, so that its pid stays its own.
+// Retries on EINTR; throws SystemError otherwise.
+ExitStatus exited_child_status(pid_t pid);
+
 // Whether the child has exited, leaving it unreaped so that its pid stays its own: blocks until
 // it has when blocking is true. Retries on EINTR; throws SystemError otherwise.
 bool has_exited(pid_t pid, bool blocking);

@@ -55,7 +55,7 @@ class WindowsProcess final : public OsProcess {
     }
 
     // The handles stay open until the child is released, so nothing is reused meanwhile.
-    ExitStatus reap() override {
+    ExitStatus exit_status() override {
         DWORD code = 0;
         if (!GetExitCodeProcess(process_.get(), &code)) {
             throw_last_error();
@@ -75,6 +75,19 @@ class WindowsProcess final : public OsProcess {
                 throw foundation::SystemError(static_cast<int>(error));
             }
         }
+    }
+
+    // The job counts the processes still in it; the child, having exited, is not one of them.
+    bool group_outlives_child() override {
+        if (!job_.valid()) {
+            return false;  // without one, nothing the child started can be reached
+        }
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr)) {
+            throw_last_error();
+        }
+        return accounting.ActiveProcesses > 0;
     }
 
   private:

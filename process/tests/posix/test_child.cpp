@@ -130,8 +130,8 @@ void sleep_ms(long ms) {
 }
 
 // Leaves a grandchild that holds our stdout open for a while, reports its pid on stderr, then
-// sleeps itself.
-int keep_stdout_in_grandchild() {
+// sleeps itself, or exits at once when asked "then-exit".
+int keep_stdout_in_grandchild(const char* then) {
     pid_t grandchild = fork();
     if (grandchild < 0) {
         return 3;
@@ -144,7 +144,9 @@ int keep_stdout_in_grandchild() {
     snprintf(line, sizeof line, "%d\n", static_cast<int>(grandchild));
     write_text(2, line);
     write_text(1, "x");
-    sleep_ms(60000);
+    if (strcmp(then, "then-exit") != 0) {
+        sleep_ms(60000);
+    }
     return 0;
 }
 
@@ -235,7 +237,7 @@ const Mode modes[] = {
          return 0;
      }},
     {"keep-stdout-in-grandchild",
-     [](const char*, int, char**) { return keep_stdout_in_grandchild(); }},
+     [](const char* value, int, char**) { return keep_stdout_in_grandchild(value); }},
 };
 
 }  // namespace

@@ -92,8 +92,8 @@ const char* file_type(HANDLE handle) {
 }
 
 // Starts this program again as "sleep 30000" with our stdout, tells its pid on stderr, then
-// sleeps itself.
-int keep_stdout_in_grandchild(const wchar_t* self) {
+// sleeps itself, or exits at once when asked "then-exit".
+int keep_stdout_in_grandchild(const wchar_t* self, const std::string& then) {
     HANDLE out = standard(STD_OUTPUT_HANDLE);
     SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     STARTUPINFOW startup{};
@@ -108,7 +108,9 @@ int keep_stdout_in_grandchild(const wchar_t* self) {
     }
     write_text(STD_ERROR_HANDLE, std::to_string(started.dwProcessId) + "\n");
     write_text(STD_OUTPUT_HANDLE, "x");
-    Sleep(60000);
+    if (then != "then-exit") {
+        Sleep(60000);
+    }
     return 0;
 }
 
@@ -193,7 +195,7 @@ int main() {
         return 0;
     }
     if (mode == "keep-stdout-in-grandchild") {
-        return keep_stdout_in_grandchild(wide[0]);
+        return keep_stdout_in_grandchild(wide[0], value);
     }
     return usage();
 }
