@@ -8,16 +8,35 @@ endif()
 
 if(SKRIM_EXE STREQUAL NATIVE_SKRIM_REFERENCE_SKRIM)
     set(NATIVE_SKRIM_INSTALLED_SKRIM "${CMAKE_INSTALL_FULL_BINDIR}/skrim")
+    # Built as bin/native_skrim_installed and named native_skrim only as it is installed: a
+    # program built under the name native_skrim would also be what Ninja's target native_skrim
+    # means, and `ninja native_skrim` would build the copy instead of bin/native_skrim.
     add_native_skrim_program(native_skrim_installed "${NATIVE_SKRIM_INSTALLED_SKRIM}")
-    # Its own folder lets it carry the installed name, so that install(TARGETS) can strip it.
-    set_target_properties(native_skrim_installed PROPERTIES OUTPUT_NAME native_skrim
-        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/for-install/bin)
     set(installed_program native_skrim_installed)
+    set(installed_name native_skrim${CMAKE_EXECUTABLE_SUFFIX})
+    install(PROGRAMS $<TARGET_FILE:native_skrim_installed> DESTINATION ${CMAKE_INSTALL_BINDIR}
+            RENAME ${installed_name})
+    # Stripped in a stripped install (cmake --install --strip, CPack), as install(TARGETS)
+    # strips the programs it installs.
+    if(CMAKE_STRIP)
+        if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+            set(installed_path "${CMAKE_INSTALL_BINDIR}/${installed_name}")
+        else()
+            set(installed_path "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${installed_name}")
+        endif()
+        install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}${installed_path}\"
+                    RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"${CMAKE_STRIP} failed on ${installed_path}: \${stripped}\")
+    endif()
+endif()")
+    endif()
 else()
     set(NATIVE_SKRIM_INSTALLED_SKRIM "${SKRIM_EXE}")
     set(installed_program native_skrim)
+    install(TARGETS native_skrim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS ${installed_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 message(STATUS "Installed native_skrim runs ${NATIVE_SKRIM_INSTALLED_SKRIM}")
 
 # The manual page is the installed program's --help as roff, so it names the installed skrim and
@@ -82,4 +101,14 @@ if(TARGET native_skrim_installed AND prefix_in_build_tree)
         LABELS install TIMEOUT 300 RESOURCE_LOCK installed_skrim ${NATIVE_SKRIM_TEST_PROPERTIES})
     set_property(TEST installed/suite_passes installed/suite_runs_installed_skrim
                  APPEND PROPERTY FIXTURES_REQUIRED installed)
+endif()
+
+# The target native_skrim is the build tree's program (bin/native_skrim), whatever the copy for
+# installing is called once installed: `ninja native_skrim` builds the program the tests run.
+if(TARGET native_skrim_installed AND CMAKE_GENERATOR STREQUAL "Ninja")
+    add_test(NAME installed/ninja_target_is_the_build_trees_program
+             COMMAND ${CMAKE_MAKE_PROGRAM} -C ${CMAKE_BINARY_DIR} -t query native_skrim)
+    set_tests_properties(installed/ninja_target_is_the_build_trees_program PROPERTIES
+        PASS_REGULAR_EXPRESSION "\n +bin/native_skrim${CMAKE_EXECUTABLE_SUFFIX}\n"
+        LABELS install TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
 endif()
