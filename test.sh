@@ -164,39 +164,8 @@ print_times() {
 
 # Wine's prefix (its C: drive and registry) of the windows stage, and its server while it runs.
 wine_prefix="$PWD/build/windows/wine-prefix"
-wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
-wineserver_started=0
-
-# One wineserver for the whole stage, started before the build (which lists each test program's
-# tests through Wine): a process start then costs tens of milliseconds instead of seconds. The
-# prefix is the stage's own, made on the first run.
-start_wineserver() {
-    export WINEPREFIX="$wine_prefix"
-    if [ ! -f "$wine_prefix/system.reg" ]; then
-        echo "-- making the Wine prefix $wine_prefix"
-        mkdir -p "$(dirname "$wine_prefix")"
-        # wine64 alone has no 32-bit side: wineboot may say so and fail, the prefix made all the
-        # same; its registry is on disk once the server has ended.
-        scripts/wine-run wineboot --init >/dev/null 2>&1 || true
-        "$wineserver" -w
-        [ -f "$wine_prefix/system.reg" ] || {
-            echo "Wine could not make its prefix in $wine_prefix" >&2
-            return 1
-        }
-    fi
-    "$wineserver" -p
-    wineserver_started=1
-    # Wine's own services start with the first program and live as long as the server: started
-    # here with no output, so they hold none of the pipes CTest reads a test program through.
-    scripts/wine-run wineboot </dev/null >/dev/null 2>&1 || true
-}
-
-stop_wineserver() {
-    if [ "$wineserver_started" -eq 1 ]; then
-        WINEPREFIX="$wine_prefix" "$wineserver" -k 2>/dev/null || true
-        wineserver_started=0
-    fi
-}
+# shellcheck source=scripts/wine-server.sh
+. scripts/wine-server.sh
 
 on_exit() {
     local status=$?

@@ -8,17 +8,18 @@
 //     the poll is ready, to the message read from the `poll --once` it woke, and to that poll's
 //     exit; where a user namespace can be made, also for a poll that has no inotify instance and
 //     looks at its perch on a timer;
-//   - start-up cost: `skrim list` in an empty home against /bin/true, as a ratio of medians;
+//   - start-up cost: `skrim list` in an empty home against a program that does nothing
+//     (/bin/true), as a ratio of medians;
 //   - throughput as work grows: `list` of 1,000 perches, one `poll --once` handing over 10,000
 //     waiting messages, and the send rate of 4 concurrent senders;
 //   - peak memory (through GNU time): `send` of a 64 MiB message, `poll --once` handing it over,
 //     and `live psyche-download` of four of them;
 //   - removal at scale: `cleanup-session` and `stop --all` over 5,000 perches whose owners are
 //     gone, against `list --all` over the same perches, and when their files were freed.
-// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only | --scale-only]   (just the send against
-// its floor, or just the removal at scale)
-
-#include <unistd.h>
+// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only | --wake-only | --scale-only]   (just the
+// send against its floor, just the wake, or just the removal at scale)
+// What a platform cannot measure (a poll without inotify, peak memory through GNU time) is said
+// and skipped.
 
 #include <algorithm>
 #include <atomic>
@@ -30,8 +31,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_system.hpp"
 #include "child_process.hpp"
 #include "skrim/message_file.hpp"
+#include "skrim/os/processes.hpp"
 #include "skrim/spool.hpp"
 #include "temp_home.hpp"
 
@@ -205,10 +208,11 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
         }
     }
     std::printf(
-        "durable send, %d waiting: median %.3f ms; against its floor (aim: below 1.2 against the "
-        "bare C program):\n",
-        waiting, summarize(times[0]).median);
-    print_ratio("a bare C program", times[0], times[1]);
+        "durable send, %d waiting: median %.3f ms; against its floor (aim: below %s against "
+        "the bare %s program):\n",
+        waiting, summarize(times[0]).median, skrim_bench::floor_aim, skrim_bench::floor_language);
+    const std::string bare = std::string("a bare ") + skrim_bench::floor_language + " program";
+    print_ratio(bare.c_str(), times[0], times[1]);
     print_ratio("the same, built and linked like skrim", times[0], times[2]);
     return true;
 }
@@ -231,7 +235,7 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 bool measure_list_of_many(const std::string& skrim) {
     skrim_test::TempHome home(skrim);
-    const std::string pid = std::to_string(::getpid());
+    const std::string pid = std::to_string(skrim::current_process_id());
     for (int i = 0; i < list_perches; ++i) {
         const std::string id = "perch" + std::to_string(i);
         home.write_perch(id, R"({"skrim_id":")" + id + R"(","pid":)" + pid +
@@ -327,7 +331,7 @@ void write_gone_perches(const skrim_test::TempHome& home, int count) {
                     R"(","pid":99999999,"mode":"listen",)"
                     R"("started":"2026-01-01T00:00:00Z","session_id":"","state":"listener"})");
     }
-    ::sync();
+    skrim_bench::flush_file_systems();
 }
 
 // `cleanup-session` and `stop --all` over perches whose owners are gone, each against the median
@@ -365,26 +369,9 @@ bool measure_removal_at_scale(const std::string& skrim) {
 
 constexpr std::size_t large_body = std::size_t{64} << 20;
 constexpr int large_messages = 4;
-const char* const gnu_time = "/usr/bin/time";
-
-// Peak resident memory of one run with its stdout thrown away, in MiB; negative when it failed.
-double peak_mib(const process::Command& invocation) {
-    process::Command measured = skrim_test::run_through(
-        invocation, "/bin/sh",
-        {"-c", std::string(gnu_time) + R"( -f "peak %M" "$0" "$@" >/dev/null)"});
-    process::Output finished = skrim_test::run(measured, 120s).output;
-    std::size_t at = finished.stderr_bytes.rfind("peak ");
-    if (finished.status.code_or_minus_one() != 0 || at == std::string::npos) {
-        std::fprintf(stderr, "%s failed (exit %d): %s\n", invocation.args().at(0).c_str(),
-                     finished.status.code_or_minus_one(), finished.stderr_bytes.c_str());
-        return -1;
-    }
-    return std::stod(finished.stderr_bytes.substr(at + 5)) / 1024.0;
-}
-
 bool measure_peak_memory(const std::string& skrim) {
-    if (::access(gnu_time, X_OK) != 0) {
-        std::printf("peak memory: not measured (needs GNU time at %s)\n", gnu_time);
+    if (const char* missing = skrim_bench::peak_memory_unmeasurable()) {
+        std::printf("peak memory: not measured (%s)\n", missing);
         return true;
     }
     skrim_test::TempHome home(skrim);
@@ -398,6 +385,7 @@ bool measure_peak_memory(const std::string& skrim) {
         std::snprintf(sequence, sizeof sequence, "%020d", i + 1);
         home.write_file(home.perch("large") / "inbox" / skrim::message_name(sequence), bytes);
     }
+    using skrim_bench::peak_mib;
     double download = peak_mib(home.skrim({"live", "psyche-download", "large"}));
     // The poll hands over all that waits: leave it one message.
     const std::filesystem::path inbox = home.perch("large") / "inbox";
@@ -422,6 +410,7 @@ bool measure_peak_memory(const std::string& skrim) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool floor_only = std::erase(args, "--floor-only") > 0;
+    bool wake_only = std::erase(args, "--wake-only") > 0;
     bool scale_only = std::erase(args, "--scale-only") > 0;
     std::string skrim = args.empty() ? SKRIM_UNDER_TEST : args[0];
     std::printf("skrim: %s\n", skrim.c_str());
@@ -445,7 +434,10 @@ int main(int argc, char** argv) {
     std::printf("send latency over %d runs: median %.3f ms, mean %.3f ms, max %.3f ms\n", wake_runs,
                 send_summary.median, send_summary.mean, send_summary.max);
     print_wake("", "median to the hand-over < 5 ms where the kernel tells", wake);
-    if (skrim_test::can_go_without_inotify()) {
+    if (wake_only) {
+        return 0;
+    }
+    if (skrim_bench::can_go_without_system_watch()) {
         // A skrim that cannot poll without inotify is measured all the same in everything else.
         WakeSamples looked;
         if (measure_wake(skrim, true, looked)) {
@@ -460,7 +452,7 @@ int main(int argc, char** argv) {
     // Interleaved, so both see the same load on the machine.
     skrim_test::TempHome empty(skrim);
     process::Command list = empty.skrim({"list"});
-    process::Command truth("/bin/true");
+    process::Command truth(skrim_bench::empty_program());
     std::vector<double> list_times;
     std::vector<double> true_times;
     for (int run = 0; run < startup_runs; ++run) {
@@ -470,9 +462,10 @@ int main(int argc, char** argv) {
     Summary list_summary = summarize(list_times);
     Summary true_summary = summarize(true_times);
     std::printf(
-        "skrim list (empty home): median %.3f ms; /bin/true: median %.3f ms; "
+        "skrim list (empty home): median %.3f ms; %s: median %.3f ms; "
         "ratio %.2f (aim: < 2)\n",
-        list_summary.median, true_summary.median, list_summary.median / true_summary.median);
+        list_summary.median, skrim_bench::empty_program(), true_summary.median,
+        list_summary.median / true_summary.median);
 
     for (int waiting : {0, 20000, 40000}) {
         if (!measure_send_against_floor(skrim, waiting)) {
