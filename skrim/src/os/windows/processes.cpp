@@ -1,8 +1,12 @@
 #include "skrim/os/processes.hpp"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
+
+#include <cstdio>
 
 #include "foundation/file_descriptor.hpp"
 
@@ -38,6 +42,12 @@ bool prepare_process() noexcept {
             return false;
         }
     }
+    // Bytes as they are: no line feed of a message or a help text becomes CR LF.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // A failing disk or a crash is reported, never waited on in a dialog box.
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     return true;
 }
 
@@ -62,9 +72,39 @@ long long parent_process_id() noexcept {
     return 0;
 }
 
-bool process_alive(long long pid) noexcept {
-    // Process ids are multiples of 4 below 2^32; 0 is the idle process, never an owner.
-    if (pid <= 0 || pid > 0xffffffffLL) {
+namespace {
+
+// Process ids are multiples of 4 below 2^32; 0 is the idle process, never an owner.
+bool names_a_process(long long pid) noexcept {
+    return pid > 0 && pid <= 0xffffffffLL;
+}
+
+// The creation time of the open process, in 100 ns ticks since 1601; 0 when it cannot be had.
+long long created_at(HANDLE process) noexcept {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    return static_cast<long long>((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) |
+                                  created.dwLowDateTime);
+}
+
+}  // namespace
+
+long long process_start_time(long long pid) noexcept {
+    if (!names_a_process(pid)) {
+        return 0;
+    }
+    foundation::FileDescriptor process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    return process.valid() ? created_at(process.get()) : 0;
+}
+
+bool process_alive(long long pid, long long started) noexcept {
+    if (!names_a_process(pid)) {
         return false;
     }
     foundation::FileDescriptor process(::OpenProcess(
@@ -72,6 +112,14 @@ bool process_alive(long long pid) noexcept {
     if (!process.valid()) {
         // There, but another user's: alive, as POSIX's EPERM says.
         return ::GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    // The id given to a later process: the recorded owner is gone. A start that cannot be read
+    // proves nothing either way.
+    if (started != 0) {
+        const long long now_started = created_at(process.get());
+        if (now_started != 0 && now_started != started) {
+            return false;
+        }
     }
     DWORD code = 0;
     if (!::GetExitCodeProcess(process.get(), &code)) {
