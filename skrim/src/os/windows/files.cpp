@@ -256,37 +256,47 @@ int rename_at(const TrustedDir& from_dir, const std::string& from, const Trusted
 
 namespace {
 
-bool empty_directory(const std::wstring& path, int depth);
+int empty_directory(const std::wstring& path, int depth);
 
 // Removes the entry at `path`, emptying it first if it is a directory (a link is removed, never
-// followed). False when it had to give up; an entry that vanished meanwhile is gone.
-bool remove_entry(const std::wstring& path, int depth) {
+// followed): 0, or the error that stopped it. An entry that vanished meanwhile is gone.
+int remove_entry(const std::wstring& path, int depth) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return is_missing(last_error());
+        const int error = last_error();
+        return is_missing(error) ? 0 : error;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return delete_path(path) || is_missing(last_error());
+        return delete_path(path) || is_missing(last_error()) ? 0 : last_error();
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && !empty_directory(path, depth + 1)) {
-        return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (const int error = empty_directory(path, depth + 1); error != 0) {
+            return error;
+        }
     }
-    return remove_directory_path(path) || is_missing(last_error());
+    return remove_directory_path(path) || is_missing(last_error()) ? 0 : last_error();
 }
 
-bool empty_directory(const std::wstring& path, int depth) {
+// Empties the directory at `path`, depth first: 0, or the error that stopped it. A directory
+// that is gone meanwhile is empty.
+int empty_directory(const std::wstring& path, int depth) {
     if (depth > 32) {
-        return false;
+        return ERROR_CANT_RESOLVE_FILENAME;
     }
     std::vector<std::string> names;
     try {
         names = entries_at(path);
     } catch (const SkrimError&) {
-        return false;
+        const int error = last_error();
+        return is_missing(error) ? 0 : (error != 0 ? error : ERROR_CANT_ACCESS_FILE);
     }
-    return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
-        return remove_entry(path + L"\\" + foundation::windows::wide(name), depth);
-    });
+    for (const std::string& name : names) {
+        if (const int error = remove_entry(path + L"\\" + foundation::windows::wide(name), depth);
+            error != 0) {
+            return error;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -294,7 +304,9 @@ bool empty_directory(const std::wstring& path, int depth) {
 void remove_tree_at(const TrustedDir& parent, const std::string& name,
                     const std::filesystem::path& shown) {
     const std::wstring path = path_in(parent, name);
-    // A poll that is handing over may still add a file while the tree goes; a few passes settle.
+    // A poll that is handing over may still add a file while the tree goes, and a file another
+    // process still has open may be on its way out: a few passes settle.
+    int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -308,15 +320,17 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
             throw SkrimError(exit_failure, "refusing to use " + shown.string() +
                                                ": it is not a directory of its own");
         }
-        if (!empty_directory(path, 0)) {
-            throw_system_error("cannot empty " + shown.string(), last_error());
+        error = empty_directory(path, 0);
+        if (error == 0) {
+            if (remove_directory_path(path) || is_missing(last_error())) {
+                return;
+            }
+            error = last_error();
         }
-        if (remove_directory_path(path) || is_missing(last_error())) {
-            return;
+        if (!is_taken(error) && !is_transient(static_cast<DWORD>(error))) {
+            throw_system_error("cannot remove " + shown.string(), error);
         }
-        if (!is_taken(last_error())) {
-            throw_system_error("cannot remove " + shown.string(), last_error());
-        }
+        ::Sleep(10);
     }
     throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
