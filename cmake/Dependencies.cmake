@@ -3,7 +3,30 @@
 find_package(Threads REQUIRED)
 
 set(missing "")
-if(NATIVE_SKRIM_BUILD_REFERENCE_SKRIM)
+# nlohmann-json and CLI11 are headers alone, the same for every target. A cross build's search is
+# rooted in the target's tree, where Debian installs neither: there each is an imported target
+# over a folder holding only its own headers from the host, never the host's whole /usr/include.
+if(NATIVE_SKRIM_BUILD_REFERENCE_SKRIM AND CMAKE_CROSSCOMPILING)
+    foreach(library IN ITEMS "nlohmann_json|nlohmann|nlohmann/json.hpp"
+                             "CLI11|CLI|CLI/CLI.hpp")
+        string(REPLACE "|" ";" library "${library}")
+        list(GET library 0 package)
+        list(GET library 1 folder)
+        list(GET library 2 header)
+        find_path(NATIVE_SKRIM_${package}_HOST_DIR ${header} NO_CMAKE_FIND_ROOT_PATH)
+        if(NATIVE_SKRIM_${package}_HOST_DIR AND NOT TARGET ${package}::${package})
+            set(only_it ${CMAKE_BINARY_DIR}/host-headers/${package})
+            file(MAKE_DIRECTORY ${only_it})
+            file(CREATE_LINK ${NATIVE_SKRIM_${package}_HOST_DIR}/${folder} ${only_it}/${folder}
+                 SYMBOLIC)
+            add_library(${package}::${package} INTERFACE IMPORTED)
+            set_target_properties(${package}::${package} PROPERTIES
+                INTERFACE_INCLUDE_DIRECTORIES ${only_it})
+            set(${package}_FOUND TRUE)
+        endif()
+    endforeach()
+endif()
+if(NATIVE_SKRIM_BUILD_REFERENCE_SKRIM AND NOT (nlohmann_json_FOUND AND CLI11_FOUND))
     find_package(nlohmann_json 3 QUIET)
     find_package(CLI11 QUIET)
     if(NOT nlohmann_json_FOUND)

@@ -1,7 +1,6 @@
 #include "skrim/data_dir.hpp"
 
-#include <cstdlib>
-
+#include "foundation/environment_variable.hpp"
 #include "skrim/errors.hpp"
 
 namespace skrim {
@@ -38,11 +37,12 @@ std::optional<std::filesystem::path> home_dir_from(const std::optional<std::stri
 }
 
 std::optional<std::string> environment_value(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
+    // Windows keeps the environment as UTF-16; foundation gives it as UTF-8 everywhere.
+    std::optional<std::string> value = foundation::environment_variable(name);
+    if (!value || value->empty()) {
         return std::nullopt;
     }
-    return std::string(value);
+    return value;
 }
 
 DataDir DataDir::from_environment() {

@@ -5,6 +5,7 @@
 
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
 
 namespace skrim {
 
@@ -37,10 +38,14 @@ bool is_valid_id(std::string_view id) {
     if (id.empty() || id.size() > max_id_length || id.front() == '.' || id.front() == '-') {
         return false;
     }
-    return std::all_of(id.begin(), id.end(), is_id_char);
+    return std::all_of(id.begin(), id.end(), is_id_char) && !name_refusal(id);
 }
 
 void require_valid_id(std::string_view id, std::string_view role) {
+    if (std::optional<std::string> why = name_refusal(id)) {
+        throw SkrimError(exit_usage,
+                         "invalid " + std::string(role) + " '" + shown_id(id) + "': " + *why);
+    }
     if (!is_valid_id(id)) {
         throw SkrimError(exit_usage, "invalid " + std::string(role) + " '" + shown_id(id) +
                                          "': ids are 1 to 64 characters of A-Z a-z 0-9 . _ - "

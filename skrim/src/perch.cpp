@@ -194,6 +194,7 @@ PerchRecord new_registration(const std::string& id) {
     PerchRecord record;
     record.skrim_id = id;
     record.pid = parent_process_id();
+    record.pid_started = process_start_time(record.pid);
     record.mode = "listen";
     record.started = utc_timestamp(std::time(nullptr));
     record.session_id = environment_value("SKRIM_SESSION_ID").value_or("");

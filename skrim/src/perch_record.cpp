@@ -30,6 +30,17 @@ void take_string(const Json& object, const char* key, std::string& target) {
     }
 }
 
+void take_number(const Json& object, const char* key, long long& target) {
+    auto found = object.find(key);
+    if (found != object.end() && found->is_number_integer()) {
+        target = found->is_number_unsigned()
+                     ? static_cast<long long>(std::min<std::uint64_t>(
+                           found->get<std::uint64_t>(),
+                           static_cast<std::uint64_t>(std::numeric_limits<long long>::max())))
+                     : found->get<long long>();
+    }
+}
+
 std::string dump(const Json& json) {
     // Replace rather than throw: a session id from the environment need not be UTF-8.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -45,6 +56,9 @@ std::string serialize_record(const PerchRecord& record) {
     json["started"] = record.started;
     json["session_id"] = record.session_id;
     json["state"] = record.state;
+    if (record.pid_started != 0) {
+        json["pid_started"] = record.pid_started;
+    }
     return dump(json);
 }
 
@@ -61,14 +75,8 @@ std::optional<PerchRecord> parse_record(std::string_view json) {
     take_string(*object, "started", record.started);
     take_string(*object, "session_id", record.session_id);
     take_string(*object, "state", record.state);
-    auto pid = object->find("pid");
-    if (pid != object->end() && pid->is_number_integer()) {
-        record.pid = pid->is_number_unsigned()
-                         ? static_cast<long long>(std::min<std::uint64_t>(
-                               pid->get<std::uint64_t>(),
-                               static_cast<std::uint64_t>(std::numeric_limits<long long>::max())))
-                         : pid->get<long long>();
-    }
+    take_number(*object, "pid", record.pid);
+    take_number(*object, "pid_started", record.pid_started);
     return record;
 }
 
@@ -102,7 +110,7 @@ bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& reco
 }
 
 bool owner_alive(const PerchRecord& record) {
-    return process_alive(record.pid);
+    return process_alive(record.pid, record.pid_started);
 }
 
 }  // namespace skrim

@@ -10,8 +10,9 @@ namespace foundation {
 
 // Who may use what create_directories and write_file create: whoever the umask lets, or the
 // owner alone (directories 0700, files 0600, whatever the umask), as a tool that refuses a
-// tree others can write expects to find it. Windows has no modes: there both take the access
-// the parent folder passes on, which under the user's temporary folder is the user's alone.
+// tree others can write expects to find it. Windows has no modes: there the umask's is the
+// access the parent folder passes on, and owner only an access list of the user, the system and
+// the administrators alone.
 enum class Access { umask, owner_only };
 
 // Creates the directory and every missing parent; existing directories are no error and keep

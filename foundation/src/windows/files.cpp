@@ -1,6 +1,11 @@
 #include "foundation/files.hpp"
 
 #include <windows.h>
+// After windows.h, whose types they use.
+#include <sddl.h>
+
+#include <memory>
+#include <vector>
 
 #include "foundation/file_descriptor.hpp"
 #include "foundation/read_all.hpp"
@@ -20,8 +25,8 @@ bool names_a_directory(const std::wstring& path) {
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Creates `path` (extended), its missing parents first.
-void make_directory(const std::wstring& path) {
-    if (CreateDirectoryW(path.c_str(), nullptr)) {
+void make_directory(const std::wstring& path, SECURITY_ATTRIBUTES* security) {
+    if (CreateDirectoryW(path.c_str(), security)) {
         return;
     }
     DWORD error = GetLastError();
@@ -32,8 +37,8 @@ void make_directory(const std::wstring& path) {
     // The parent is missing; the drive (\\?\C:\) or share is where the walk up ends.
     const std::size_t cut = path.find_last_of(L'\\');
     if (error == ERROR_PATH_NOT_FOUND && cut != std::wstring::npos && cut > 7) {
-        make_directory(path.substr(0, cut));
-        if (CreateDirectoryW(path.c_str(), nullptr) || names_a_directory(path)) {
+        make_directory(path.substr(0, cut), security);
+        if (CreateDirectoryW(path.c_str(), security) || names_a_directory(path)) {
             return;
         }
         error = GetLastError();
@@ -41,30 +46,73 @@ void make_directory(const std::wstring& path) {
     throw SystemError(static_cast<int>(error));
 }
 
-}  // namespace
-
-// The access the parent passes on stays: under the user's temporary folder only the user, the
-// system and administrators may open what is made there.
-void create_directories(const std::filesystem::path& path, Access /*access*/) {
-    std::wstring full = windows::extended_path(path);
-    while (full.size() > 7 && full.back() == L'\\') {
-        full.pop_back();
-    }
-    make_directory(full);
+// Owner only: a protected access list of the user this process runs as, the system and the
+// administrators, passed on to what is made inside. Nothing (the parent's) when it cannot be made.
+SECURITY_ATTRIBUTES* owner_only_attributes() {
+    struct Made {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        SECURITY_ATTRIBUTES attributes{};
+    };
+    static const std::unique_ptr<Made> made = [] {
+        auto result = std::make_unique<Made>();
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return result;
+        }
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<unsigned char> user(size);
+        LPWSTR sid = nullptr;
+        if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+            const std::wstring sddl =
+                L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+            LocalFree(sid);
+            if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                    sddl.c_str(), SDDL_REVISION_1, &result->descriptor, nullptr)) {
+                result->attributes = {sizeof result->attributes, result->descriptor, FALSE};
+            }
+        }
+        CloseHandle(token);
+        return result;
+    }();
+    return made->descriptor != nullptr ? &made->attributes : nullptr;
 }
 
-FileDescriptor create_file(const std::filesystem::path& path) {
+SECURITY_ATTRIBUTES* attributes_for(Access access) {
+    return access == Access::owner_only ? owner_only_attributes() : nullptr;
+}
+
+FileDescriptor create_file_for(const std::filesystem::path& path, Access access) {
     // Not inheritable: no child started on another thread gets the handle.
     FileDescriptor file(CreateFileW(windows::extended_path(path).c_str(), GENERIC_WRITE, share_all,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    attributes_for(access), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
     if (!file.valid()) {
         throw SystemError::last();
     }
     return file;
 }
 
-void write_file(const std::filesystem::path& path, std::string_view bytes, Access /*access*/) {
-    FileDescriptor file = create_file(path);
+}  // namespace
+
+// Umask: the access the parent passes on stays (under the user's temporary folder only the user,
+// the system and administrators may open what is made there). Owner only: what is made gets an
+// access list of its own saying so, since Wine passes nothing on from a parent.
+void create_directories(const std::filesystem::path& path, Access access) {
+    std::wstring full = windows::extended_path(path);
+    while (full.size() > 7 && full.back() == L'\\') {
+        full.pop_back();
+    }
+    make_directory(full, attributes_for(access));
+}
+
+FileDescriptor create_file(const std::filesystem::path& path) {
+    return create_file_for(path, Access::umask);
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes, Access access) {
+    FileDescriptor file = create_file_for(path, access);
     if (!write_all(file.get(), bytes)) {
         throw SystemError::last();
     }

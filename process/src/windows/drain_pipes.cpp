@@ -220,6 +220,8 @@ bool WindowsPipeDrain::read_until(std::optional<std::chrono::steady_clock::time_
                 events[count++] = transfer->event.get();
             } else if (transfer->pipe.valid() && transfer != &feed_.transfer) {
                 ready = true;  // read at once: start the next one without waiting
+            } else if (transfer == &feed_.transfer && transfer->pipe.valid() && feed_.queued) {
+                ready = true;  // a piece written at once: the next one starts without waiting
             }
         }
         if (ready || count == 0) {

@@ -19,11 +19,15 @@ struct PerchRecord {
     std::string started;
     std::string session_id;
     std::string state = std::string(state_listener);
+    // When the owner started, as process_start_time gives it: tells the owner from a later
+    // process given the same pid. 0 (not stored) where the system does not tell.
+    long long pid_started = 0;
 
     bool operator==(const PerchRecord&) const = default;
 };
 
-// One line of compact JSON, the six members in their fixed order, no line feed.
+// One line of compact JSON, the six members in their fixed order, then pid_started when it is
+// known; no line feed.
 std::string serialize_record(const PerchRecord& record);
 
 // Any JSON object is a record: members that are missing or of another type keep their defaults

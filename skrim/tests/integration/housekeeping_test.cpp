@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <ctime>
 #include <optional>
@@ -38,10 +34,12 @@ bool eventually(Condition condition) {
     return condition();
 }
 
+// Sets the file's modification time `seconds` back (every path aged here is a regular file).
 void age(const fs::path& path, std::time_t seconds) {
-    const std::time_t when = std::time(nullptr) - seconds;
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    std::error_code error;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds),
+                        error);
+    ASSERT_FALSE(error) << path << ": " << error.message();
 }
 
 // The session that ran `setup` has ended, but the poll it started still listens: the perch is in
@@ -124,7 +122,7 @@ TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
     for (const char* command : {"setup", "cleanup-session"}) {
         SCOPED_TRACE(command);
         const std::string id = std::string("tidy-") + command;
-        home.write_perch(id, record_json(id, ::getpid()));
+        home.write_perch(id, record_json(id, own_pid()));
         const fs::path perch = home.perch(id);
         for (const Leftover& leftover : leftovers) {
             home.write_file(perch / leftover.path, "leftover");

@@ -14,7 +14,7 @@ TEST_F(Listing, AnEmptyHomeHasNobodyOnline) {
 }
 
 TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
-    const std::string record = record_json("listone", ::getpid());
+    const std::string record = record_json("listone", own_pid());
     home.write_perch("listone", record);
 
     process::Output terse = skrim({"list"});
@@ -38,7 +38,7 @@ TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
 }
 
 TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
-    home.write_perch("alive", record_json("alive", ::getpid()));
+    home.write_perch("alive", record_json("alive", own_pid()));
     home.write_perch("dead", record_json("dead", dead_pid));
     home.write_perch("broken", R"({"skrim_id":"broken","pid":)");
     home.write_perch("garbage", "\xff\xfe not json");
@@ -102,7 +102,7 @@ TEST_F(Listing, SessionResumeNamesNormalPerchesAndLeavesWorkersOut) {
 TEST_F(Listing, CleanupSessionRemovesPerchesWhoseOwnerIsGone) {
     EXPECT_EQ(skrim({"cleanup-session"}).status.code, 0);
 
-    home.write_perch("alive", record_json("alive", ::getpid()));
+    home.write_perch("alive", record_json("alive", own_pid()));
     home.write_perch("dead", record_json("dead", dead_pid));
     home.write_perch("broken", "{");
     process::Output cleanup = skrim({"cleanup-session"});

@@ -25,47 +25,6 @@ TEST_F(Live, CommuneReachesEveryOtherOnlinePerch) {
     }
 }
 
-TEST_F(Live, CommuneGoesOnPastATargetItCannotReach) {
-    for (const char* id : {"communer", "broken", "reached"}) {
-        ASSERT_EQ(skrim({"setup", id}).status.code, 0);
-    }
-    // The perch lock of one target cannot be opened: its delivery fails.
-    std::filesystem::path lock = home.kiv() / "skrimery" / ".locks" / "broken.lock";
-    std::filesystem::remove(lock);
-    std::filesystem::create_symlink("/nonexistent", lock);
-
-    process::Output commune = skrim({"live", "commune", "communer"}, "to all\n");
-    EXPECT_EQ(commune.status.code, 1);
-    EXPECT_TRUE(contains(commune.stderr_bytes, "skrim: cannot send to broken: "))
-        << commune.stderr_bytes;
-    EXPECT_TRUE(contains(commune.stderr_bytes, "SENT:reached\n")) << commune.stderr_bytes;
-    EXPECT_TRUE(contains(commune.stderr_bytes, "COMMUNED:1")) << commune.stderr_bytes;
-    EXPECT_EQ(skrim({"poll", "reached", "--once"}).stdout_bytes,
-              handed_over("communer", "to all\n"));
-}
-
-TEST_F(Live, APerchWhosePollLockCannotBeOpenedIsTakenAsInUse) {
-    for (const char* id : {"communer", "unsure", "reached"}) {
-        ASSERT_EQ(skrim({"setup", id}).status.code, 0);
-    }
-    home.write_perch("gone", record_json("gone", dead_pid));
-    std::filesystem::create_symlink("/nonexistent",
-                                    home.kiv() / "skrimery" / ".locks" / "gone.poll");
-
-    process::Output list = skrim({"list"});
-    EXPECT_EQ(list.status.code, 0) << list.stderr_bytes;
-    for (const char* id : {"communer", "gone", "reached", "unsure"}) {
-        EXPECT_TRUE(contains(list.stderr_bytes, std::string("ACTIVE:") + id + "\n"))
-            << list.stderr_bytes;
-    }
-    EXPECT_TRUE(contains(list.stderr_bytes, "gone.poll")) << list.stderr_bytes;
-    process::Output commune = skrim({"live", "commune", "communer"}, "hi\n");
-    EXPECT_EQ(commune.status.code, 0) << commune.stderr_bytes;
-    EXPECT_TRUE(contains(commune.stderr_bytes, "COMMUNED:3")) << commune.stderr_bytes;
-    EXPECT_EQ(skrim({"cleanup-session"}).status.code, 0);
-    EXPECT_TRUE(std::filesystem::exists(home.perch("gone")));
-}
-
 TEST_F(Live, CommuneFromAnUnknownPerchIsRefusedWithoutUsageText) {
     process::Output commune = skrim({"live", "commune", "hello"}, "world");
     EXPECT_EQ(commune.status.code, 1);
@@ -96,9 +55,9 @@ TEST_F(Live, SignoffSwitchesTheStateOfTheRecord) {
     const auto record = home.perch("me") / "info.json";
 
     ASSERT_EQ(skrim({"live", "signoff", "true", "me"}).status.code, 0);
-    EXPECT_TRUE(contains(read_file(record), R"("state":"signed-off"})")) << read_file(record);
+    EXPECT_TRUE(contains(read_file(record), R"("state":"signed-off")")) << read_file(record);
     ASSERT_EQ(skrim({"live", "signoff", "false", "me"}).status.code, 0);
-    EXPECT_TRUE(contains(read_file(record), R"("state":"listener"})")) << read_file(record);
+    EXPECT_TRUE(contains(read_file(record), R"("state":"listener")")) << read_file(record);
 
     process::Output bad_flag = skrim({"live", "signoff", "maybe", "me"});
     EXPECT_EQ(bad_flag.status.code, 2);

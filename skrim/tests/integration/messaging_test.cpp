@@ -113,21 +113,6 @@ TEST_F(Messaging, SenderIsResolvedFromLastUsedWhenItIsRegistered) {
               handed_over("lastone", "via last used\n"));
 }
 
-TEST_F(Messaging, LastUsedIsFoundThroughASymbolicLinkInTheUsersSettings) {
-    ASSERT_EQ(skrim({"setup", "target"}).status.code, 0);
-    ASSERT_EQ(skrim({"setup", "linked"}).status.code, 0);
-    // Settings kept elsewhere and linked in, as dotfile managers do.
-    home.write_file("dotfiles/LIVE_AGENT_IDS.json", R"({"ids":["linked"],"last_used":"linked"})");
-    std::filesystem::remove(home.path() / ".claude" / "LIVE_AGENT_IDS.json");
-    std::filesystem::create_symlink(home.path() / "dotfiles" / "LIVE_AGENT_IDS.json",
-                                    home.path() / ".claude" / "LIVE_AGENT_IDS.json");
-
-    process::Output sent = skrim({"send", "target"}, "via a link\n");
-    ASSERT_EQ(sent.status.code, 0) << sent.stderr_bytes;
-    EXPECT_EQ(skrim({"poll", "target", "--once"}).stdout_bytes,
-              handed_over("linked", "via a link\n"));
-}
-
 class Reply : public SkrimTest {
   protected:
     void SetUp() override {

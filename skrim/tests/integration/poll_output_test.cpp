@@ -4,8 +4,8 @@
 
 #include <sys/mount.h>
 
+#include "posix_fixture.hpp"
 #include "sanitized.hpp"
-#include "skrim_fixture.hpp"
 
 namespace skrim_test {
 namespace {

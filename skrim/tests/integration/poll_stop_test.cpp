@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/file_descriptor.hpp"
+#include "foundation/platform.hpp"
 #include "skrim_fixture.hpp"
 
 namespace skrim_test {
@@ -96,6 +97,32 @@ TEST_F(PollStop, AStopLostInAnEventOverflowStillEndsThePoll) {
     EXPECT_TRUE(contains(finished.output.stderr_bytes, "STOPPED:busy"))
         << finished.output.stderr_bytes;
     EXPECT_EQ(finished.output.stdout_bytes, handed_over("peer", large));
+}
+
+// The user's inotify instances are all taken (128 by default): the poll looks at its perch on a
+// timer instead, says so once, hands over, and ends when stopped. Before, it exited 1 and its
+// perch stayed online with nobody listening. A user namespace of its own, allowed no instance,
+// stands in for a user who has used them all.
+TEST_F(PollStop, APollThatCannotHaveInotifyLooksAtItsPerchInstead) {
+    if (!can_go_without_inotify()) {
+        GTEST_SKIP() << "no user namespace without inotify can be made here";
+    }
+    process::Child poll = start(without_inotify(home.skrim({"poll", "blind", "--setup"})));
+    ASSERT_TRUE(wait_for_stderr(poll, "READY:blind", 10s)) << poll.stderr_so_far();
+    std::string expected;
+    for (const char* body : {"first\n", "second\n"}) {
+        ASSERT_EQ(skrim({"deliver", "blind", "peer"}, body).status.code, 0);
+        expected += handed_over("peer", body);
+        EXPECT_TRUE(wait_for_stdout(poll, expected, 10s)) << poll.stderr_so_far();
+    }
+    ASSERT_EQ(skrim({"stop", "blind"}).status.code, 0);
+    process::Output finished = ended(poll.wait_with_output_or_kill(10s));
+    EXPECT_EQ(finished.status.code, 0) << finished.stderr_bytes;
+    EXPECT_EQ(finished.stdout_bytes, expected);
+    EXPECT_TRUE(contains(finished.stderr_bytes, "STOPPED:blind")) << finished.stderr_bytes;
+    // Said once where inotify is what the build uses; where it never is, there is nothing to say.
+    EXPECT_EQ(count_of(finished.stderr_bytes, "inotify"), NATIVE_SKRIM_LINUX_CALLS ? 1u : 0u)
+        << finished.stderr_bytes;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 
-#include "skrim_fixture.hpp"
+#include "posix_fixture.hpp"
 
 namespace skrim_test {
 namespace {

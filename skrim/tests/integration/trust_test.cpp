@@ -5,7 +5,7 @@
 #include <sys/file.h>
 
 #include "foundation/file_descriptor.hpp"
-#include "skrim_fixture.hpp"
+#include "posix_fixture.hpp"
 
 namespace skrim_test {
 namespace {

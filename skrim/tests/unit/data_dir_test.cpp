@@ -22,13 +22,14 @@ TEST(DataDir, KivHomeThenHomeThenUserprofile) {
              Case{std::nullopt, std::nullopt, std::nullopt, std::nullopt},
          }) {
         auto dir = data_dir_from(c.kiv, c.home, c.profile);
-        EXPECT_EQ(dir ? Opt(dir->string()) : std::nullopt, c.expected);
+        // As the system writes paths: "/h\\.kiv" on Windows.
+        EXPECT_EQ(dir ? Opt(dir->generic_string()) : std::nullopt, c.expected);
     }
 }
 
 TEST(DataDir, EachPerchHasItsOwnTwoLocks) {
     DataDir data("/d");
-    EXPECT_EQ(data.perch("abc"), "/d/skrimery/abc");
+    EXPECT_EQ(data.perch("abc").generic_string(), "/d/skrimery/abc");
     EXPECT_NE(perch_lock_name("abc"), handover_lock_name("abc"));
     EXPECT_NE(perch_lock_name("abc"), perch_lock_name("abd"));
 }

@@ -1,7 +1,8 @@
 #include "skrim/perch_record.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "skrim/os/processes.hpp"
 
 namespace skrim {
 namespace {
@@ -61,11 +62,22 @@ TEST(PerchRecord, UtcTimestamps) {
     EXPECT_EQ(utc_timestamp(1767225600 + 86399), "2026-01-01T23:59:59Z");
 }
 
+TEST(PerchRecord, OwnersStartIsStoredAfterTheSixMembersOnlyWhenKnown) {
+    PerchRecord record = stored_record();
+    record.pid_started = 133'000'000'000'000'000;
+    const std::string json = serialize_record(record);
+    EXPECT_EQ(json, std::string(stored).substr(0, std::string(stored).size() - 1) +
+                        R"(,"pid_started":133000000000000000})");
+    EXPECT_EQ(parse_record(json), record);
+    // A record without it (every POSIX one) reads as not known.
+    EXPECT_EQ(parse_record(stored)->pid_started, 0);
+}
+
 TEST(PerchRecord, OwnerAliveOnlyForAnExistingPositivePid) {
     PerchRecord record = stored_record();
-    record.pid = ::getpid();
+    record.pid = current_process_id();
     EXPECT_TRUE(owner_alive(record));
-    record.pid = 1;  // init: alive even where signalling it is not permitted
+    record.pid_started = process_start_time(record.pid);
     EXPECT_TRUE(owner_alive(record));
     for (long long pid : {0LL, -1LL, 99999999LL, 1LL << 40}) {
         record.pid = pid;

@@ -20,6 +20,10 @@ namespace skrim {
 // directory, whose trust rules do not reach there.
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_size);
 
+// Why the system would not make a file of the name `name` as it is (Windows keeps device names
+// such as NUL and COM1 for itself), or nothing when it would. Ids become such names.
+std::optional<std::string> name_refusal(std::string_view name);
+
 // Names in a directory (without "." and ".."), sorted. Throws SkrimError when it cannot be read:
 // a listing that failed is never taken for an empty directory.
 std::vector<std::string> directory_entries(const TrustedDir& dir);

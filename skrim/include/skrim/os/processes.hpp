@@ -19,9 +19,15 @@ long long current_process_id() noexcept;
 // The process that started this one: the owner of a perch it registers.
 long long parent_process_id() noexcept;
 
+// When the process `pid` started, in the system's own units, so that a later process given the
+// same id is told apart from it; 0 where the system is not asked or cannot tell. POSIX gives 0:
+// there a record keeps the six members it always had.
+long long process_start_time(long long pid) noexcept;
+
 // Whether the process `pid` is alive (it exists, ours or not). Ids that cannot name one process
-// are not.
-bool process_alive(long long pid) noexcept;
+// are not. With `started` (not 0) a process of that id that started at another time is another
+// process, and the one recorded is gone.
+bool process_alive(long long pid, long long started = 0) noexcept;
 
 // The pid namespace of this process as text; nothing where there are none or it cannot be told.
 // A pid means something only in its own namespace.

@@ -65,6 +65,10 @@ FileInfo file_info_of(const struct stat& info) {
         .owner = static_cast<std::uint64_t>(info.st_uid)};
 }
 
+std::optional<std::string> name_refusal(std::string_view) {
+    return std::nullopt;  // any name of the id characters is a plain file name here
+}
+
 std::optional<FileInfo> examine(NativeHandle file) {
     struct stat info {};
     if (::fstat(file, &info) != 0) {

@@ -52,7 +52,13 @@ long long parent_process_id() noexcept {
     return static_cast<long long>(::getppid());
 }
 
-bool process_alive(long long pid) noexcept {
+long long process_start_time(long long) noexcept {
+    // A process's start can be read (/proc/PID/stat), but a pid is reused only after the whole
+    // range went round, and the record keeps its six members.
+    return 0;
+}
+
+bool process_alive(long long pid, long long) noexcept {
     // pid 0 and negative pids address process groups; they never name an owner.
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
         return false;

@@ -1,0 +1,479 @@
+#include "skrim/os/files.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <utility>
+
+#include "foundation/read_all.hpp"
+#include "foundation/windows/wide_text.hpp"
+#include "foundation/write_all.hpp"
+#include "os/windows/windows_calls.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/os/os_error.hpp"
+#include "skrim/os/processes.hpp"
+
+namespace skrim {
+
+namespace {
+
+constexpr int error_stopped_on_symlink = 1281;  // ERROR_STOPPED_ON_SYMLINK
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// Opens the entry `name` of `dir` as it is; a link there is refused (ERROR_STOPPED_ON_SYMLINK)
+// unless `links_too`.
+foundation::FileDescriptor open_entry(const TrustedDir& dir, const std::string& name, DWORD access,
+                                      DWORD disposition, bool links_too = false) {
+    foundation::FileDescriptor file =
+        open_path(path_in(dir, name), access | READ_CONTROL | FILE_READ_ATTRIBUTES, disposition, 0,
+                  disposition == OPEN_EXISTING ? nullptr : private_attributes());
+    if (!file.valid() || links_too) {
+        return file;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        ::SetLastError(error_stopped_on_symlink);
+        return {};
+    }
+    return file;
+}
+
+// `own`: only a file of the caller's is read.
+std::optional<std::string> read_small(foundation::FileDescriptor file, std::size_t max_size,
+                                      bool own) {
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    const std::optional<FileInfo> info = file_info_of(file.get());
+    if (!info || info->kind != FileKind::regular || (own && !info->owned_by_caller) ||
+        info->size > max_size) {
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info->size));
+    if (!foundation::read_all(file.get(), content, max_size)) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+std::vector<std::string> entries_at(const std::wstring& dir_path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW((dir_path + L"\\*").c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        throw_system_error("cannot list a directory", last_error());
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(foundation::windows::narrow(name));
+        }
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        throw_system_error("cannot list a directory", static_cast<int>(error));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int error_of(bool done) {
+    return done ? 0 : last_error();
+}
+
+bool delete_path(const std::wstring& path) {
+    return retry_transient([&] { return ::DeleteFileW(path.c_str()) != 0; });
+}
+
+bool remove_directory_path(const std::wstring& path) {
+    return retry_transient([&] { return ::RemoveDirectoryW(path.c_str()) != 0; });
+}
+
+// The directory of an open handle, as an extended path.
+std::wstring path_of(HANDLE dir) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> name_refusal(std::string_view name) {
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        return "Windows does not keep a trailing '.' or space in a file name";
+    }
+    // Device names, whatever follows a dot and whatever the case.
+    const std::string_view stem = name.substr(0, name.find('.'));
+    static constexpr std::array<std::string_view, 4> devices = {"CON", "PRN", "AUX", "NUL"};
+    bool reserved = std::any_of(devices.begin(), devices.end(), [&](std::string_view device) {
+        return equal_ignoring_case(stem, device);
+    });
+    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+        reserved = reserved || equal_ignoring_case(stem.substr(0, 3), "COM") ||
+                   equal_ignoring_case(stem.substr(0, 3), "LPT");
+    }
+    if (reserved) {
+        return "Windows keeps the name " + std::string(stem) +
+               " for a device (CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with any extension)";
+    }
+    return std::nullopt;
+}
+
+std::optional<FileInfo> examine(NativeHandle file) {
+    return file_info_of(file);
+}
+
+std::optional<FileInfo> examine_path(const std::filesystem::path& path) {
+    foundation::FileDescriptor file =
+        open_path(wide_path(path), READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    return file_info_of(file.get());
+}
+
+std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
+    foundation::FileDescriptor file = open_entry(dir, name, 0, OPEN_EXISTING, true);
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    return file_info_of(file.get());
+}
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path,
+                                           std::size_t max_size) {
+    // The user's own file, which may be a link: followed.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const std::wstring wide = wide_path(path);
+    retry_transient([&] {
+        file = ::CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    return read_small(foundation::FileDescriptor(file), max_size, false);
+}
+
+std::vector<std::string> directory_entries(const TrustedDir& dir) {
+    return entries_at(wide_path(dir.path()));
+}
+
+std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::string& name,
+                                              std::size_t max_size) {
+    return read_small(open_entry(dir, name, GENERIC_READ, OPEN_EXISTING), max_size, true);
+}
+
+namespace {
+
+testing_seam::BeforeReplace before_replace = nullptr;
+
+}  // namespace
+
+namespace testing_seam {
+
+void set_before_replace(BeforeReplace call) {
+    before_replace = call;
+}
+
+}  // namespace testing_seam
+
+void replace_file_at(const TrustedDir& dir, const std::string& name, std::string_view data,
+                     const std::filesystem::path& shown) {
+    TemporaryFile temp = create_unique_at(dir, "." + name + ".", ".tmp", shown.parent_path());
+    if (!foundation::write_all(temp.handle(), data)) {
+        const int error = last_error();
+        throw_system_error("cannot write " + shown.string(), error);
+    }
+    temp.close();
+    if (before_replace != nullptr) {
+        before_replace(name);
+    }
+    // A record update may replace: a reader sees the old file or the new one.
+    const std::wstring from = path_in(dir, temp.name());
+    const std::wstring to = path_in(dir, name);
+    if (!retry_transient([&] {
+            return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        })) {
+        const int error = last_error();
+        throw_system_error("cannot replace " + shown.string(), error);
+    }
+    temp.keep();
+}
+
+void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
+                               const std::filesystem::path& shown) {
+    if (!open_entry(dir, name, GENERIC_READ, OPEN_ALWAYS).valid()) {
+        throw_system_error("cannot create " + shown.string(), last_error());
+    }
+}
+
+bool entry_exists_at(const TrustedDir& dir, const std::string& name) {
+    return ::GetFileAttributesW(path_in(dir, name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int remove_file_at(const TrustedDir& dir, const std::string& name) {
+    const std::wstring path = path_in(dir, name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    // DeleteFileW removes a link to a file; a directory (or a link to one) is not a file here.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return error_number(Failure::is_directory);
+    }
+    return error_of(delete_path(path));
+}
+
+int remove_empty_dir_at(const TrustedDir& dir, const std::string& name) {
+    return error_of(remove_directory_path(path_in(dir, name)));
+}
+
+int rename_at(const TrustedDir& from_dir, const std::string& from, const TrustedDir& to_dir,
+              const std::string& to) {
+    const std::wstring source = path_in(from_dir, from);
+    const std::wstring target = path_in(to_dir, to);
+    return error_of(retry_transient([&] {
+        return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    }));
+}
+
+namespace {
+
+int empty_directory(const std::wstring& path, int depth);
+
+// Removes the entry at `path`, emptying it first if it is a directory (a link is removed, never
+// followed): 0, or the error that stopped it. An entry that vanished meanwhile is gone.
+int remove_entry(const std::wstring& path, int depth) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const int error = last_error();
+        return is_missing(error) ? 0 : error;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return delete_path(path) || is_missing(last_error()) ? 0 : last_error();
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (const int error = empty_directory(path, depth + 1); error != 0) {
+            return error;
+        }
+    }
+    return remove_directory_path(path) || is_missing(last_error()) ? 0 : last_error();
+}
+
+// Empties the directory at `path`, depth first: 0, or the error that stopped it. A directory
+// that is gone meanwhile is empty.
+int empty_directory(const std::wstring& path, int depth) {
+    if (depth > 32) {
+        return ERROR_CANT_RESOLVE_FILENAME;
+    }
+    std::vector<std::string> names;
+    try {
+        names = entries_at(path);
+    } catch (const SkrimError&) {
+        const int error = last_error();
+        return is_missing(error) ? 0 : (error != 0 ? error : ERROR_CANT_ACCESS_FILE);
+    }
+    for (const std::string& name : names) {
+        if (const int error = remove_entry(path + L"\\" + foundation::windows::wide(name), depth);
+            error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void remove_tree_at(const TrustedDir& parent, const std::string& name,
+                    const std::filesystem::path& shown) {
+    const std::wstring path = path_in(parent, name);
+    // A poll that is handing over may still add a file while the tree goes, and a file another
+    // process still has open may be on its way out: a few passes settle.
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (is_missing(last_error())) {
+                return;
+            }
+            throw_system_error("cannot open " + shown.string(), last_error());
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            throw SkrimError(exit_failure, "refusing to use " + shown.string() +
+                                               ": it is not a directory of its own");
+        }
+        error = empty_directory(path, 0);
+        if (error == 0) {
+            if (remove_directory_path(path) || is_missing(last_error())) {
+                return;
+            }
+            error = last_error();
+        }
+        if (!is_taken(error) && !is_transient(static_cast<DWORD>(error))) {
+            throw_system_error("cannot remove " + shown.string(), error);
+        }
+        ::Sleep(10);
+    }
+    throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
+}
+
+foundation::FileDescriptor open_file_at(const TrustedDir& dir, const std::string& name,
+                                        OpenFor how) {
+    switch (how) {
+        case OpenFor::reading:
+            return open_entry(dir, name, GENERIC_READ, OPEN_EXISTING);
+        case OpenFor::appending:
+            // Append data alone: every write goes to the end, whatever offset it names.
+            return open_entry(dir, name, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    }
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return {};
+}
+
+std::ptrdiff_t read_at(NativeHandle file, char* buffer, std::size_t size, std::int64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 30));
+    if (!::ReadFile(file, buffer, wanted, &got, &at)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+bool write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
+    while (!bytes.empty()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+        DWORD put = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+        if (!::WriteFile(file, bytes.data(), wanted, &put, &at)) {
+            return false;
+        }
+        if (put == 0) {
+            ::SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        bytes.remove_prefix(put);
+        offset += put;
+    }
+    return true;
+}
+
+bool truncate_file(NativeHandle file, std::int64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+namespace {
+
+std::optional<std::int64_t> position_of(HANDLE file) {
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+        return std::nullopt;
+    }
+    return at.QuadPart;
+}
+
+std::optional<std::int64_t> size_of(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+        return std::nullopt;
+    }
+    return size.QuadPart;
+}
+
+}  // namespace
+
+OutputMark mark_output(NativeHandle out) {
+    OutputMark mark;
+    if (::GetFileType(out) != FILE_TYPE_DISK) {
+        return mark;
+    }
+    const std::optional<std::int64_t> size = size_of(out);
+    const std::optional<std::int64_t> position = position_of(out);
+    if (!size || !position) {
+        return mark;
+    }
+    // A handle of Windows tells no append mode apart: the offset says where the bytes go.
+    mark.start = *size;
+    mark.at_end = *position == *size;
+    return mark;
+}
+
+bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
+    const std::int64_t end = mark.start + static_cast<std::int64_t>(sent);
+    if (!mark.at_end || size_of(out) != end || position_of(out) != end) {
+        return false;
+    }
+    LARGE_INTEGER start{};
+    start.QuadPart = mark.start;
+    return truncate_file(out, mark.start) && ::SetFilePointerEx(out, start, nullptr, FILE_BEGIN);
+}
+
+UniqueNumber next_unique_number() {
+    static std::atomic<unsigned long long> counter{0};
+    return {current_process_id(), counter.fetch_add(1)};
+}
+
+std::string unique_suffix() {
+    UniqueNumber number = next_unique_number();
+    return std::to_string(number.pid) + "-" + std::to_string(number.count);
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : dir_(other.dir_),
+      name_(std::move(other.name_)),
+      file_(std::move(other.file_)),
+      kept_(std::exchange(other.kept_, true)) {}
+
+TemporaryFile::~TemporaryFile() {
+    if (kept_) {
+        return;
+    }
+    file_.close();
+    const std::wstring dir = path_of(dir_);
+    if (!dir.empty()) {
+        delete_path(dir + L"\\" + foundation::windows::wide(name_));
+    }
+}
+
+TemporaryFile create_unique_at(const TrustedDir& dir, const std::string& prefix,
+                               const std::string& suffix, const std::filesystem::path& shown_dir) {
+    for (int attempt = 0;; ++attempt) {
+        std::string name = prefix;
+        name.append(unique_suffix()).append(suffix);
+        foundation::FileDescriptor file =
+            open_entry(dir, name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, true);
+        if (file.valid()) {
+            return {dir, std::move(name), std::move(file)};
+        }
+        // Left by a killed process of the same pid: the next count is free.
+        if (!is_taken(last_error()) || attempt == 1000) {
+            throw_system_error("cannot create " + (shown_dir / name).string(), last_error());
+        }
+    }
+}
+
+}  // namespace skrim

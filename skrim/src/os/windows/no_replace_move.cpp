@@ -1,0 +1,64 @@
+// The move that puts a message in place: never over another file, written through before it
+// returns, so a message acknowledged after it is where it was put.
+#include <string>
+
+#include "os/windows/windows_calls.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
+
+namespace skrim {
+
+namespace {
+
+bool same_file(const std::wstring& a, const std::wstring& b) {
+    const foundation::FileDescriptor first = open_path(a, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    const foundation::FileDescriptor second = open_path(b, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return first.valid() && second.valid() && ::GetFileInformationByHandle(first.get(), &one) &&
+           ::GetFileInformationByHandle(second.get(), &other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+}  // namespace
+
+int move_without_replacing(const TrustedDir& from_dir, const std::string& from,
+                           const TrustedDir& to_dir, const std::string& to) {
+    const std::wstring source = path_in(from_dir, from);
+    const std::wstring target = path_in(to_dir, to);
+    // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move; write-through: the move is
+    // on disk when the call returns.
+    if (retry_transient([&] {
+            return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
+        return 0;
+    }
+    const int error = last_error();
+    if (!is_taken(error)) {
+        return error;
+    }
+    // Both names on one file: a move that a POSIX system cut short between its link and its
+    // unlink (the spool may have been carried over). Finishing it is removing the old name.
+    if (!same_file(source, target)) {
+        return error;
+    }
+    if (!retry_transient([&] { return ::DeleteFileW(source.c_str()) != 0; }) &&
+        !is_missing(last_error())) {
+        return last_error();
+    }
+    return 0;
+}
+
+int flush_to_disk(NativeHandle file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    // A directory's entries reach the disk with the moves that change them (written through);
+    // Windows flushes no directory handle opened for reading.
+    if (::GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return 0;
+    }
+    return ::FlushFileBuffers(file) ? 0 : last_error();
+}
+
+}  // namespace skrim

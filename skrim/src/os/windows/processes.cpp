@@ -1,0 +1,158 @@
+#include "skrim/os/processes.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
+
+#include <cstdio>
+
+#include "foundation/file_descriptor.hpp"
+
+namespace skrim {
+
+NativeHandle standard_input() noexcept {
+    return ::GetStdHandle(STD_INPUT_HANDLE);
+}
+
+NativeHandle standard_output() noexcept {
+    return ::GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+NativeHandle standard_error() noexcept {
+    return ::GetStdHandle(STD_ERROR_HANDLE);
+}
+
+bool prepare_process() noexcept {
+    // A write to a pipe whose reader left fails (ERROR_NO_DATA): nothing ends the process, so
+    // there is no signal to ignore. A missing standard stream is held by NUL, stdin write-only and
+    // stdout read-only as on POSIX, so using it fails instead of reaching a file opened later.
+    // What skrim creates is made private by its own access list, not by a umask.
+    const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (const DWORD stream : streams) {
+        const HANDLE held = ::GetStdHandle(stream);
+        if (held != nullptr && held != INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        const DWORD access = stream == STD_OUTPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+        const HANDLE null = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        if (null == INVALID_HANDLE_VALUE || !::SetStdHandle(stream, null)) {
+            return false;
+        }
+    }
+    // Bytes as they are: no line feed of a message or a help text becomes CR LF.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // A failing disk or a crash is reported, never waited on in a dialog box.
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    return true;
+}
+
+long long current_process_id() noexcept {
+    return static_cast<long long>(::GetCurrentProcessId());
+}
+
+long long parent_process_id() noexcept {
+    const DWORD self = ::GetCurrentProcessId();
+    foundation::FileDescriptor snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.valid()) {
+        return 0;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == self) {
+            return static_cast<long long>(entry.th32ParentProcessID);
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// Process ids are multiples of 4 below 2^32; 0 is the idle process, never an owner.
+bool names_a_process(long long pid) noexcept {
+    return pid > 0 && pid <= 0xffffffffLL;
+}
+
+// The creation time of the open process, in 100 ns ticks since 1601; 0 when it cannot be had.
+long long created_at(HANDLE process) noexcept {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    return static_cast<long long>((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) |
+                                  created.dwLowDateTime);
+}
+
+}  // namespace
+
+long long process_start_time(long long pid) noexcept {
+    if (!names_a_process(pid)) {
+        return 0;
+    }
+    foundation::FileDescriptor process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    return process.valid() ? created_at(process.get()) : 0;
+}
+
+bool process_alive(long long pid, long long started) noexcept {
+    if (!names_a_process(pid)) {
+        return false;
+    }
+    foundation::FileDescriptor process(::OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+    if (!process.valid()) {
+        // There, but another user's: alive, as POSIX's EPERM says.
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    // The id given to a later process: the recorded owner is gone. A start that cannot be read
+    // proves nothing either way.
+    if (started != 0) {
+        const long long now_started = created_at(process.get());
+        if (now_started != 0 && now_started != started) {
+            return false;
+        }
+    }
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process.get(), &code)) {
+        return true;  // there, and what cannot be checked counts as in use
+    }
+    // A process may exit with the code that means "still active": the wait tells.
+    return code == STILL_ACTIVE && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+const std::optional<std::string>& own_pid_namespace() {
+    static const std::optional<std::string> none;  // Windows has no pid namespaces
+    return none;
+}
+
+long long boot_time_ns() noexcept {
+    // 100 ns ticks: the wall clock since 1601, and the time since boot without sleep, as Linux's
+    // CLOCK_MONOTONIC counts it.
+    constexpr long long ticks_from_1601_to_1970 = 116'444'736'000'000'000LL;
+    FILETIME wall{};
+    ::GetSystemTimePreciseAsFileTime(&wall);
+    ULONGLONG since_boot = 0;
+    ::QueryUnbiasedInterruptTime(&since_boot);
+    const long long wall_ticks =
+        static_cast<long long>((static_cast<ULONGLONG>(wall.dwHighDateTime) << 32) |
+                               wall.dwLowDateTime) -
+        ticks_from_1601_to_1970;
+    const long long ns = (wall_ticks - static_cast<long long>(since_boot)) * 100;
+    return ns > 0 ? ns : 0;
+}
+
+bool run_detached(const std::function<void()>&, std::initializer_list<NativeHandle>) {
+    // No fork: the command frees the trash itself, slower but all the same.
+    return false;
+}
+
+}  // namespace skrim

@@ -1,0 +1,233 @@
+#include "skrim/os/trusted_dir.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include "foundation/windows/wide_text.hpp"
+#include "os/windows/windows_calls.hpp"
+#include "skrim/console.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/os/os_error.hpp"
+
+namespace skrim {
+
+namespace {
+
+// What a trusted directory's handle may do: read its owner and access list and set the latter,
+// list it and examine it. Shared with everyone, so that others may still rename or remove it, as
+// a stop moves a perch that a poll has open.
+constexpr DWORD dir_access =
+    READ_CONTROL | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
+    throw SkrimError(exit_failure, "refusing to use " + path.string() + ": " + why);
+}
+
+std::string shown_access(std::uint32_t permissions) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(permissions & 07777));
+    return text;
+}
+
+// Writable by anyone but the caller, the system and the administrators, or lacking the caller's
+// own full access (left so by hand): the caller's to fix.
+bool needs_private(const FileInfo& info) {
+    return (info.permissions & 0022) != 0 || (info.permissions & 0700) != 0700;
+}
+
+// "/data/" and "/data//" name /data, whether or not it exists yet.
+std::filesystem::path without_trailing_separators(std::filesystem::path path) {
+    while (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
+foundation::FileDescriptor open_dir(const std::wstring& path, DWORD access) {
+    return open_path(path, access, OPEN_EXISTING);
+}
+
+// The lock that keeps two processes from setting aside each other's new file in one directory:
+// a mutex named after the directory's file id, let go by Windows when its holder dies.
+class DirectoryMutex {
+  public:
+    explicit DirectoryMutex(const FileInfo& dir) {
+        const std::wstring name = L"Local\\skrim-set-aside-" + std::to_wstring(dir.id.device) +
+                                  L"-" + std::to_wstring(dir.id.number);
+        mutex_ = foundation::FileDescriptor(::CreateMutexW(nullptr, FALSE, name.c_str()));
+        if (mutex_.valid()) {
+            const DWORD waited = ::WaitForSingleObject(mutex_.get(), INFINITE);
+            held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        }
+    }
+    DirectoryMutex(const DirectoryMutex&) = delete;
+    DirectoryMutex& operator=(const DirectoryMutex&) = delete;
+    ~DirectoryMutex() {
+        if (held_) {
+            ::ReleaseMutex(mutex_.get());
+        }
+    }
+
+    bool held() const noexcept { return held_; }
+
+  private:
+    foundation::FileDescriptor mutex_;
+    bool held_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> distrust_reason(const FileInfo& info) {
+    if (info.kind == FileKind::symbolic_link) {
+        return "it is a symbolic link";
+    }
+    if (info.kind != FileKind::directory) {
+        return "it is not a directory";
+    }
+    if (!info.owned_by_caller) {
+        return "it is owned by another user, not by you";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> file_distrust_reason(const FileInfo& info, OthersMay others_may) {
+    if (info.kind != FileKind::regular) {
+        return "it is not a regular file";
+    }
+    if (!info.owned_by_caller) {
+        return "it is owned by another user, not by you";
+    }
+    const std::uint32_t allowed = others_may == OthersMay::read ? 0055 : 0;
+    if ((info.permissions & 0077 & ~allowed) != 0) {
+        return "its access list lets others than you, SYSTEM and Administrators use it (as mode " +
+               shown_access(info.permissions) + ")";
+    }
+    return std::nullopt;
+}
+
+void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
+                         const std::string& why) {
+    const std::string shown = (dir.path() / name).string();
+    const std::optional<FileInfo> dir_info = file_info_of(dir.handle());
+    if (!dir_info) {
+        throw_system_error("cannot set aside " + shown, last_error());
+    }
+    const DirectoryMutex lock(*dir_info);
+    if (!lock.held()) {
+        throw_system_error("cannot set aside " + shown, last_error());
+    }
+    const std::wstring path = path_in(dir, name);
+    foundation::FileDescriptor current = open_path(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!current.valid() || !::GetFileInformationByHandle(current.get(), &info) ||
+        info.dwVolumeSerialNumber != seen.id.device ||
+        ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) !=
+            seen.id.number) {
+        return;  // gone, or another file now: not the one judged
+    }
+    current.close();
+    const std::wstring aside = path_in(dir, set_aside_prefix + name);
+    if (!retry_transient([&] {
+            return ::MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        })) {
+        throw_system_error("cannot set aside " + shown, last_error());
+    }
+    report("skrim: set aside " + shown + ": " + why);
+}
+
+std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, bool create) {
+    const std::filesystem::path path = without_trailing_separators(given);
+    std::filesystem::path parent = path.parent_path();
+    const std::string name = path.filename().string();
+    if (name == "." || name == "..") {
+        std::error_code error;
+        std::filesystem::path resolved =
+            without_trailing_separators(std::filesystem::weakly_canonical(path, error));
+        const std::string resolved_name = resolved.filename().string();
+        if (error || resolved_name.empty() || resolved_name == "." || resolved_name == "..") {
+            refuse(given, "it names no directory of its own");
+        }
+        return open(resolved, create);
+    }
+    if (name.empty()) {
+        refuse(given, "it names no directory of its own");  // a drive's root
+    }
+    if (parent.empty()) {
+        parent = ".";
+    }
+    if (create) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) {
+            throw_system_error("cannot create directory " + parent.string(), error.value());
+        }
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide_path(parent).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const int error = last_error();
+        if (is_missing(error) && !create) {
+            return std::nullopt;
+        }
+        throw_system_error("cannot open " + parent.string(), error);
+    }
+    return open_at(nullptr, name, path, create);
+}
+
+std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool create) const {
+    return open_at(handle(), name, path_ / name, create);
+}
+
+TrustedDir TrustedDir::make_child(const std::string& name) const {
+    std::optional<TrustedDir> child = open_at(handle(), name, path_ / name, true);
+    if (!child) {
+        // Removed by someone else between its making and its opening.
+        throw_system_error("cannot create directory " + (path_ / name).string(),
+                           error_number(Failure::missing));
+    }
+    return std::move(*child);
+}
+
+std::optional<TrustedDir> TrustedDir::open_at(NativeHandle, const std::string&,
+                                              std::filesystem::path path, bool create) {
+    // The parent is the caller's and nobody else's (or the user's own affair, for the data
+    // directory itself): the path leads where its handle would.
+    const std::wstring wide = wide_path(path);
+    if (create && !::CreateDirectoryW(wide.c_str(), private_attributes()) &&
+        !is_taken(last_error())) {
+        throw_system_error("cannot create directory " + path.string(), last_error());
+    }
+    foundation::FileDescriptor opened = open_dir(wide, dir_access);
+    if (!opened.valid() && last_error() == ERROR_ACCESS_DENIED) {
+        // A directory of the caller's that the access list keeps even from its owner: the owner
+        // may always read and set the list, so it is made private again, then opened.
+        foundation::FileDescriptor bare = open_dir(wide, READ_CONTROL | WRITE_DAC);
+        if (bare.valid()) {
+            const std::optional<FileInfo> info = file_info_of(bare.get());
+            if (info && info->owned_by_caller && make_private(bare.get())) {
+                opened = open_dir(wide, dir_access);
+            }
+        }
+    }
+    if (!opened.valid()) {
+        const int error = last_error();
+        if (is_missing(error)) {
+            return std::nullopt;
+        }
+        throw_system_error("cannot open " + path.string(), error);
+    }
+    const std::optional<FileInfo> info = file_info_of(opened.get());
+    if (!info) {
+        throw_system_error("cannot examine " + path.string(), last_error());
+    }
+    if (auto why = distrust_reason(*info)) {
+        refuse(path, *why);
+    }
+    if (needs_private(*info) && !make_private(opened.get())) {
+        throw_system_error("cannot make " + path.string() + " private (as mode " +
+                               shown_access(info->permissions) + ")",
+                           last_error());
+    }
+    return TrustedDir(std::move(opened), std::move(path));
+}
+
+}  // namespace skrim

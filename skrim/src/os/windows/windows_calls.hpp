@@ -1,0 +1,71 @@
+#pragma once
+
+// The Windows backend's own calls, shared by its files (and its tests).
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "foundation/file_descriptor.hpp"
+#include "skrim/os/file_info.hpp"
+#include "skrim/os/trusted_dir.hpp"
+
+namespace skrim {
+
+// The wide, extended (\\?\) path of `name` in `dir`: Win32 has no calls relative to an open
+// directory, and a trusted directory is one nobody else can change, so its path leads where its
+// handle does.
+std::wstring path_in(const TrustedDir& dir, const std::string& name);
+std::wstring wide_path(const std::filesystem::path& path);
+
+// Every file this backend opens may be renamed and removed by others meanwhile, as on POSIX.
+inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attributes that give what skrim creates a private, protected access list: the caller,
+// SYSTEM and Administrators alone, passed on to what is made inside a directory.
+SECURITY_ATTRIBUTES* private_attributes();
+// Gives the open file or directory that access list. False, with GetLastError, when it cannot.
+bool make_private(HANDLE file);
+
+// CreateFileW of a file that may be a link: it is opened as what it is, never followed, and
+// never inherited by a child. Transient sharing failures are retried (retry_transient).
+foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWORD disposition,
+                                     DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
+
+// The information of an open file, trust included (owner and access list, which the handle may
+// read: every handle this backend opens has READ_CONTROL).
+std::optional<FileInfo> file_info_of(HANDLE file);
+
+// Whether `error`, just now GetLastError of a failed call, is a passing conflict with another
+// process: a sharing or lock violation, or a file being deleted (which Windows refuses as access
+// denied while a handle to it is open). Read before any other call.
+bool is_transient(DWORD error) noexcept;
+
+// Runs `attempt` (true on success, false with GetLastError) again while it fails with a
+// transient error, pausing 1, 2, 4, ... ms between tries for about two seconds in all; then its
+// failure stands, with its error. Every call of this backend that opens, moves or removes a
+// file of the spool goes through it.
+template <class Attempt>
+bool retry_transient(Attempt&& attempt);
+
+namespace testing_seam {
+// Called before each try of retry_transient: a number other than 0 fails that try with it, as
+// if the system had answered so. Tests inject sharing violations; nullptr: none.
+using InjectFailure = DWORD (*)();
+void set_inject_failure(InjectFailure call);
+}  // namespace testing_seam
+
+bool retry_transient_loop(bool (*attempt)(void*), void* context);
+
+template <class Attempt>
+bool retry_transient(Attempt&& attempt) {
+    using Call = std::remove_reference_t<Attempt>;
+    return retry_transient_loop(
+        [](void* context) { return static_cast<bool>((*static_cast<Call*>(context))()); },
+        static_cast<void*>(&attempt));
+}
+
+}  // namespace skrim

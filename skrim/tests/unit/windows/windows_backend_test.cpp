@@ -1,0 +1,319 @@
+// The Windows backend's own rules: the names Windows keeps, trust from owners and access lists,
+// LockFileEx between handles, a reused pid told apart by its start, and the bounded retry of
+// passing sharing conflicts.
+#include <windows.h>
+// After windows.h, whose types they use.
+#include <aclapi.h>
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/temp_dir.hpp"
+#include "foundation/windows/wide_text.hpp"
+#include "os/windows/windows_calls.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/ids.hpp"
+#include "skrim/os/file_lock.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
+#include "skrim/os/processes.hpp"
+#include "skrim/os/trusted_dir.hpp"
+
+namespace skrim {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowsNames, DeviceNamesAndATrailingDotAreRefusedAsIdsAndNothingIsMade) {
+    struct Case {
+        const char* id;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"CON", true},    {"con", true},     {"Nul.txt", true},  {"aux.tar.gz", true},
+        {"PRN", true},    {"COM1", true},    {"lpt9.log", true}, {"com9", true},
+        {"agent.", true}, {"COM0", false},   {"LPT10", false},   {"CONSOLE", false},
+        {"nul_", false},  {"my.con", false}, {"COM", false},     {"alpha", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(name_refusal(c.id).has_value(), c.refused) << c.id;
+        EXPECT_EQ(is_valid_id(c.id), !c.refused) << c.id;
+        if (c.refused) {
+            try {
+                require_valid_id(c.id, "perch id");
+                ADD_FAILURE() << c.id << " was taken";
+            } catch (const SkrimError& error) {
+                EXPECT_EQ(error.exit_code(), exit_usage) << c.id;
+                EXPECT_NE(std::string(error.what()).find("Windows"), std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+}
+
+// The caller's SID as text, for the access lists the tests give.
+std::wstring caller() {
+    HANDLE token = nullptr;
+    EXPECT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    std::vector<unsigned char> user(256);
+    DWORD size = 0;
+    EXPECT_TRUE(::GetTokenInformation(token, TokenUser, user.data(),
+                                      static_cast<DWORD>(user.size()), &size));
+    ::CloseHandle(token);
+    LPWSTR text = nullptr;
+    EXPECT_TRUE(
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text));
+    std::wstring sid = text;
+    ::LocalFree(text);
+    return sid;
+}
+
+// An access list letting the caller do everything and `others` (Everyone) do `rights`.
+std::wstring sddl_with_everyone(const std::wstring& rights) {
+    return L"D:P(A;OICI;FA;;;" + caller() + L")(A;OICI;" + rights + L";;;WD)";
+}
+
+class WindowsTrust : public ::testing::Test {
+  protected:
+    foundation::TempDir home_ = foundation::TempDir::create();
+
+    // Makes `path` (a directory, or a file), then gives it the access list `sddl`: Wine keeps a
+    // list given at creation within the umask, one set afterwards as it is.
+    static void make(const fs::path& path, const std::wstring& sddl, bool directory) {
+        const std::wstring wide = foundation::windows::extended_path(path);
+        if (directory) {
+            ASSERT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr)) << path;
+        } else {
+            HANDLE file =
+                ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+            ::CloseHandle(file);
+        }
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL dacl = nullptr;
+        ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+        HANDLE opened = ::CreateFileW(wide.c_str(), READ_CONTROL | WRITE_DAC, share_all, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(opened, INVALID_HANDLE_VALUE) << path;
+        EXPECT_EQ(::SetSecurityInfo(opened, SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, dacl, nullptr),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ::CloseHandle(opened);
+        ::LocalFree(descriptor);
+    }
+};
+
+// What skrim makes is the caller's alone: nobody else may even read it.
+TEST_F(WindowsTrust, WhatSkrimMakesIsTheCallersAlone) {
+    std::optional<TrustedDir> data = TrustedDir::open(home_.path() / "kiv", true);
+    ASSERT_TRUE(data);
+    TrustedDir child = data->make_child("perch");
+    create_file_if_missing_at(child, "ready", child.path() / "ready");
+    for (const fs::path& path : {data->path(), child.path(), child.path() / "ready"}) {
+        const std::optional<FileInfo> info = examine_path(path);
+        ASSERT_TRUE(info) << path;
+        EXPECT_TRUE(info->owned_by_caller) << path;
+        EXPECT_EQ(info->permissions & 0777, 0700U) << path;
+    }
+    EXPECT_FALSE(file_distrust_reason(*examine_path(child.path() / "ready"), OthersMay::nothing));
+}
+
+// A directory of the caller's that others may write is made private and used; under Wine, which
+// keeps access lists as modes, what it shows of the result is checked all the same.
+TEST_F(WindowsTrust, ADirectoryOthersMayWriteIsTightenedAndUsed) {
+    const fs::path open_dir = home_.path() / "open";
+    make(open_dir, sddl_with_everyone(L"FA"), true);
+    const std::optional<FileInfo> before = examine_path(open_dir);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->permissions & 0002, 0U) << "Everyone's write was not seen";
+
+    std::optional<TrustedDir> dir = TrustedDir::open(open_dir, false);
+    ASSERT_TRUE(dir);
+    const std::optional<FileInfo> after = examine(dir->handle());
+    ASSERT_TRUE(after);
+    // Nobody else may write it now. (Wine, mapping the list to a mode, still shows Everyone's
+    // reading, which Windows drops with the rest.)
+    EXPECT_EQ(after->permissions & 0022, 0U);
+    EXPECT_EQ(after->permissions & 0700, 0700U);
+}
+
+// A file others may write is not believed, and a lock file others may merely open is set aside
+// and replaced by a private one.
+TEST_F(WindowsTrust, FilesOthersMayUseAreRefusedOrSetAside) {
+    std::optional<TrustedDir> dir = TrustedDir::open(home_.path() / "kiv", true);
+    ASSERT_TRUE(dir);
+    make(dir->path() / "written", sddl_with_everyone(L"FW"), false);
+    make(dir->path() / "read", sddl_with_everyone(L"FR"), false);
+
+    const std::optional<FileInfo> written = examine_at(*dir, "written");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(file_distrust_reason(*written, OthersMay::read));
+    const std::optional<FileInfo> read = examine_at(*dir, "read");
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(file_distrust_reason(*read, OthersMay::read));
+    EXPECT_TRUE(file_distrust_reason(*read, OthersMay::nothing));
+
+    { FileLock lock(*dir, "read", FileLock::Mode::exclusive); }
+    EXPECT_TRUE(fs::exists(dir->path() / ".rejected-read"));
+    const std::optional<FileInfo> made = examine_at(*dir, "read");
+    ASSERT_TRUE(made);
+    EXPECT_NE(made->id, read->id);
+    EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
+}
+
+TEST_F(WindowsTrust, ALinkIsNeverADirectoryToTrust) {
+    const fs::path target = home_.path() / "target";
+    fs::create_directory(target);
+    const fs::path link = home_.path() / "link";
+    if (!::CreateSymbolicLinkW(
+            foundation::windows::extended_path(link).c_str(),
+            foundation::windows::extended_path(target).c_str(),
+            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        GTEST_SKIP() << "no symbolic link may be made here: " << ::GetLastError();
+    }
+    const std::optional<FileInfo> info = examine_path(link);
+    if (!info || info->kind != FileKind::symbolic_link) {
+        // Wine makes a Unix symbolic link, which it shows as the directory it leads to.
+        GTEST_SKIP() << "this system shows the link as what it leads to";
+    }
+    EXPECT_THROW(TrustedDir::open(link, false), SkrimError);
+}
+
+class WindowsLocks : public ::testing::Test {
+  protected:
+    foundation::TempDir directory_ = foundation::TempDir::create();
+    TrustedDir dir_ = *TrustedDir::open(directory_.path(), false);
+};
+
+// Locks of Windows belong to handles: a second handle of this process conflicts with the first as
+// another process would.
+TEST_F(WindowsLocks, TwoHandlesConflictAsTheirModesSay) {
+    using Mode = FileLock::Mode;
+    struct Case {
+        Mode held;
+        Mode wanted;
+        bool granted;
+    };
+    for (const Case& c :
+         {Case{Mode::shared, Mode::shared, true}, Case{Mode::shared, Mode::exclusive, false},
+          Case{Mode::exclusive, Mode::shared, false},
+          Case{Mode::exclusive, Mode::exclusive, false}}) {
+        std::optional<FileLock> held;
+        held.emplace(dir_, "perch.lock", c.held);
+        EXPECT_TRUE(lock_held(dir_, "perch.lock"));
+        EXPECT_EQ(FileLock::try_existing(dir_, "perch.lock", c.wanted).has_value(), c.granted);
+        held.reset();
+        EXPECT_FALSE(lock_held(dir_, "perch.lock"));
+    }
+}
+
+// The byte locked lies far past the data, so the holder still reads and writes a lock file that
+// keeps data (the sequence), and a removed lock file is made again by the next locker.
+TEST_F(WindowsLocks, TheHolderUsesTheDataAndARemovedFileIsMadeAgain) {
+    std::optional<FileLock> lock;
+    lock.emplace(dir_, "sequence", FileLock::Mode::exclusive);
+    ASSERT_TRUE(write_at(lock->handle(), "42", 0));
+    char buffer[4] = {};
+    EXPECT_EQ(read_at(lock->handle(), buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(std::string(buffer, 2), "42");
+    lock->remove_file(dir_, "sequence");
+    // Gone from its path at once with POSIX semantics, at the holder's close without them.
+    lock.reset();
+    EXPECT_FALSE(entry_exists_at(dir_, "sequence"));
+    EXPECT_FALSE(lock_held(dir_, "sequence"));
+    FileLock again(dir_, "sequence", FileLock::Mode::exclusive);
+    EXPECT_EQ(read_at(again.handle(), buffer, sizeof buffer, 0), 0);
+}
+
+TEST(WindowsOwner, APidGivenToALaterProcessIsNotTheOwner) {
+    const long long self = current_process_id();
+    const long long started = process_start_time(self);
+    ASSERT_NE(started, 0);
+    EXPECT_TRUE(process_alive(self, started));
+    EXPECT_TRUE(process_alive(self));  // a record of an older skrim, without the start
+    // The same id, a start recorded for another process: that one is gone.
+    EXPECT_FALSE(process_alive(self, started - 10'000'000));
+    EXPECT_FALSE(process_alive(self, started + 1));
+}
+
+// Fails the next `failures` tries of retry_transient with a sharing violation.
+class SharingViolations {
+  public:
+    explicit SharingViolations(int failures) {
+        left = failures;
+        tried = 0;
+        testing_seam::set_inject_failure([]() -> DWORD {
+            ++tried;
+            return left-- > 0 ? ERROR_SHARING_VIOLATION : 0;
+        });
+    }
+    ~SharingViolations() { testing_seam::set_inject_failure(nullptr); }
+    SharingViolations(const SharingViolations&) = delete;
+    SharingViolations& operator=(const SharingViolations&) = delete;
+
+    static inline int left = 0;
+    static inline int tried = 0;
+};
+
+class WindowsRetry : public ::testing::Test {
+  protected:
+    foundation::TempDir directory_ = foundation::TempDir::create();
+    TrustedDir dir_ = *TrustedDir::open(directory_.path(), false);
+    TrustedDir inbox_ = dir_.make_child("inbox");
+
+    void SetUp() override { std::ofstream(directory_.path() / "message") << "body"; }
+    std::vector<std::string> inbox() const { return directory_entries(inbox_); }
+};
+
+TEST_F(WindowsRetry, AMoveMetBySharingViolationsIsTriedAgainUntilItGoesThrough) {
+    {
+        SharingViolations violations(5);
+        EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"), 0);
+        EXPECT_EQ(SharingViolations::tried, 6);
+    }
+    EXPECT_EQ(inbox(), std::vector<std::string>{"1.msg"});
+    EXPECT_FALSE(entry_exists_at(dir_, "message"));
+}
+
+// A conflict that does not pass is reported with its own error once the tries are spent, and the
+// message is still in one place only: where it was.
+TEST_F(WindowsRetry, AConflictThatLastsIsReportedAndTheMessageStaysWhereItWas) {
+    {
+        SharingViolations violations(1'000);
+        EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"),
+                  static_cast<int>(ERROR_SHARING_VIOLATION));
+        EXPECT_GT(SharingViolations::tried, 1);
+        EXPECT_LT(SharingViolations::tried, 100);
+    }
+    EXPECT_TRUE(inbox().empty());
+    EXPECT_TRUE(entry_exists_at(dir_, "message"));
+    // Once the conflict is gone, the same move places it, once.
+    EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"), 0);
+    EXPECT_EQ(inbox(), std::vector<std::string>{"1.msg"});
+}
+
+TEST_F(WindowsRetry, TheMoveNeverReplacesAndOnlyARealConflictIsRetried) {
+    std::ofstream(directory_.path() / "inbox" / "1.msg") << "first";
+    const int error = move_without_replacing(dir_, "message", inbox_, "1.msg");
+    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_TRUE(entry_exists_at(dir_, "message"));
+    std::ifstream kept(directory_.path() / "inbox" / "1.msg");
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "first");
+    EXPECT_TRUE(is_transient(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(is_transient(ERROR_LOCK_VIOLATION));
+    EXPECT_FALSE(is_transient(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
+}  // namespace skrim
