@@ -89,13 +89,26 @@ struct PipePair {
     FileDescriptor childs;  // synchronous, inheritable: only the handle list hands it on
 };
 
+// This process's start, in 100 ns units: with its id, what no other process shares.
+unsigned long long process_start() {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32U) | created.dwLowDateTime;
+}
+
 // Anonymous pipes cannot be overlapped: a named pipe of a name nobody else knows, refusing a
-// second instance and remote clients.
+// second instance and remote clients. A pipe outlives the process that made it while another
+// holds its other end, and a process id is given again at once (Wine does so): the name holds
+// the process's start too, so a later process of the same id never meets it.
 PipePair make_pipe_pair(bool child_reads) {
     static std::atomic<unsigned long> count{0};
+    static const unsigned long long started = process_start();
     const std::wstring name = L"\\\\.\\pipe\\native_skrim." +
                               std::to_wstring(GetCurrentProcessId()) + L"." +
-                              std::to_wstring(++count);
+                              std::to_wstring(started) + L"." + std::to_wstring(++count);
     constexpr DWORD buffer_size = 65536;
     const DWORD direction = child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
     PipePair pair;
