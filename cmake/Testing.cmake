@@ -26,19 +26,18 @@ if(BUILD_TESTING)
     include(GoogleTest)
 endif()
 
-# native_skrim_add_test_program(TARGET LABEL label [TIMEOUT seconds] [TEST_FILTER filter]
+# native_skrim_add_test_program(TARGET LABEL label [TIMEOUT seconds]
 #                               SOURCES source... [LIBRARIES library...])
 #
 # A GoogleTest program linked with GTest::gtest_main, LIBRARIES and the project's warnings, each
 # of its tests a CTest test with LABEL, TIMEOUT (120 s unless given: a limit for a hang, not for
 # speed) and the properties every test carries; gtest_discover_tests lists them after each
-# build, through the target's CROSSCOMPILING_EMULATOR when there is one, only those that
-# TEST_FILTER (a --gtest_filter) selects when it is given. In Release the program
+# build, through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
 # is compiled at -O1: most of a test program's build is optimising GoogleTest's macros (an
 # integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
 # links, keeps the build type's.
 function(native_skrim_add_test_program target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;TEST_FILTER" "SOURCES;LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES")
     if(NOT arg_LABEL OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "native_skrim_add_test_program(${target}): give one LABEL and the "
                             "SOURCES (unexpected: '${arg_UNPARSED_ARGUMENTS}')")
@@ -51,11 +50,7 @@ function(native_skrim_add_test_program target)
                                             native_skrim_warnings)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
     # Listing is slow under the sanitizers and through an emulator.
-    set(filter "")
-    if(arg_TEST_FILTER)
-        set(filter TEST_FILTER "${arg_TEST_FILTER}")
-    endif()
-    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 ${filter}
+    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${NATIVE_SKRIM_TEST_PROPERTIES})
 endfunction()
 
