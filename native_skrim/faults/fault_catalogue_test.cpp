@@ -22,6 +22,7 @@
 #include "foundation/temp_dir.hpp"
 #include "foundation/utf8.hpp"
 #include "process/command.hpp"
+#include "status_forms.hpp"
 
 namespace fault_injection {
 namespace {
@@ -52,16 +53,15 @@ std::string source_of(std::string_view test) {
     const std::string definition = "\nvoid " + std::string(test) + "() {\n";
     for (const auto& entry : std::filesystem::directory_iterator(root / "native_skrim/scenarios")) {
         if (read_file(entry.path()).find(definition) != std::string::npos) {
-            return std::filesystem::relative(entry.path(), root).string();
+            return std::filesystem::relative(entry.path(), root).generic_string();
         }
     }
     return "(no scenario defines it)";
 }
 
-// Report texts, as the suite must print them.
+// Report texts, as the suite must print them; status_forms.hpp gives those of the platform.
 std::string start_failure(std::string_view message) {
-    return std::string(message) +
-           R"(: Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+    return std::string(message) + ": " + not_found_error();
 }
 
 std::string equality(std::string_view message, int left, int right) {
@@ -71,9 +71,15 @@ std::string equality(std::string_view message, int left, int right) {
     return report.str();
 }
 
+// The text as a pattern that matches it alone.
+std::string literally(std::string_view text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(std::string(text), special, R"(\$&)");
+}
+
 // The same reports as patterns, whatever the message: what a fault does to any test.
 std::string start_failure_pattern() {
-    return R"([^\n]*: Os \{ code: 2, kind: NotFound, message: "No such file or directory" \})";
+    return R"([^\n]*: )" + literally(not_found_error());
 }
 
 std::string equality_pattern(int left, int right) {
@@ -294,12 +300,13 @@ std::vector<Row> catalogue() {
                   equality("signoff true should exit 1 when resolution fails", 0, 1)},
              },
          .others = Others{.may_pass = true, .failure_pattern = equality_pattern(0, 1)}},
-        // Killed by a signal: no exit code, so -1; a stop whose code is left open still passes.
+        // Killed: no exit code on POSIX, so -1 (a crash's code on Windows); a stop whose code is
+        // left open still passes.
         {.name = "killed_by_signal_exits_minus_1",
          .fault = "stop_killed",
          .args = {"native_stop"},
          .passed = {"native_stop_nonexistent"},
-         .failed = {{"native_stop_all", equality("stop --all should exit 0", -1, 0)}}},
+         .failed = {{"native_stop_all", equality("stop --all should exit 0", killed_code(), 0)}}},
         // A failed check ends the test before its cleanup run; a passed one runs it.
         {.name = "failed_check_skips_the_cleanup_run",
          .fault = "every_exit_1",
@@ -481,8 +488,9 @@ std::vector<Row> catalogue() {
          .fault = "poll_ends_early",
          .args = exact({deferred_test}),
          .failed = {{deferred_test,
-                     "poll child exited early after deferred send (status: exit status: 0); "
-                     "stdout captured: listening on parent\n"}}},
+                     "poll child exited early after deferred send (status: " + exited_status(0) +
+                         "); "
+                         "stdout captured: listening on parent\n"}}},
         {.name = "poll_never_woken_is_ended_after_2_s",
          .fault = "poll_never_wakes",
          .args = exact({deferred_test}),
@@ -492,11 +500,11 @@ std::vector<Row> catalogue() {
         {.name = "woken_poll_exits_1",
          .fault = "poll_fails_after_wake",
          .args = exact({deferred_test}),
-         .failed = {{deferred_test, "poll should exit successfully; got: exit status: 1"}}},
+         .failed = {{deferred_test, "poll should exit successfully; got: " + exited_status(1)}}},
         {.name = "woken_poll_killed_by_a_signal",
          .fault = "poll_killed_after_wake",
          .args = exact({deferred_test}),
-         .failed = {{deferred_test, "poll should exit successfully; got: signal: 9 (SIGKILL)"}}},
+         .failed = {{deferred_test, "poll should exit successfully; got: " + killed_status()}}},
         // CR LF endings lose the CR; the last line without a line feed gains one.
         {.name = "woken_poll_hands_over_only_the_real_message",
          .fault = "poll_drops_deferred",
@@ -597,7 +605,10 @@ Outcome run_program(const Row& row) {
     for (const std::string& arg : row.args) {
         command.arg(arg);
     }
-    command.env("TMPDIR", tmpdir.string()).env("FAKE_SKRIM_LOG", log.string());
+    // The isolated homes' folder: TMPDIR on POSIX, TMP on Windows (GetTempPath).
+    command.env("TMPDIR", tmpdir.string())
+        .env("TMP", tmpdir.string())
+        .env("FAKE_SKRIM_LOG", log.string());
     // The report's form and the skrim runs depend on the row alone, not on the caller's settings.
     for (const char* name :
          {"SKRIM_SESSION_ID", "SKRIM_TEST_BACKTRACE", "SKRIM_TEST_NOCAPTURE", "SKRIM_TEST_SHUFFLE",
@@ -618,7 +629,8 @@ Outcome run_program(const Row& row) {
     Outcome outcome{child.wait_with_output(), lines_of_file(log), {}, {}, {}};
     std::sort(outcome.invocations.begin(), outcome.invocations.end());
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tmpdir)) {
-        const std::string relative = std::filesystem::relative(entry.path(), tmpdir).string();
+        const std::string relative =
+            std::filesystem::relative(entry.path(), tmpdir).generic_string();
         outcome.left_in_tmpdir.push_back(relative);
         if (entry.is_regular_file()) {
             outcome.left_files.emplace(relative, read_file(entry.path()));
@@ -686,7 +698,8 @@ std::string report_of(const ConsoleReport& report, std::string_view test) {
 std::string evidence_of(const std::string& report) {
     std::smatch match;
     if (std::regex_search(report, match, std::regex("\n  left: (-?[0-9]+)\n"))) {
-        return match[1] == "-1" ? "  signal: " : "  exit status: " + match[1].str() + " after ";
+        const int code = std::stoi(match[1]);
+        return "  " + (code == killed_code() ? killed_status() : exited_status(code)) + " after ";
     }
     if (const auto error = report.find(": Os { "); error != std::string::npos) {
         return "  failed: " + report.substr(error + 2);
@@ -863,7 +876,7 @@ TEST(KeptHome, OnlyAFailingTestKeepsItsHomeWithEverythingInIt) {
               "verbose list should contain 'pending=0', got: ACTIVE:listvb pending=1\n"
               "{\"skrim_id\":\"listvb\"}\n"
               "\nisolated home kept at " +
-                  outcome.tmpdir + "/" + home);
+                  (std::filesystem::path(outcome.tmpdir) / home).string());
     const std::string perch = home + "/.kiv/skrimery/listvb";
     EXPECT_EQ(outcome.left_in_tmpdir,
               (std::vector<std::string>{

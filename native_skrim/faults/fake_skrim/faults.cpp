@@ -2,7 +2,6 @@
 // real tool, or scripted answers where the suite's report must quote the exact output.
 #include "faults.hpp"
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -45,10 +44,10 @@ const std::vector<Fault>& table() {
         // Every command fails, or every command succeeds, whatever it did.
         {"every_exit_1", {{"*", {reference({exit_code(1)})}}}},
         {"every_exit_0", {{"*", {reference({exit_code(0)})}}}},
-        // stop reports its token, then dies without an exit code.
+        // stop reports its token, then is killed.
         {"stop_killed",
-         {{"stop nosuchid", {err("STOPPED:nosuchid\n"), die_by(SIGKILL)}},
-          {"stop --all", {err("STOPPED:all\n"), die_by(SIGKILL)}}}},
+         {{"stop nosuchid", {err("STOPPED:nosuchid\n"), killed()}},
+          {"stop --all", {err("STOPPED:all\n"), killed()}}}},
         // The token in lower case is not the token.
         {"stop_all_lower_case", {{"stop --all", {err("stopped:all\n")}}}},
         // More than a pipe holds, on both streams, after the real answer.
@@ -129,7 +128,7 @@ const std::vector<Fault>& table() {
         deferred_send(
             "poll_fails_after_wake",
             {await_file(woken, 5000), out("REAL_MESSAGE\nDEFERRED_NOTICE\n"), exit_with(1)}),
-        deferred_send("poll_killed_after_wake", {await_file(woken, 5000), die_by(SIGKILL)}),
+        deferred_send("poll_killed_after_wake", {await_file(woken, 5000), killed()}),
         deferred_send("poll_drops_deferred",
                       {await_file(woken, 5000),
                        out("__REPLY_TO__:notifier\r\nREAL_MESSAGE\r\nend of messages")}),

@@ -1,10 +1,9 @@
 #include "invocation_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
+
+#include "os_calls.hpp"
 
 namespace fake_skrim {
 
@@ -21,13 +20,7 @@ void log_invocation(std::span<const std::string_view> args) {
         line.append(" SKRIM_SESSION_ID=").append(session);
     }
     line.push_back('\n');
-    // One write in append mode, so lines of runs in parallel never mix.
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return;
-    }
-    static_cast<void>(::write(fd, line.data(), line.size()));
-    ::close(fd);
+    append_to_file(path, line);
 }
 
 }  // namespace fake_skrim

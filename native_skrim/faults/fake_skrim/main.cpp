@@ -10,6 +10,7 @@
 #include "faults.hpp"
 #include "foundation/system_error.hpp"
 #include "invocation_log.hpp"
+#include "os_calls.hpp"
 #include "perform.hpp"
 #include "process/replace_current_process.hpp"
 #include "reference_skrim.hpp"
@@ -31,6 +32,9 @@ namespace {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == fake_skrim::holder_argument) {
+        fake_skrim::wait_for_ever();
+    }
     fake_skrim::log_invocation(args);
 
     const char* name = std::getenv("FAKE_SKRIM_FAULT");

@@ -1,9 +1,5 @@
 #include "perform.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include "foundation/files.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
+#include "os_calls.hpp"
 #include "process/command.hpp"
 #include "reference_skrim.hpp"
 
@@ -23,14 +20,14 @@ namespace fake_skrim {
 namespace {
 
 // A write error means the reader is gone; nobody is left to tell.
-void write_out(int fd, std::string_view bytes) {
-    static_cast<void>(foundation::write_all(fd, bytes));
+void write_out(StandardStream stream, std::string_view bytes) {
+    static_cast<void>(foundation::write_all(standard_stream(stream), bytes));
 }
 
 // Reads the input to its end and drops it; a read error just ends the reading.
-void drain(int fd) {
+void drain_input() {
     std::string ignored;
-    static_cast<void>(foundation::read_all(fd, ignored));
+    static_cast<void>(foundation::read_all(standard_stream(StandardStream::input), ignored));
 }
 
 std::filesystem::path under_home(std::string_view relative) {
@@ -46,14 +43,9 @@ struct Ending {
 
 [[noreturn]] void end(const Ending& ending) {
     if (!ending.code) {
-        ::signal(ending.signal, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, ending.signal);
-        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        ::raise(ending.signal);
+        end_by_signal(ending.signal);
     }
-    std::_Exit(ending.code.value_or(128 + ending.signal));
+    std::_Exit(*ending.code);
 }
 
 // Runs the reference skrim on the same arguments and standard input, twists what it said and
@@ -78,8 +70,8 @@ Ending pass_on_reference(std::span<const std::string_view> args, const std::vect
                 break;
         }
     }
-    write_out(STDOUT_FILENO, output.stdout_bytes);
-    write_out(STDERR_FILENO, output.stderr_bytes);
+    write_out(StandardStream::output, output.stdout_bytes);
+    write_out(StandardStream::error, output.stderr_bytes);
     return ending;
 }
 
@@ -97,23 +89,12 @@ bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds 
 }
 
 // One line in append mode, so the lines of processes in parallel never mix.
-void note_pid(pid_t pid) {
+void note_pid(process::ProcessId pid) {
     const char* path = std::getenv("FAKE_SKRIM_PIDS");
     if (path == nullptr || *path == '\0') {
         return;
     }
-    const std::string line = std::to_string(pid) + "\n";
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        static_cast<void>(::write(fd, line.data(), line.size()));
-        ::close(fd);
-    }
-}
-
-[[noreturn]] void wait_for_ever() {
-    for (;;) {
-        ::pause();
-    }
+    append_to_file(path, std::to_string(pid) + "\n");
 }
 
 }  // namespace
@@ -123,16 +104,16 @@ void perform(const Script& script, std::span<const std::string_view> args) {
     for (const Action& action : script) {
         switch (action.kind) {
             case Action::Kind::write_stdout:
-                write_out(STDOUT_FILENO, action.text);
+                write_out(StandardStream::output, action.text);
                 break;
             case Action::Kind::write_stderr:
-                write_out(STDERR_FILENO, action.text);
+                write_out(StandardStream::error, action.text);
                 break;
             case Action::Kind::flood: {
                 // Sequential on purpose: a runner that drains one stream after the other stalls.
                 const std::string bytes(static_cast<std::size_t>(action.number), 'x');
-                write_out(STDOUT_FILENO, bytes);
-                write_out(STDERR_FILENO, bytes);
+                write_out(StandardStream::output, bytes);
+                write_out(StandardStream::error, bytes);
                 break;
             }
             case Action::Kind::pause:
@@ -150,14 +131,14 @@ void perform(const Script& script, std::span<const std::string_view> args) {
             case Action::Kind::require_file:
                 if (!wait_for_file(under_home(action.text),
                                    std::chrono::milliseconds(action.number))) {
-                    write_out(STDERR_FILENO, "fake_skrim: no " + std::string(action.text) +
-                                                 " after " + std::to_string(action.number) +
-                                                 " ms\n");
+                    write_out(StandardStream::error, "fake_skrim: no " + std::string(action.text) +
+                                                         " after " + std::to_string(action.number) +
+                                                         " ms\n");
                     end({1, 0});
                 }
                 break;
             case Action::Kind::read_stdin:
-                drain(STDIN_FILENO);
+                drain_input();
                 break;
             case Action::Kind::reference:
                 ending = pass_on_reference(args, action.twists);
@@ -165,21 +146,15 @@ void perform(const Script& script, std::span<const std::string_view> args) {
             case Action::Kind::exit:
                 end({action.number, 0});
             case Action::Kind::die:
-                end({std::nullopt, action.number});
+                end_killed();
             case Action::Kind::hang:
-                note_pid(::getpid());
+                note_pid(process::current_process_id());
                 wait_for_ever();
-            case Action::Kind::hold_outputs: {
-                // The fake runs no thread of its own here: the fork copies only this one.
-                const pid_t holder = ::fork();
-                if (holder == 0) {
-                    wait_for_ever();
-                }
-                if (holder > 0) {
-                    note_pid(holder);
+            case Action::Kind::hold_outputs:
+                if (const auto holder = start_holder()) {
+                    note_pid(*holder);
                 }
                 break;
-            }
         }
     }
     end(ending);

@@ -35,7 +35,7 @@ struct Action {
         read_stdin,    // reads standard input to its end
         reference,     // runs the reference skrim with the same arguments, twisted, passes it on
         exit,          // ends with exit code number
-        die,           // ends killed by signal number
+        die,           // ends killed, without an exit code (see end_killed in os_calls.hpp)
         hang,          // waits for ever
         hold_outputs,  // starts a process that keeps stdout and stderr open for ever, and goes on
     };
@@ -75,8 +75,8 @@ inline Action reference(std::vector<Twist> twists = {}) {
 inline Action exit_with(int code) {
     return {Action::Kind::exit, {}, code};
 }
-inline Action die_by(int signal) {
-    return {Action::Kind::die, {}, signal};
+inline Action killed() {
+    return {Action::Kind::die};
 }
 // The process ids of both (this one's and the holder's) are added to the file FAKE_SKRIM_PIDS
 // names, when it is set, so a test can tell whether they are gone.

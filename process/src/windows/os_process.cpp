@@ -12,7 +12,8 @@
 #include "foundation/windows/wide_text.hpp"
 #include "program_search.hpp"
 #include "windows/command_line.hpp"
-#include "windows/environment_block.hpp"
+#include "windows/create_process.hpp"
+#include "windows/unicode_environment.hpp"
 
 namespace process {
 namespace {
@@ -96,35 +97,31 @@ class WindowsProcess final : public OsProcess {
     DWORD id_;
 };
 
-// A job that ends every process in it when its last handle closes, and keeps crash dialogs
-// from waiting for a click. Empty where Windows refuses one (the child then runs without).
-FileDescriptor make_job() {
-    FileDescriptor job(CreateJobObjectW(nullptr, nullptr));
-    if (!job.valid()) {
-        return job;
-    }
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits)) {
-        return {};
-    }
-    return job;
-}
-
 struct PipePair {
     FileDescriptor ours;    // overlapped, not inheritable
     FileDescriptor childs;  // synchronous, inheritable: only the handle list hands it on
 };
 
+// This process's start, in 100 ns units: with its id, what no other process shares.
+unsigned long long process_start() {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32U) | created.dwLowDateTime;
+}
+
 // Anonymous pipes cannot be overlapped: a named pipe of a name nobody else knows, refusing a
-// second instance and remote clients.
+// second instance and remote clients. A pipe outlives the process that made it while another
+// holds its other end, and a process id is given again at once (Wine does so): the name holds
+// the process's start too, so a later process of the same id never meets it.
 PipePair make_pipe_pair(bool child_reads) {
     static std::atomic<unsigned long> count{0};
+    static const unsigned long long started = process_start();
     const std::wstring name = L"\\\\.\\pipe\\native_skrim." +
                               std::to_wstring(GetCurrentProcessId()) + L"." +
-                              std::to_wstring(++count);
+                              std::to_wstring(started) + L"." + std::to_wstring(++count);
     constexpr DWORD buffer_size = 65536;
     const DWORD direction = child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
     PipePair pair;
@@ -166,78 +163,6 @@ FileDescriptor child_stdin(StdinMode mode) {
     return FileDescriptor(copy);
 }
 
-// The attribute list that limits what the child inherits to `handles`.
-class InheritedHandles {
-  public:
-    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        storage_.resize(size);
-        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
-            throw_last_error();
-        }
-        if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
-            const DWORD error = GetLastError();
-            DeleteProcThreadAttributeList(list_);
-            throw foundation::SystemError(static_cast<int>(error));
-        }
-    }
-    InheritedHandles(const InheritedHandles&) = delete;
-    InheritedHandles& operator=(const InheritedHandles&) = delete;
-    ~InheritedHandles() { DeleteProcThreadAttributeList(list_); }
-
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const noexcept { return list_; }
-
-  private:
-    std::vector<HANDLE> handles_;
-    std::vector<char> storage_;
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
-
-bool not_found(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-           error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
-}
-
-// Starts the first candidate Windows runs, suspended; the error of the most telling failure
-// otherwise: one that is not "not found" wins, as execvp remembers a denied candidate.
-PROCESS_INFORMATION create_process(const std::vector<std::string>& candidates,
-                                   std::wstring command_line, std::wstring& environment,
-                                   HANDLE stdin_handle, HANDLE stdout_handle,
-                                   HANDLE stderr_handle) {
-    std::vector<HANDLE> inherited{stdout_handle, stderr_handle};
-    if (stdin_handle != nullptr) {
-        inherited.push_back(stdin_handle);
-    }
-    InheritedHandles attributes(inherited);
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = stdin_handle;
-    startup.StartupInfo.hStdOutput = stdout_handle;
-    startup.StartupInfo.hStdError = stderr_handle;
-    startup.lpAttributeList = attributes.get();
-
-    DWORD telling = ERROR_FILE_NOT_FOUND;
-    for (const std::string& candidate : candidates) {
-        const std::wstring application = foundation::windows::wide(candidate);
-        PROCESS_INFORMATION started{};
-        if (CreateProcessW(
-                application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                environment.data(), nullptr, &startup.StartupInfo, &started)) {
-            return started;
-        }
-        const DWORD error = GetLastError();
-        if (!not_found(error) && not_found(telling)) {
-            telling = error;
-        }
-    }
-    throw foundation::SystemError(static_cast<int>(telling));
-}
-
 }  // namespace
 
 StartedChild start_child(const Command& command, StdinMode stdin_mode) {
@@ -259,14 +184,14 @@ StartedChild start_child(const Command& command, StdinMode stdin_mode) {
         args.push_back(foundation::windows::wide(arg));
     }
     std::wstring environment = environment_block(command);
+    // Suspended until it is in its job, so that everything it starts is in the job too.
     const PROCESS_INFORMATION started = create_process(
         program_candidates(command.program(), foundation::environment_variable("PATH"),
                            windows_path_rules),
-        command_line(foundation::windows::wide(command.program()), args), environment, stdin_handle,
-        output.childs.get(), error.childs.get());
+        command_line(foundation::windows::wide(command.program()), args), environment,
+        {stdin_handle, output.childs.get(), error.childs.get()}, CREATE_SUSPENDED);
     FileDescriptor process(started.hProcess);
     const FileDescriptor thread(started.hThread);
-    // In its job before it runs, so that everything it starts is in the job too.
     FileDescriptor job = make_job();
     if (job.valid() && !AssignProcessToJobObject(job.get(), process.get())) {
         job.close();

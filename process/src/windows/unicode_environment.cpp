@@ -1,4 +1,6 @@
-#include "windows/environment_block.hpp"
+// Apart from the shared environment_block.hpp in name: a quoted include looks in the including
+// file's own folder first.
+#include "windows/unicode_environment.hpp"
 
 #include <windows.h>
 
