@@ -16,6 +16,31 @@ namespace {
 
 using namespace std::chrono_literals;
 using process::Child;
+using Clock = std::chrono::steady_clock;
+
+// The pid of the grandchild that the test child's keep-stdout-in-grandchild reports on stderr;
+// 0 when none is reported by the deadline.
+process::ProcessId grandchild_of(Child& child, Clock::time_point deadline) {
+    child.read_until_stderr_contains("\n", deadline);
+    return std::atoll(child.stderr_so_far().c_str());
+}
+
+// Exit probes until the child has exited or the deadline has passed.
+std::optional<process::ExitStatus> probe_until_exited(Child& child, Clock::time_point deadline) {
+    std::optional<process::ExitStatus> status;
+    while (!(status = child.try_wait()) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return status;
+}
+
+// Whether the process has ended by the deadline.
+bool ends_by(process::ProcessId pid, Clock::time_point deadline) {
+    while (!process_has_ended(pid) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return process_has_ended(pid);
+}
 
 // A child killed at the deadline stays reaped: every later wait answers with its status at once.
 TEST(ChildDeadline, AnOverrunningChildIsKilledAndStaysReaped) {
@@ -42,21 +67,14 @@ TEST(ChildDeadline, AQuickExitIsNoOverrun) {
 // to start its grandchild even under Wine, where each start costs tens of milliseconds.
 TEST(ChildTimeLimit, EndsTheChildAndWhatItStartedWhateverItsOwnerDoes) {
     Child child = test_child("keep-stdout-in-grandchild").time_limit(1500ms).spawn();
-    const auto far = std::chrono::steady_clock::now() + far_deadline;
-    ASSERT_TRUE(child.read_until_stderr_contains("\n", far));
-    const process::ProcessId grandchild = std::atoll(child.stderr_so_far().c_str());
+    const auto far = Clock::now() + far_deadline;
+    const process::ProcessId grandchild = grandchild_of(child, far);
     ASSERT_GT(grandchild, 0) << child.stderr_so_far();
-    std::optional<process::ExitStatus> status;
-    while (!(status = child.try_wait()) && std::chrono::steady_clock::now() < far) {
-        std::this_thread::sleep_for(10ms);
-    }
+    const std::optional<process::ExitStatus> status = probe_until_exited(child, far);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(ended_by_force(*status));
     EXPECT_TRUE(child.ended_at_time_limit());
-    while (!process_has_ended(grandchild) && std::chrono::steady_clock::now() < far) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(process_has_ended(grandchild));
+    EXPECT_TRUE(ends_by(grandchild, far));
     EXPECT_EQ(child.wait_with_output().stdout_bytes, "x");
 }
 
@@ -66,14 +84,10 @@ TEST(ChildTimeLimit, EndsTheChildAndWhatItStartedWhateverItsOwnerDoes) {
 TEST(ChildTimeLimit, EndsWhatAnExitedChildLeftHoldingItsOutputs) {
     Child child =
         test_child("keep-stdout-in-grandchild").arg("then-exit").time_limit(1500ms).spawn();
-    const auto far = std::chrono::steady_clock::now() + far_deadline;
-    ASSERT_TRUE(child.read_until_stderr_contains("\n", far));
-    const process::ProcessId grandchild = std::atoll(child.stderr_so_far().c_str());
+    const auto far = Clock::now() + far_deadline;
+    const process::ProcessId grandchild = grandchild_of(child, far);
     ASSERT_GT(grandchild, 0) << child.stderr_so_far();
-    std::optional<process::ExitStatus> status;
-    while (!(status = child.try_wait()) && std::chrono::steady_clock::now() < far) {
-        std::this_thread::sleep_for(10ms);
-    }
+    const std::optional<process::ExitStatus> status = probe_until_exited(child, far);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 0);
 
@@ -82,18 +96,14 @@ TEST(ChildTimeLimit, EndsWhatAnExitedChildLeftHoldingItsOutputs) {
     EXPECT_EQ(output.stdout_bytes, "x");
     EXPECT_EQ(output.status.code, 0);  // the child's own exit, seen before the limit
     // Its output has ended: the grandchild is gone, or going, not asleep for half a minute.
-    const auto soon = std::chrono::steady_clock::now() + 5s;
-    while (!process_has_ended(grandchild) && std::chrono::steady_clock::now() < soon) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(process_has_ended(grandchild));
+    EXPECT_TRUE(ends_by(grandchild, Clock::now() + 5s));
 }
 
 // A child that exited leaving nothing behind is not counted as ended at its limit, however long
 // its owner keeps it after.
 TEST(ChildTimeLimit, AnExitedChildThatLeftNothingIsLeftAlone) {
     constexpr auto limit = 1000ms;
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
     Child child = test_child("exit").arg("0").time_limit(limit).spawn();
     ASSERT_EQ(child.wait().code, 0);
     std::this_thread::sleep_until(started + limit + 500ms);
