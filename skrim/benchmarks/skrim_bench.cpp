@@ -16,16 +16,20 @@
 //     and `live psyche-download` of four of them;
 //   - removal at scale: `cleanup-session` and `stop --all` over 5,000 perches whose owners are
 //     gone, against `list --all` over the same perches, and when their files were freed.
-// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only | --wake-only | --scale-only]   (just the
-// send against its floor, just the wake, or just the removal at scale)
+// Usage: skrim_bench [SKRIM_EXECUTABLE] [--floor-only | --wake-only | --scale-only]
+//                    [--waiting N[,N...]]
+// (just the send against its floor, just the wake, or just the removal at scale; --waiting sets
+// how many messages wait in the floor's rounds, 0,20000,40000 unless given)
 // What a platform cannot measure (a poll without inotify, peak memory through GNU time) is said
 // and skipped.
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -405,6 +409,28 @@ bool measure_peak_memory(const std::string& skrim) {
     return true;
 }
 
+// The counts of a --waiting list, such as "0,20000"; nothing when it is not one.
+std::optional<std::vector<int>> parse_waiting(const std::string& list) {
+    std::vector<int> counts;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        int count = 0;
+        const auto [stop, error] = std::from_chars(list.data() + at, list.data() + end, count);
+        if (error != std::errc() || stop != list.data() + end || count < 0) {
+            return std::nullopt;
+        }
+        counts.push_back(count);
+        at = end + 1;
+    }
+    return counts;
+}
+
+bool measure_floors(const std::string& skrim, const std::vector<int>& waiting_counts) {
+    return std::all_of(waiting_counts.begin(), waiting_counts.end(),
+                       [&](int waiting) { return measure_send_against_floor(skrim, waiting); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,15 +438,21 @@ int main(int argc, char** argv) {
     bool floor_only = std::erase(args, "--floor-only") > 0;
     bool wake_only = std::erase(args, "--wake-only") > 0;
     bool scale_only = std::erase(args, "--scale-only") > 0;
+    std::vector<int> waiting_counts = {0, 20000, 40000};
+    if (auto option = std::find(args.begin(), args.end(), "--waiting"); option != args.end()) {
+        std::optional<std::vector<int>> counts =
+            option + 1 == args.end() ? std::nullopt : parse_waiting(*(option + 1));
+        if (!counts) {
+            std::fprintf(stderr, "--waiting takes counts such as 0,20000\n");
+            return 2;
+        }
+        waiting_counts = *counts;
+        args.erase(option, option + 2);
+    }
     std::string skrim = args.empty() ? SKRIM_UNDER_TEST : args[0];
     std::printf("skrim: %s\n", skrim.c_str());
     if (floor_only) {
-        for (int waiting : {0, 20000, 40000}) {
-            if (!measure_send_against_floor(skrim, waiting)) {
-                return 1;
-            }
-        }
-        return 0;
+        return measure_floors(skrim, waiting_counts) ? 0 : 1;
     }
     if (scale_only) {
         return measure_removal_at_scale(skrim) ? 0 : 1;
@@ -467,14 +499,9 @@ int main(int argc, char** argv) {
         list_summary.median, skrim_bench::empty_program(), true_summary.median,
         list_summary.median / true_summary.median);
 
-    for (int waiting : {0, 20000, 40000}) {
-        if (!measure_send_against_floor(skrim, waiting)) {
-            return 1;
-        }
-    }
-    if (!measure_list_of_many(skrim) || !measure_large_hand_over(skrim) ||
-        !measure_concurrent_sends(skrim) || !measure_peak_memory(skrim) ||
-        !measure_removal_at_scale(skrim)) {
+    if (!measure_floors(skrim, waiting_counts) || !measure_list_of_many(skrim) ||
+        !measure_large_hand_over(skrim) || !measure_concurrent_sends(skrim) ||
+        !measure_peak_memory(skrim) || !measure_removal_at_scale(skrim)) {
         return 1;
     }
     return 0;
