@@ -24,7 +24,7 @@
 namespace skrim {
 namespace {
 
-std::string contents(const std::filesystem::path& path) {
+std::string moved_contents(const std::filesystem::path& path) {
     return read_small_file(path, 1 << 20).value_or("(unreadable)");
 }
 
@@ -80,12 +80,12 @@ TEST_F(PosixNoReplaceMove, MovesNeverReplacingWhereTheFileSystemRefusesTheFlag) 
         foundation::write_file(dir_ / name, "new");
         EXPECT_EQ(move(name, name), 0);
         EXPECT_FALSE(std::filesystem::exists(dir_ / name));
-        EXPECT_EQ(contents(dir_ / "to" / name), "new");
+        EXPECT_EQ(moved_contents(dir_ / "to" / name), "new");
 
         foundation::write_file(dir_ / name, "newer");
         EXPECT_EQ(move(name, name), EEXIST);
-        EXPECT_EQ(contents(dir_ / name), "newer");
-        EXPECT_EQ(contents(dir_ / "to" / name), "new");
+        EXPECT_EQ(moved_contents(dir_ / name), "newer");
+        EXPECT_EQ(moved_contents(dir_ / "to" / name), "new");
         std::filesystem::remove(dir_ / name);
     }
 }
@@ -108,13 +108,13 @@ TEST_F(PosixNoReplaceMove, AMoveCutShortAfterItsLinkIsFinishedWhereTheFlagIsRefu
         std::filesystem::create_hard_link(dir_ / "half", dir_ / "to" / "half");
         EXPECT_EQ(move("half", "half"), 0);
         EXPECT_FALSE(std::filesystem::exists(dir_ / "half"));
-        EXPECT_EQ(contents(dir_ / "to" / "half"), "body");
+        EXPECT_EQ(moved_contents(dir_ / "to" / "half"), "body");
 
         foundation::write_file(dir_ / "other", "mine");
         foundation::write_file(dir_ / "to" / "other", "theirs");
         EXPECT_EQ(move("other", "other"), EEXIST);
-        EXPECT_EQ(contents(dir_ / "other"), "mine");
-        EXPECT_EQ(contents(dir_ / "to" / "other"), "theirs");
+        EXPECT_EQ(moved_contents(dir_ / "other"), "mine");
+        EXPECT_EQ(moved_contents(dir_ / "to" / "other"), "theirs");
         for (const char* name : {"half", "other"}) {
             std::filesystem::remove(dir_ / name);
             std::filesystem::remove(dir_ / "to" / name);
@@ -163,7 +163,7 @@ TEST_F(PosixNoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefus
 
         EXPECT_EQ(done.handed, 1u);
         EXPECT_EQ(done.failed, 0u);
-        EXPECT_EQ(contents(dir_ / "out"), "__REPLY_TO__:peer\nonce more\n");
+        EXPECT_EQ(moved_contents(dir_ / "out"), "__REPLY_TO__:peer\nonce more\n");
         EXPECT_FALSE(std::filesystem::exists(handing));
         EXPECT_TRUE(message_names(*perch->inbox).empty());
     }
