@@ -41,7 +41,9 @@ class CapturedStderr {
     void restore();
 
     std::filesystem::path file_;
-    foundation::FileDescriptor held_;  // what restore() needs to put the stream back
+    // A copy of the stream (POSIX), or the file it went to (Windows).
+    foundation::FileDescriptor held_;
+    // Where the stream is put back: its number (POSIX), or the handle it had (Windows).
     foundation::NativeHandle previous_ = foundation::invalid_handle;
     bool capturing_ = false;
 };
