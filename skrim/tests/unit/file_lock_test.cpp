@@ -1,7 +1,6 @@
 #include "skrim/os/file_lock.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "foundation/platform.hpp"
 #include "foundation/temp_dir.hpp"
+#include "skrim/os/files.hpp"
 
 namespace skrim {
 namespace {
@@ -26,14 +26,14 @@ class FileLockTest : public ::testing::Test {
     bool exists(const std::string& name) const {
         return std::filesystem::exists(directory_.path() / name);
     }
-    ino_t inode(const std::string& name) const {
-        struct stat info {};
-        return ::stat((directory_.path() / name).c_str(), &info) == 0 ? info.st_ino : 0;
+    FileId file_id(const std::string& name) const {
+        const std::optional<FileInfo> info = examine_path(directory_.path() / name);
+        return info ? info->id : FileId{};
     }
 };
 
-// flock locks belong to open file descriptions, so a second open in this process conflicts with
-// the first just as another process would.
+// Locks belong to open files (flock's open file descriptions, the handles of LockFileEx), so a
+// second open in this process conflicts with the first just as another process would.
 TEST_F(FileLockTest, LockHeldAndTryExistingSeeEveryHolderAndNeverWait) {
     struct Case {
         const char* name;
@@ -65,12 +65,12 @@ TEST_F(FileLockTest, AMissingLockFileIsNotHeldAndALookDoesNotMakeIt) {
     EXPECT_FALSE(exists("nobody.poll"));
 }
 
-// True once another locker blocks on the file `inode`. Linux lists waiters in /proc/locks;
-// elsewhere nothing shows one, and a pause stands in, long enough for the waiter to block.
-bool someone_waits_on(ino_t inode) {
+// True once another locker blocks on the file `file`. Linux lists waiters in /proc/locks, by
+// inode; elsewhere nothing shows one, and a pause stands in, long enough for the waiter to block.
+bool someone_waits_on(const FileId& file) {
 #if NATIVE_SKRIM_LINUX_CALLS
     std::ifstream locks("/proc/locks");
-    const std::string tail = ":" + std::to_string(inode) + " ";
+    const std::string tail = ":" + std::to_string(file.number) + " ";
     for (std::string line; std::getline(locks, line);) {
         if (line.find("->") != std::string::npos && line.find(tail) != std::string::npos) {
             return true;
@@ -78,19 +78,19 @@ bool someone_waits_on(ino_t inode) {
     }
     return false;
 #else
-    static_cast<void>(inode);
+    static_cast<void>(file);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return true;
 #endif
 }
 
 // The classic race of removable lock files: a locker that opened the file before it was removed
-// gets its flock on the removed file once the remover lets go. It must notice and lock the file
+// gets its lock on the removed file once the remover lets go. It must notice and lock the file
 // now at the path, or it and a later locker would both "hold" the lock.
 TEST_F(FileLockTest, AWaiterWhoseFileWasRemovedLocksTheFileNowAtThePath) {
     std::optional<FileLock> remover;
     remover.emplace(dir_, "perch.lock", Mode::exclusive);
-    const ino_t removed = inode("perch.lock");
+    const FileId removed = file_id("perch.lock");
 
     std::promise<void> locked;
     std::promise<void> release;

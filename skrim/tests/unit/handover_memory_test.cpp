@@ -2,9 +2,7 @@
 // by refusing large allocations in this test program (a sanitizer brings its own allocator, so
 // there the test is skipped).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,11 +10,14 @@
 #include <new>
 #include <optional>
 
+#include "foundation/error_text.hpp"
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
+#include "platform_expectations.hpp"
 #include "sanitized.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace {
 // Allocations of at least this many bytes fail while it is not 0.
@@ -40,36 +41,6 @@ void* operator new(std::size_t size) {
 namespace skrim {
 namespace {
 
-// Sends what the code under test writes on stderr to a file while it lives.
-class CapturedStderr {
-  public:
-    explicit CapturedStderr(const std::filesystem::path& file)
-        : file_(file), saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
-        foundation::FileDescriptor sink(
-            ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        ::dup2(sink.get(), STDERR_FILENO);
-    }
-    ~CapturedStderr() { restore(); }
-    CapturedStderr(const CapturedStderr&) = delete;
-    CapturedStderr& operator=(const CapturedStderr&) = delete;
-
-    std::string text() {
-        restore();
-        return read_small_file(file_, 1 << 20).value_or("");
-    }
-
-  private:
-    void restore() {
-        if (saved_.valid()) {
-            ::dup2(saved_.get(), STDERR_FILENO);
-            saved_.close();
-        }
-    }
-
-    std::filesystem::path file_;
-    foundation::FileDescriptor saved_;
-};
-
 std::string spooled(const std::string& sender, const std::string& body) {
     return "skrim-message 1 " + sender + " n " + std::to_string(body.size()) + "\n" + body;
 }
@@ -91,8 +62,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
     foundation::write_file(
         root / "perch" / "inbox" / "00000000000000000002-0000000001-0000000000.msg",
         spooled("small", "fits\n"));
-    foundation::FileDescriptor out(
-        ::open((root / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    foundation::FileDescriptor out = foundation::create_file(root / "out");
     HandledSenders senders(perch.dir);
     KnownHeaders known;
 
@@ -112,15 +82,16 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
     EXPECT_EQ(directory_entries(*perch.inbox), std::vector<std::string>{big_name});
     EXPECT_NE(reported.find((root / "perch" / "inbox" / big_name).string()), std::string::npos)
         << reported;
-    EXPECT_NE(reported.find("Cannot allocate memory"), std::string::npos) << reported;
+    EXPECT_NE(reported.find(foundation::error_text(error_number(Failure::out_of_memory))),
+              std::string::npos)
+        << reported;
 
     // With memory back it is handed over whole.
-    ASSERT_EQ(::ftruncate(out.get(), 0), 0);
-    ASSERT_EQ(::lseek(out.get(), 0, SEEK_SET), 0);
-    HandOver later = hand_over_waiting(perch, senders, known, out.get());
+    foundation::FileDescriptor later_out = foundation::create_file(root / "later");
+    HandOver later = hand_over_waiting(perch, senders, known, later_out.get());
     EXPECT_EQ(later.handed, 1u);
     EXPECT_EQ(later.failed, 0u);
-    EXPECT_TRUE(read_small_file(root / "out", 4 << 20).value_or("") ==
+    EXPECT_TRUE(read_small_file(root / "later", 4 << 20).value_or("") ==
                 "__REPLY_TO__:big\n" + big_body + "\n");
     EXPECT_TRUE(directory_entries(*perch.inbox).empty());
 }

@@ -1,8 +1,6 @@
 #include "skrim/leftovers.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
@@ -10,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
+#include "platform_expectations.hpp"
 #include "skrim/os/file_lock.hpp"
 
 namespace skrim {
@@ -22,9 +22,8 @@ constexpr std::time_t now = 2'000'000'000;
 constexpr std::time_t minute = 60;
 
 void write_aged(const fs::path& path, std::time_t mtime) {
-    std::ofstream(path) << "x";
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    foundation::write_file(path, "x");
+    set_modified(path, static_cast<long long>(mtime) * 1'000'000'000);
 }
 
 class LeftoversTest : public ::testing::Test {
@@ -35,9 +34,7 @@ class LeftoversTest : public ::testing::Test {
 
     fs::path make_perch(const std::string& id) {
         fs::path dir = data_.perch(id);
-        fs::create_directories(dir / "inbox");
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::permissions(dir / "inbox", fs::perms::owner_all);
+        foundation::create_directories(dir / "inbox", foundation::Access::owner_only);
         return dir;
     }
 };

@@ -1,12 +1,7 @@
-#include "os/posix/no_replace_move.hpp"
-
-#include <fcntl.h>
+// The move that puts a message in place, as the system itself gives it: never over another file,
+// and a move cut short with the message under both names is finished.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +11,8 @@
 #include "foundation/temp_dir.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
+#include "skrim/os/processes.hpp"
 #include "skrim/perch.hpp"
 #include "skrim/spool.hpp"
 
@@ -25,34 +22,6 @@ namespace {
 std::string contents(const std::filesystem::path& path) {
     return read_small_file(path, 1 << 20).value_or("(unreadable)");
 }
-
-// The no-replace rename answering as NFS, 9p and FUSE do, or as an old kernel does, while it
-// lives. `target_first`: as a file system that looks at the target before the flag, so a target
-// that exists is answered with EEXIST.
-class RenameRefused {
-  public:
-    explicit RenameRefused(int error, bool target_first = false) {
-        refusal = error;
-        if (target_first) {
-            testing_seam::set_rename_noreplace([](int, const char*, int to_fd, const char* to) {
-                struct stat info {};
-                errno = ::fstatat(to_fd, to, &info, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : refusal;
-                return -1;
-            });
-            return;
-        }
-        testing_seam::set_rename_noreplace([](int, const char*, int, const char*) {
-            errno = refusal;
-            return -1;
-        });
-    }
-    ~RenameRefused() { testing_seam::set_rename_noreplace(nullptr); }
-    RenameRefused(const RenameRefused&) = delete;
-    RenameRefused& operator=(const RenameRefused&) = delete;
-
-  private:
-    static inline int refusal = 0;
-};
 
 class NoReplaceMove : public ::testing::Test {
   protected:
@@ -69,104 +38,64 @@ class NoReplaceMove : public ::testing::Test {
     std::filesystem::path dir_ = directory_.path();
 };
 
-TEST_F(NoReplaceMove, MovesNeverReplacingWhateverTheFileSystemSupports) {
-    // 0: the system's own call; otherwise the answers of file systems without it.
-    for (int refusal : {0, EINVAL, ENOSYS, ENOTSUP}) {
-        SCOPED_TRACE(refusal);
-        std::optional<RenameRefused> refused;
-        if (refusal != 0) {
-            refused.emplace(refusal);
-        }
-        std::string name = "m" + std::to_string(refusal);
-        foundation::write_file(dir_ / name, "new");
-        EXPECT_EQ(move(name, name), 0);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / name));
-        EXPECT_EQ(contents(dir_ / "to" / name), "new");
+TEST_F(NoReplaceMove, MovesButNeverReplaces) {
+    foundation::write_file(dir_ / "m", "new");
+    EXPECT_EQ(move("m", "m"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "m"));
+    EXPECT_EQ(contents(dir_ / "to" / "m"), "new");
 
-        foundation::write_file(dir_ / name, "newer");
-        EXPECT_EQ(move(name, name), EEXIST);
-        EXPECT_EQ(contents(dir_ / name), "newer");
-        EXPECT_EQ(contents(dir_ / "to" / name), "new");
-        std::filesystem::remove(dir_ / name);
-    }
+    foundation::write_file(dir_ / "m", "newer");
+    const int error = move("m", "m");
+    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_EQ(contents(dir_ / "m"), "newer");
+    EXPECT_EQ(contents(dir_ / "to" / "m"), "new");
 }
 
-// Whatever the file system answers first, the cut-short move is finished, and a file that is
-// merely in the way stays where it is.
+// A move cut short after its link (a POSIX system's fallback, or a spool carried over from one)
+// is finished, and a file that is merely in the way stays where it is.
 TEST_F(NoReplaceMove, AMoveCutShortAfterItsLinkIsFinished) {
-    struct Case {
-        const char* what;
-        int refusal;  // 0: the system's own call
-        bool target_first;
-    };
-    const Case cases[] = {
-        {"the system's own call", 0, false},
-        {"the flag refused", EINVAL, false},
-        {"the target looked at before the flag", EINVAL, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::optional<RenameRefused> refused;
-        if (c.refusal != 0) {
-            refused.emplace(c.refusal, c.target_first);
-        }
-        foundation::write_file(dir_ / "half", "body");
-        std::filesystem::create_hard_link(dir_ / "half", dir_ / "to" / "half");
-        EXPECT_EQ(move("half", "half"), 0);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "half"));
-        EXPECT_EQ(contents(dir_ / "to" / "half"), "body");
+    foundation::write_file(dir_ / "half", "body");
+    std::filesystem::create_hard_link(dir_ / "half", dir_ / "to" / "half");
+    EXPECT_EQ(move("half", "half"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "half"));
+    EXPECT_EQ(contents(dir_ / "to" / "half"), "body");
 
-        foundation::write_file(dir_ / "other", "mine");
-        foundation::write_file(dir_ / "to" / "other", "theirs");
-        EXPECT_EQ(move("other", "other"), EEXIST);
-        EXPECT_EQ(contents(dir_ / "other"), "mine");
-        EXPECT_EQ(contents(dir_ / "to" / "other"), "theirs");
-        for (const char* name : {"half", "other"}) {
-            std::filesystem::remove(dir_ / name);
-            std::filesystem::remove(dir_ / "to" / name);
-        }
-    }
+    foundation::write_file(dir_ / "other", "mine");
+    foundation::write_file(dir_ / "to" / "other", "theirs");
+    const int error = move("other", "other");
+    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_EQ(contents(dir_ / "other"), "mine");
+    EXPECT_EQ(contents(dir_ / "to" / "other"), "theirs");
 }
 
 // A poll killed between taking a message and printing it leaves it in handing-*; one killed in
 // the middle of returning it by link and unlink leaves it under both names. Either way the next
-// hand-over gives it out once, where the file system refuses the flag in either of its ways.
-TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
-    struct Case {
-        const char* what;
-        bool linked_back;
-        bool target_first;
-    };
-    const Case cases[] = {
-        {"taken", false, false},
-        {"taken, flag refused after the target is looked at", false, true},
-        {"returned half way", true, false},
-        {"returned half way, flag refused after the target is looked at", true, true},
-    };
+// hand-over gives it out once.
+TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverIsHandedOverOnce) {
     DataDir data(dir_ / ".kiv");
-    register_perch(data, PerchRecord{"hub", ::getpid(), "listen", "", "", "listener"});
+    register_perch(data, PerchRecord{"hub", current_process_id(), "listen", "", "", "listener"});
     std::optional<Skrimery> skrimery = Skrimery::open(data, false);
     ASSERT_TRUE(skrimery.has_value());
     std::optional<Perch> perch = open_perch(*skrimery, "hub");
     ASSERT_TRUE(perch && perch->inbox);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (bool linked_back : {false, true}) {
+        SCOPED_TRACE(linked_back ? "returned half way" : "taken");
         spool_message(perch->dir, *perch->inbox, {"peer", false, std::string("once more\n")});
         std::string name = message_names(*perch->inbox).at(0);
         const std::filesystem::path waiting = data.perch("hub") / "inbox" / name;
         const std::filesystem::path handing = data.perch("hub") / ("handing-" + name);
         std::filesystem::rename(waiting, handing);
-        if (c.linked_back) {
+        if (linked_back) {
             std::filesystem::create_hard_link(handing, waiting);
         }
 
-        RenameRefused refused(EINVAL, c.target_first);
-        foundation::write_file(dir_ / "out", "");
-        foundation::FileDescriptor out(::open((dir_ / "out").c_str(), O_WRONLY | O_CLOEXEC));
-        HandledSenders senders(perch->dir);
-        KnownHeaders known;
-        HandOver done = hand_over_waiting(*perch, senders, known, out.get());
-
+        HandOver done;
+        {
+            foundation::FileDescriptor out = foundation::create_file(dir_ / "out");
+            HandledSenders senders(perch->dir);
+            KnownHeaders known;
+            done = hand_over_waiting(*perch, senders, known, out.get());
+        }
         EXPECT_EQ(done.handed, 1u);
         EXPECT_EQ(done.failed, 0u);
         EXPECT_EQ(contents(dir_ / "out"), "__REPLY_TO__:peer\nonce more\n");

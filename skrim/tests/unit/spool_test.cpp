@@ -1,24 +1,21 @@
 #include "skrim/spool.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "foundation/files.hpp"
+#include "foundation/read_all.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/write_all.hpp"
+#include "platform_expectations.hpp"
 #include "process/pipe.hpp"
-#include "skrim/errors.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 namespace {
@@ -39,9 +36,11 @@ class SpoolTest : public ::testing::Test {
     std::string handed_over(const std::string& name) {
         OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
         EXPECT_EQ(opened.spooled.status, SpoolRead::ok) << name;
-        foundation::FileDescriptor out(
-            ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        EXPECT_EQ(HandoverText(opened).write_to(out.get()).outcome, HandoverWrite::Outcome::whole);
+        {
+            foundation::FileDescriptor out = foundation::create_file(perch_ / "out");
+            EXPECT_EQ(HandoverText(opened).write_to(out.get()).outcome,
+                      HandoverWrite::Outcome::whole);
+        }
         std::string text = read_small_file(perch_ / "out", std::size_t{16} << 20).value_or("");
         std::filesystem::remove(perch_ / "out");
         return text;
@@ -107,9 +106,9 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
 
     // No temporary file: only the sequence file stays beside the inbox.
     EXPECT_EQ(directory_entries(*perch_dir_), (std::vector<std::string>{"inbox", "sequence"}));
-    struct stat info {};
-    ASSERT_EQ(::stat((perch_ / "inbox" / names[0]).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::optional<FileInfo> info = examine_path(perch_ / "inbox" / names[0]);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->permissions & 0777, private_file_permissions());
 }
 
 TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
@@ -125,18 +124,12 @@ TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
     EXPECT_TRUE(std::filesystem::exists(perch_ / ("rejected-" + name)));
 }
 
-TEST_F(SpoolTest, OnlyRegularFilesOfTheCallerAreMessages) {
+// (A symbolic link is no message either: see the POSIX tests.)
+TEST_F(SpoolTest, ADirectoryOfAMessagesNameIsNoMessage) {
     std::string directory = message_name(sequence("1"));
     std::filesystem::create_directory(perch_ / "inbox" / directory);
-    std::string link = message_name(sequence("2"));
-    spool({"a", false, std::string("x")});
-    std::filesystem::create_symlink(perch_ / "inbox" / message_names(*inbox_dir_).back(),
-                                    perch_ / "inbox" / link);
-    for (const std::string& name : {directory, link}) {
-        EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::foreign)
-            << name;
-        EXPECT_EQ(read_spooled_header(*inbox_dir_, name).status, SpoolRead::foreign) << name;
-    }
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, directory).spooled.status, SpoolRead::foreign);
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, directory).status, SpoolRead::foreign);
 }
 
 TEST_F(SpoolTest, AMessageArrivingWhileOneIsHandedOverStillComesAfterIt) {
@@ -174,18 +167,10 @@ class SendsEndOncePlaced {
     SendsEndOncePlaced& operator=(const SendsEndOncePlaced&) = delete;
 };
 
-timespec modified_at(const std::filesystem::path& path) {
+long long modified_at(const std::filesystem::path& path) {
     const std::optional<FileInfo> info = examine_path(path);
     EXPECT_TRUE(info.has_value()) << path;
-    const long long ns = info ? info->modified_ns : 0;
-    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-}
-
-// A file system whose clock ticks once a second cannot tell two changes of the inbox within the
-// same second apart: the second one is made to keep the stamp of the first.
-void within_the_same_tick(const std::filesystem::path& dir, const timespec& stamp) {
-    const timespec times[2] = {{0, UTIME_OMIT}, stamp};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0) << dir;
+    return info ? info->modified_ns : 0;
 }
 
 std::vector<std::string> sequences_of(const std::vector<std::string>& names) {
@@ -199,12 +184,14 @@ std::vector<std::string> sequences_of(const std::vector<std::string>& names) {
 
 TEST_F(SpoolTest, ASendEndedOnceItsMessageWentInLeavesNoSequenceToGiveOutAgain) {
     spool({"a", false, std::string("first")});
-    const timespec after_first = modified_at(perch_ / "inbox");
+    const long long after_first = modified_at(perch_ / "inbox");
     {
         SendsEndOncePlaced ended;
         EXPECT_THROW(spool({"b", false, std::string("second")}), SendEnded);
     }
-    ASSERT_NO_FATAL_FAILURE(within_the_same_tick(perch_ / "inbox", after_first));
+    // A file system whose clock ticks once a second cannot tell two changes of the inbox within
+    // the same second apart: the second one is made to keep the stamp of the first.
+    ASSERT_NO_FATAL_FAILURE(set_modified(perch_ / "inbox", after_first));
     spool({"c", false, std::string("third")});
 
     const std::vector<std::string> names = message_names(*inbox_dir_);
@@ -234,60 +221,6 @@ TEST_F(SpoolTest, ASequenceFileOfAnotherBootIsNotBelieved) {
     spool({"c", false, std::string("z")});
     EXPECT_EQ(sequences_of(message_names(*inbox_dir_)),
               (std::vector<std::string>{sequence("1"), sequence("2"), sequence("3")}));
-}
-
-// Holds the descriptor limit at the descriptors open now, so the next open fails with EMFILE.
-class DescriptorsExhausted {
-  public:
-    DescriptorsExhausted() {
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
-        int highest = ::fcntl(0, F_DUPFD, 0);  // the lowest free descriptor
-        ::close(highest);
-        rlimit tight = saved_;
-        tight.rlim_cur = static_cast<rlim_t>(highest);
-        ::setrlimit(RLIMIT_NOFILE, &tight);
-    }
-    ~DescriptorsExhausted() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
-    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
-    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
-
-  private:
-    rlimit saved_{};
-};
-
-TEST_F(SpoolTest, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
-    spool({"a", false, std::string("x")});
-    std::string name = message_names(*inbox_dir_).at(0);
-    OpenedMessage message;
-    SpooledHeader header;
-    // The error is looked at only once descriptors are back: UBSan's check of a virtual call
-    // needs a descriptor of its own and misreports when it gets none.
-    std::exception_ptr listing_error;
-    {
-        DescriptorsExhausted exhausted;
-        message = open_spooled_message(*inbox_dir_, name);
-        header = read_spooled_header(*inbox_dir_, name);
-        try {
-            message_names(*inbox_dir_);
-        } catch (const SkrimError&) {
-            listing_error = std::current_exception();
-        }
-    }
-    bool listing_failed = false;
-    if (listing_error) {
-        try {
-            std::rethrow_exception(listing_error);
-        } catch (const SkrimError& error) {
-            listing_failed =
-                std::string(error.what()).find("Too many open files") != std::string::npos;
-        }
-    }
-    EXPECT_EQ(message.spooled.status, SpoolRead::failed);
-    EXPECT_EQ(message.spooled.error, EMFILE);
-    EXPECT_EQ(header.status, SpoolRead::failed);
-    EXPECT_EQ(header.error, EMFILE);
-    EXPECT_TRUE(listing_failed);
-    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::ok);
 }
 
 // Bodies around the piece size (1 MiB), which are written piece by piece, must come out the same.
@@ -331,8 +264,7 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     const std::string name = message_names(*inbox_dir_).at(0);
     const std::filesystem::path file = perch_ / "inbox" / name;
 
-    foundation::FileDescriptor out(
-        ::open((perch_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    foundation::FileDescriptor out = foundation::create_file(perch_ / "out");
     ASSERT_TRUE(foundation::write_all(out.get(), "before\n"));
     OpenedMessage to_file = open_spooled_message(*inbox_dir_, name);
     OpenedMessage to_pipe = open_spooled_message(*inbox_dir_, name);
@@ -340,19 +272,21 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
 
     HandoverWrite into_file = HandoverText(to_file).write_to(out.get());
     EXPECT_EQ(into_file.outcome, HandoverWrite::Outcome::read_failed);
-    EXPECT_EQ(into_file.error, EIO);
+    EXPECT_EQ(into_file.error, short_read_error());
     EXPECT_FALSE(into_file.cut);
     EXPECT_EQ(read_small_file(perch_ / "out", 4 * piece).value_or(""), "before\n");
-    EXPECT_EQ(::lseek(out.get(), 0, SEEK_CUR), 7);
+    // The offset went back with the bytes: what follows lands right after the earlier output.
+    ASSERT_TRUE(foundation::write_all(out.get(), "after\n"));
+    EXPECT_EQ(read_small_file(perch_ / "out", 4 * piece).value_or(""), "before\nafter\n");
 
     process::Pipe pipe = process::make_pipe();
     foundation::FileDescriptor& read_end = pipe.read_end;
     foundation::FileDescriptor& write_end = pipe.write_end;
     std::size_t received = 0;
     std::thread reader([&] {
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = ::read(read_end.get(), buffer, sizeof buffer)) > 0) {
+        std::string buffer(65536, '\0');
+        std::ptrdiff_t got = 0;
+        while ((got = foundation::read_some(read_end.get(), buffer.data(), buffer.size())) > 0) {
             received += static_cast<std::size_t>(got);
         }
     });
@@ -365,30 +299,31 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
 }
 
 // The write of a hand-over fails half way, as on a full disk; before it fails, another writer of
-// the same output file (through a descriptor of its own, -1: nobody) appends its line.
+// the same output file (through a handle of its own; none: nobody) appends its line.
 class OutputFailsHalfWay {
   public:
-    explicit OutputFailsHalfWay(int other_writer) {
+    explicit OutputFailsHalfWay(NativeHandle other_writer) {
         other = other_writer;
-        testing_seam::set_output_write([](int fd, std::string_view bytes, std::size_t& written) {
-            const ssize_t got = ::write(fd, bytes.data(), bytes.size() / 2);
-            written = got > 0 ? static_cast<std::size_t>(got) : 0;
-            if (other >= 0) {
-                static_cast<void>(foundation::write_all(other, "other\n"));
-            }
-            errno = ENOSPC;
-            return false;
-        });
+        testing_seam::set_output_write(
+            [](NativeHandle out, std::string_view bytes, std::size_t& written) {
+                const std::string_view half = bytes.substr(0, bytes.size() / 2);
+                written = foundation::write_all(out, half) ? half.size() : 0;
+                if (foundation::is_valid_handle(other)) {
+                    static_cast<void>(foundation::write_all(other, "other\n"));
+                }
+                set_last_error(disk_full_error());
+                return false;
+            });
     }
     ~OutputFailsHalfWay() { testing_seam::set_output_write(nullptr); }
     OutputFailsHalfWay(const OutputFailsHalfWay&) = delete;
     OutputFailsHalfWay& operator=(const OutputFailsHalfWay&) = delete;
 
   private:
-    static inline int other = -1;
+    static inline NativeHandle other = foundation::invalid_handle;
 };
 
-// A poll takes back only what it wrote: with O_APPEND its bytes begin at the end of the file, not
+// A poll takes back only what it wrote: in append mode its bytes begin at the end of the file, not
 // at the offset, and where another writer's bytes follow them, or they were written inside the
 // file, nothing is cut; the reader then has a part (cut), and the message stays in the spool.
 TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
@@ -396,43 +331,56 @@ TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
     const std::string name = message_names(*inbox_dir_).at(0);
     const std::string text = "__REPLY_TO__:bob\n0123456789\n";
     const std::string part = text.substr(0, text.size() / 2);
+    enum class Output {
+        appending,       // every write at the end
+        at_end,          // written where the offset is: the end
+        over_the_start,  // written where the offset is: the start, the file's bytes after it
+    };
     struct Case {
         const char* what;
-        int flags;   // O_APPEND, or 0 to write where the offset is
-        off_t seek;  // the offset this far before the end; negative: left at the start
+        Output output;
         bool other_writer;
         std::string left;
         bool cut;
     };
     const Case cases[] = {
-        {"appended, alone", O_APPEND, -1, false, "earlier\n", false},
-        {"appended, another writer after it", O_APPEND, -1, true, "earlier\n" + part + "other\n",
-         true},
-        {"written at the end, alone", 0, 0, false, "earlier\n", false},
-        {"written at the end, another writer after it", 0, 0, true, "earlier\n" + part + "other\n",
-         true},
-        {"written over the file's start", 0, -1, false, part, true},
+        {"appended, alone", Output::appending, false, "earlier\n", false},
+        {"appended, another writer after it", Output::appending, true,
+         "earlier\n" + part + "other\n", true},
+        {"written at the end, alone", Output::at_end, false, "earlier\n", false},
+        {"written at the end, another writer after it", Output::at_end, true,
+         "earlier\n" + part + "other\n", true},
+        {"written over the file's start", Output::over_the_start, false, part, true},
     };
-    const std::filesystem::path output = perch_ / "output";
+    const std::string output = "output";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        foundation::write_file(output, "earlier\n");
-        foundation::FileDescriptor out(::open(output.c_str(), O_WRONLY | O_CLOEXEC | c.flags));
-        foundation::FileDescriptor other(::open(output.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        std::filesystem::remove(perch_ / output);
+        foundation::FileDescriptor out;
+        if (c.output == Output::appending) {
+            foundation::write_file(perch_ / output, "earlier\n");
+            out = open_file_at(*perch_dir_, output, OpenFor::appending);
+        } else {
+            // A new file's offset is at its start; the earlier line moves it to the end, or is
+            // written through another handle and leaves it there.
+            out = foundation::create_file(perch_ / output);
+        }
+        foundation::FileDescriptor other = open_file_at(*perch_dir_, output, OpenFor::appending);
         ASSERT_TRUE(out.valid() && other.valid());
-        if (c.seek >= 0) {
-            ASSERT_GE(::lseek(out.get(), c.seek, SEEK_END), 0);
+        const NativeHandle earlier_through = c.output == Output::at_end ? out.get() : other.get();
+        if (c.output != Output::appending) {
+            ASSERT_TRUE(foundation::write_all(earlier_through, "earlier\n"));
         }
         OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
         HandoverWrite written{};
         {
-            OutputFailsHalfWay fails(c.other_writer ? other.get() : -1);
+            OutputFailsHalfWay fails(c.other_writer ? other.get() : foundation::invalid_handle);
             written = HandoverText(opened).write_to(out.get());
         }
         EXPECT_EQ(written.outcome, HandoverWrite::Outcome::write_failed);
-        EXPECT_EQ(written.error, ENOSPC);
+        EXPECT_EQ(written.error, disk_full_error());
         EXPECT_EQ(written.cut, c.cut);
-        EXPECT_EQ(read_small_file(output, 1024).value_or("(unreadable)"), c.left);
+        EXPECT_EQ(read_small_file(perch_ / output, 1024).value_or("(unreadable)"), c.left);
     }
 }
 

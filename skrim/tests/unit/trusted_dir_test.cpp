@@ -1,107 +1,55 @@
 #include "skrim/os/trusted_dir.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 
+#include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
 
 namespace skrim {
 namespace {
 
-class TrustedDirTest : public ::testing::Test {
-  protected:
-    static unsigned mode_of(const std::filesystem::path& path) {
-        struct stat info {};
-        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
-    }
+// Owner, group and others bits of what is at `path`, as the trust rules read them.
+unsigned permissions_of(const std::filesystem::path& path) {
+    const std::optional<FileInfo> info = examine_path(path);
+    return info ? info->permissions & 0777 : 0xFFFFu;
+}
 
-    // The error text of opening `name` below the root, or "" when it was accepted.
-    std::string refusal(const std::string& name) {
-        try {
-            std::optional<TrustedDir> root = TrustedDir::open(root_, false);
-            root->open_child(name, false);
-            return "";
-        } catch (const SkrimError& error) {
-            return error.what();
-        }
-    }
+TEST(TrustedDirTest, AFileWhereADirectoryIsWantedIsRefusedNamingThePath) {
+    foundation::TempDir directory = foundation::TempDir::create();
+    const std::filesystem::path& root = directory.path();
+    std::filesystem::create_directory(root / "plain");
+    foundation::write_file(root / "file", "");
+    std::optional<TrustedDir> dir = TrustedDir::open(root, false);
+    ASSERT_TRUE(dir.has_value());
 
-    foundation::TempDir directory_ = foundation::TempDir::create();
-    std::filesystem::path root_ = directory_.path();
-};
-
-TEST_F(TrustedDirTest, RefusesWhatIsNotTheCallersOwnNamingThePath) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::filesystem::path&)> make;
-        const char* reason;  // empty: accepted
-    };
-    const Case cases[] = {
-        {"plain", [](const auto& p) { std::filesystem::create_directory(p); }, ""},
-        {"link",
-         [this](const auto& p) {
-             std::filesystem::create_directory(root_ / "target");
-             std::filesystem::create_directory_symlink(root_ / "target", p);
-         },
-         "it is a symbolic link"},
-        {"file",
-         [](const auto& p) {
-             std::filesystem::create_directories(p.parent_path());
-             ::close(::creat(p.c_str(), 0600));
-         },
-         "it is not a directory"},
-    };
-    for (const Case& c : cases) {
-        c.make(root_ / c.name);
-        std::string text = refusal(c.name);
-        if (*c.reason == '\0') {
-            EXPECT_EQ(text, "") << c.name;
-        } else {
-            EXPECT_EQ(text, "refusing to use " + (root_ / c.name).string() + ": " + c.reason)
-                << c.name;
-        }
-    }
-    if (::geteuid() == 0) {
-        std::filesystem::create_directory(root_ / "foreign");
-        ASSERT_EQ(::chown((root_ / "foreign").c_str(), 4242, 4242), 0);
-        EXPECT_NE(refusal("foreign").find("owned by user 4242"), std::string::npos);
+    EXPECT_TRUE(dir->open_child("plain", false).has_value());
+    try {
+        dir->open_child("file", false);
+        ADD_FAILURE() << "a file was taken for a directory";
+    } catch (const SkrimError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "refusing to use " + (root / "file").string() + ": it is not a directory");
     }
 }
 
-TEST_F(TrustedDirTest, MakesADirectoryOfTheCallersThatOthersMayWritePrivate) {
-    // Modes the caller's own tools leave under umask 0002 and worse.
-    for (unsigned mode : {0775u, 0770u, 0702u, 0777u, 0070u}) {
-        std::string name = "mode" + std::to_string(mode);
-        std::filesystem::create_directory(root_ / name);
-        ASSERT_EQ(::chmod((root_ / name).c_str(), mode), 0);
-        EXPECT_EQ(refusal(name), "") << name;
-        EXPECT_EQ(mode_of(root_ / name), 0700u) << name;
-    }
-    // The data directory itself, opened by path.
-    ASSERT_EQ(::chmod(root_.c_str(), 0775), 0);
-    EXPECT_TRUE(TrustedDir::open(root_, false).has_value());
-    EXPECT_EQ(mode_of(root_), 0700u);
-}
-
-TEST_F(TrustedDirTest, MakesMissingDirectoriesPrivateAndRepairsOwnerPermissions) {
-    std::optional<TrustedDir> root = TrustedDir::open(root_ / "new" / "data", true);
-    ASSERT_TRUE(root.has_value());
-    EXPECT_EQ(mode_of(root_ / "new" / "data"), 0700u);
-    EXPECT_FALSE(root->open_child("absent", false).has_value());
-    ASSERT_TRUE(root->open_child("made", true).has_value());
-    EXPECT_EQ(mode_of(root_ / "new" / "data" / "made"), 0700u);
-
-    ASSERT_EQ(::chmod((root_ / "new" / "data" / "made").c_str(), 0000), 0);
-    EXPECT_TRUE(root->open_child("made", false).has_value());
-    EXPECT_EQ(mode_of(root_ / "new" / "data" / "made"), 0700u);
-    EXPECT_FALSE(TrustedDir::open(root_ / "nowhere" / "data", false).has_value());
+TEST(TrustedDirTest, MakesMissingDirectoriesPrivate) {
+    foundation::TempDir directory = foundation::TempDir::create();
+    const std::filesystem::path& root = directory.path();
+    std::optional<TrustedDir> data = TrustedDir::open(root / "new" / "data", true);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(permissions_of(root / "new" / "data"), 0700u);
+    EXPECT_FALSE(data->open_child("absent", false).has_value());
+    EXPECT_FALSE(std::filesystem::exists(root / "new" / "data" / "absent"));
+    ASSERT_TRUE(data->open_child("made", true).has_value());
+    EXPECT_EQ(permissions_of(root / "new" / "data" / "made"), 0700u);
+    EXPECT_FALSE(TrustedDir::open(root / "nowhere" / "data", false).has_value());
+    EXPECT_FALSE(std::filesystem::exists(root / "nowhere"));
 }
 
 }  // namespace

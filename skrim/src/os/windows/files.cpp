@@ -1,5 +1,9 @@
 #include "skrim/os/files.hpp"
 
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <winternl.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -404,6 +408,19 @@ std::optional<std::int64_t> size_of(HANDLE file) {
     return size.QuadPart;
 }
 
+// Whether the handle may append but not write in place (FILE_APPEND_DATA alone, as `>>` and
+// O_APPEND give it): every write goes to the end, whatever the offset says.
+bool appends_only(HANDLE file) {
+    struct {
+        ACCESS_MASK access;
+    } info{};
+    IO_STATUS_BLOCK status{};
+    if (::NtQueryInformationFile(file, &status, &info, sizeof info, FileAccessInformation) != 0) {
+        return false;
+    }
+    return (info.access & FILE_APPEND_DATA) != 0 && (info.access & FILE_WRITE_DATA) == 0;
+}
+
 }  // namespace
 
 OutputMark mark_output(NativeHandle out) {
@@ -416,16 +433,21 @@ OutputMark mark_output(NativeHandle out) {
     if (!size || !position) {
         return mark;
     }
-    // A handle of Windows tells no append mode apart: the offset says where the bytes go.
     mark.start = *size;
-    mark.at_end = *position == *size;
+    mark.append = appends_only(out);
+    mark.at_end = mark.append || *position == *size;
     return mark;
 }
 
 bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
     const std::int64_t end = mark.start + static_cast<std::int64_t>(sent);
-    if (!mark.at_end || size_of(out) != end || position_of(out) != end) {
+    if (!mark.at_end || size_of(out) != end || (!mark.append && position_of(out) != end)) {
         return false;
+    }
+    if (mark.append) {
+        // A handle that may only append cannot cut its file: one that may write it does.
+        const foundation::FileDescriptor writer(::ReOpenFile(out, FILE_WRITE_DATA, share_all, 0));
+        return writer.valid() && truncate_file(writer.get(), mark.start);
     }
     LARGE_INTEGER start{};
     start.QuadPart = mark.start;

@@ -32,16 +32,22 @@ int move_without_replacing(const TrustedDir& from_dir, const std::string& from,
     if (retry_transient([&] {
             return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         })) {
-        return 0;
-    }
-    const int error = last_error();
-    if (!is_taken(error)) {
-        return error;
-    }
-    // Both names on one file: a move that a POSIX system cut short between its link and its
-    // unlink (the spool may have been carried over). Finishing it is removing the old name.
-    if (!same_file(source, target)) {
-        return error;
+        // Both names on one file (below): Windows refuses the move, but a system that renames
+        // the POSIX way (Wine) does nothing and succeeds, leaving the message under both names.
+        if (::GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES ||
+            !same_file(source, target)) {
+            return 0;
+        }
+    } else {
+        const int error = last_error();
+        if (!is_taken(error)) {
+            return error;
+        }
+        // Both names on one file: a move that a POSIX system cut short between its link and its
+        // unlink (the spool may have been carried over). Finishing it is removing the old name.
+        if (!same_file(source, target)) {
+            return error;
+        }
     }
     if (!retry_transient([&] { return ::DeleteFileW(source.c_str()) != 0; }) &&
         !is_missing(last_error())) {

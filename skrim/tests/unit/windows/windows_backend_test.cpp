@@ -1,6 +1,6 @@
 // The Windows backend's own rules: the names Windows keeps, trust from owners and access lists,
-// LockFileEx between handles, a reused pid told apart by its start, and the bounded retry of
-// passing sharing conflicts.
+// LockFileEx on a byte past the data, a reused pid told apart by its start, and the bounded retry
+// of passing sharing conflicts.
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <aclapi.h>
@@ -193,28 +193,6 @@ class WindowsLocks : public ::testing::Test {
     foundation::TempDir directory_ = foundation::TempDir::create();
     TrustedDir dir_ = *TrustedDir::open(directory_.path(), false);
 };
-
-// Locks of Windows belong to handles: a second handle of this process conflicts with the first as
-// another process would.
-TEST_F(WindowsLocks, TwoHandlesConflictAsTheirModesSay) {
-    using Mode = FileLock::Mode;
-    struct Case {
-        Mode held;
-        Mode wanted;
-        bool granted;
-    };
-    for (const Case& c :
-         {Case{Mode::shared, Mode::shared, true}, Case{Mode::shared, Mode::exclusive, false},
-          Case{Mode::exclusive, Mode::shared, false},
-          Case{Mode::exclusive, Mode::exclusive, false}}) {
-        std::optional<FileLock> held;
-        held.emplace(dir_, "perch.lock", c.held);
-        EXPECT_TRUE(lock_held(dir_, "perch.lock"));
-        EXPECT_EQ(FileLock::try_existing(dir_, "perch.lock", c.wanted).has_value(), c.granted);
-        held.reset();
-        EXPECT_FALSE(lock_held(dir_, "perch.lock"));
-    }
-}
 
 // The byte locked lies far past the data, so the holder still reads and writes a lock file that
 // keeps data (the sequence), and a removed lock file is made again by the next locker.

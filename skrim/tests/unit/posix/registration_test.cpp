@@ -1,7 +1,6 @@
 // A registration is two files, the record and the pid namespace its owner lives in; a setup cut
 // short between them must never leave a record read as living in another's namespace.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -52,7 +51,8 @@ TEST(Registration, ASetupCutShortNeverPairsARecordWithAnotherNamespace) {
     foundation::TempDir directory = foundation::TempDir::create();
     DataDir data(directory.path() / ".kiv");
     const PerchRecord elsewhere{"hub", dead_pid, "listen", "2026-01-01T00:00:00Z", "", "listener"};
-    const PerchRecord here{"hub", ::getpid(), "listen", "2026-01-02T00:00:00Z", "", "listener"};
+    const PerchRecord here{"hub",     current_process_id(), "listen", "2026-01-02T00:00:00Z", "",
+                           "listener"};
     for (int at = 1;; ++at) {
         SCOPED_TRACE("cut short at replacement " + std::to_string(at));
         register_perch(data, elsewhere);
