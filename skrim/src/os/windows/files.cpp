@@ -15,8 +15,6 @@ namespace skrim {
 
 namespace {
 
-constexpr int error_stopped_on_symlink = 1281;  // ERROR_STOPPED_ON_SYMLINK
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
