@@ -6,15 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <utility>
 
 #include "foundation/read_all.hpp"
-#include "foundation/write_all.hpp"
 #include "os/posix/posix_calls.hpp"
+#include "os/temporary_file_backend.hpp"
 #include "skrim/errors.hpp"
-#include "skrim/os/processes.hpp"
 
 namespace skrim {
 
@@ -178,38 +175,6 @@ std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::
     return read_small(dir.handle(), name, O_NOFOLLOW, max_size, true);
 }
 
-namespace {
-
-testing_seam::BeforeReplace before_replace = nullptr;
-
-}  // namespace
-
-namespace testing_seam {
-
-void set_before_replace(BeforeReplace call) {
-    before_replace = call;
-}
-
-}  // namespace testing_seam
-
-void replace_file_at(const TrustedDir& dir, const std::string& name, std::string_view data,
-                     const std::filesystem::path& shown) {
-    TemporaryFile temp = create_unique_at(dir, "." + name + ".", ".tmp", shown.parent_path());
-    if (!foundation::write_all(temp.handle(), data)) {
-        const int error = errno;
-        throw_system_error("cannot write " + shown.string(), error);
-    }
-    temp.close();
-    if (before_replace != nullptr) {
-        before_replace(name);
-    }
-    if (::renameat(dir.handle(), temp.name().c_str(), dir.handle(), name.c_str()) != 0) {
-        const int error = errno;
-        throw_system_error("cannot replace " + shown.string(), error);
-    }
-    temp.keep();
-}
-
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown) {
     foundation::FileDescriptor fd =
@@ -348,43 +313,12 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
     throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
-UniqueNumber next_unique_number() {
-    static std::atomic<unsigned long long> counter{0};
-    return {current_process_id(), counter.fetch_add(1)};
+foundation::FileDescriptor create_new_file_at(const TrustedDir& dir, const std::string& name) {
+    return open_cloexec_at(dir.handle(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
 
-std::string unique_suffix() {
-    UniqueNumber number = next_unique_number();
-    return std::to_string(number.pid) + "-" + std::to_string(number.count);
-}
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : dir_(other.dir_),
-      name_(std::move(other.name_)),
-      file_(std::move(other.file_)),
-      kept_(std::exchange(other.kept_, true)) {}
-
-TemporaryFile::~TemporaryFile() {
-    if (!kept_) {
-        ::unlinkat(dir_, name_.c_str(), 0);
-    }
-}
-
-TemporaryFile create_unique_at(const TrustedDir& dir, const std::string& prefix,
-                               const std::string& suffix, const std::filesystem::path& shown_dir) {
-    for (int attempt = 0;; ++attempt) {
-        std::string name = prefix;
-        name.append(unique_suffix()).append(suffix);
-        foundation::FileDescriptor fd =
-            open_cloexec_at(dir.handle(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-        if (fd.valid()) {
-            return {dir, std::move(name), std::move(fd)};
-        }
-        // Left by a killed process of the same pid: the next count is free.
-        if (errno != EEXIST || attempt == 1000) {
-            throw_system_error("cannot create " + (shown_dir / name).string(), errno);
-        }
-    }
+void remove_temporary_file(NativeHandle dir, const std::string& name) noexcept {
+    ::unlinkat(dir, name.c_str(), 0);
 }
 
 }  // namespace skrim

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "os/posix/posix_calls.hpp"
+#include "os/trusted_dir_backend.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/os_error.hpp"
@@ -18,16 +18,6 @@ namespace skrim {
 namespace {
 
 constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
-    throw SkrimError(exit_failure, "refusing to use " + path.string() + ": " + why);
-}
-
-std::string octal_mode(std::uint32_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
 
 // The mode a trusted directory of the caller's described by `info` must be given, or nothing
 // when it is fine as it is.
@@ -63,46 +53,20 @@ bool repair_unsearchable(int parent_fd, const std::string& name) {
     return mode && change_dir_mode_at(parent_fd, name, info, *mode) == 0;
 }
 
-// "/data/" and "/data//" name /data, whether or not it exists yet.
-std::filesystem::path without_trailing_separators(std::filesystem::path path) {
-    while (!path.has_filename() && path.has_relative_path()) {
-        path = path.parent_path();
-    }
-    return path;
-}
+}  // namespace
 
 std::string owner_refusal(const FileInfo& info) {
     return "it is owned by user " + std::to_string(info.owner) + ", not by you (user " +
            std::to_string(::geteuid()) + ")";
 }
 
-}  // namespace
-
-std::optional<std::string> distrust_reason(const FileInfo& info) {
-    if (info.kind == FileKind::symbolic_link) {
-        return "it is a symbolic link";
-    }
-    if (info.kind != FileKind::directory) {
-        return "it is not a directory";
-    }
-    if (!info.owned_by_caller) {
-        return owner_refusal(info);
-    }
-    return std::nullopt;
+std::string others_refusal(const FileInfo& info) {
+    return "others may use it (mode " + mode_text(info.permissions) + ")";
 }
 
-std::optional<std::string> file_distrust_reason(const FileInfo& info, OthersMay others_may) {
-    if (info.kind != FileKind::regular) {
-        return "it is not a regular file";
-    }
-    if (!info.owned_by_caller) {
-        return owner_refusal(info);
-    }
-    const std::uint32_t allowed = others_may == OthersMay::read ? 0055 : 0;
-    if ((info.permissions & 0077 & ~allowed) != 0) {
-        return "others may use it (mode " + octal_mode(info.permissions) + ")";
-    }
-    return std::nullopt;
+bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescriptor& handle) {
+    handle = foundation::FileDescriptor(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return handle.valid();
 }
 
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
@@ -131,58 +95,6 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
     }
 }
 
-std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, bool create) {
-    const std::filesystem::path path = without_trailing_separators(given);
-    std::filesystem::path parent = path.parent_path();
-    std::string name = path.filename().string();
-    if (name == "." || name == "..") {
-        // A path such as "/data/.." has no last component to check: resolve it.
-        std::error_code error;
-        std::filesystem::path resolved =
-            without_trailing_separators(std::filesystem::weakly_canonical(path, error));
-        const std::string resolved_name = resolved.filename().string();
-        if (error || resolved_name.empty() || resolved_name == "." || resolved_name == "..") {
-            refuse(given, "it names no directory of its own");
-        }
-        return open(resolved, create);
-    }
-    if (name.empty()) {
-        refuse(given, "it names no directory of its own");  // the root
-    }
-    if (parent.empty()) {
-        parent = ".";
-    }
-    if (create) {
-        std::error_code error;
-        std::filesystem::create_directories(parent, error);
-        if (error) {
-            throw_system_error("cannot create directory " + parent.string(), error.value());
-        }
-    }
-    foundation::FileDescriptor parent_fd(
-        ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent_fd.valid()) {
-        if (errno == ENOENT && !create) {
-            return std::nullopt;
-        }
-        throw_system_error("cannot open " + parent.string(), errno);
-    }
-    return open_at(parent_fd.get(), name, path, create);
-}
-
-std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool create) const {
-    return open_at(handle(), name, path_ / name, create);
-}
-
-TrustedDir TrustedDir::make_child(const std::string& name) const {
-    std::optional<TrustedDir> child = open_at(handle(), name, path_ / name, true);
-    if (!child) {
-        // Removed by someone else between its making and its opening.
-        throw_system_error("cannot create directory " + (path_ / name).string(), ENOENT);
-    }
-    return std::move(*child);
-}
-
 std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std::string& name,
                                               std::filesystem::path path, bool create) {
     int fd = open_dir_at(parent_fd, name);
@@ -204,7 +116,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
         if ((is_link_refusal(error) || error == ENOTDIR) &&
             ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             if (auto why = distrust_reason(file_info_of(info))) {
-                refuse(path, *why);
+                refuse_to_use(path, *why);
             }
         }
         throw_system_error("cannot open " + path.string(), error);
@@ -215,13 +127,13 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
         throw_system_error("cannot examine " + path.string(), errno);
     }
     if (auto why = distrust_reason(file_info_of(info))) {
-        refuse(path, *why);
+        refuse_to_use(path, *why);
     }
     if (std::optional<mode_t> mode = private_mode(file_info_of(info));
         mode && ::fchmod(opened.get(), *mode) != 0) {
-        throw_system_error("cannot make " + path.string() + " private (mode " +
-                               octal_mode(info.st_mode & 07777) + ")",
-                           errno);
+        throw_system_error(
+            "cannot make " + path.string() + " private (mode " + mode_text(info.st_mode) + ")",
+            errno);
     }
     return TrustedDir(std::move(opened), std::move(path));
 }

@@ -6,23 +6,18 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
-#include <utility>
 
 #include "foundation/read_all.hpp"
 #include "foundation/windows/wide_text.hpp"
-#include "foundation/write_all.hpp"
+#include "os/temporary_file_backend.hpp"
 #include "os/windows/windows_calls.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/os_error.hpp"
-#include "skrim/os/processes.hpp"
 
 namespace skrim {
 
 namespace {
-
-constexpr int error_stopped_on_symlink = 1281;  // ERROR_STOPPED_ON_SYMLINK
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -185,43 +180,6 @@ std::vector<std::string> directory_entries(const TrustedDir& dir) {
 std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::string& name,
                                               std::size_t max_size) {
     return read_small(open_entry(dir, name, GENERIC_READ, OPEN_EXISTING), max_size, true);
-}
-
-namespace {
-
-testing_seam::BeforeReplace before_replace = nullptr;
-
-}  // namespace
-
-namespace testing_seam {
-
-void set_before_replace(BeforeReplace call) {
-    before_replace = call;
-}
-
-}  // namespace testing_seam
-
-void replace_file_at(const TrustedDir& dir, const std::string& name, std::string_view data,
-                     const std::filesystem::path& shown) {
-    TemporaryFile temp = create_unique_at(dir, "." + name + ".", ".tmp", shown.parent_path());
-    if (!foundation::write_all(temp.handle(), data)) {
-        const int error = last_error();
-        throw_system_error("cannot write " + shown.string(), error);
-    }
-    temp.close();
-    if (before_replace != nullptr) {
-        before_replace(name);
-    }
-    // A record update may replace: a reader sees the old file or the new one.
-    const std::wstring from = path_in(dir, temp.name());
-    const std::wstring to = path_in(dir, name);
-    if (!retry_transient([&] {
-            return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        })) {
-        const int error = last_error();
-        throw_system_error("cannot replace " + shown.string(), error);
-    }
-    temp.keep();
 }
 
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
@@ -454,47 +412,14 @@ bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
     return truncate_file(out, mark.start) && ::SetFilePointerEx(out, start, nullptr, FILE_BEGIN);
 }
 
-UniqueNumber next_unique_number() {
-    static std::atomic<unsigned long long> counter{0};
-    return {current_process_id(), counter.fetch_add(1)};
+foundation::FileDescriptor create_new_file_at(const TrustedDir& dir, const std::string& name) {
+    return open_entry(dir, name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, true);
 }
 
-std::string unique_suffix() {
-    UniqueNumber number = next_unique_number();
-    return std::to_string(number.pid) + "-" + std::to_string(number.count);
-}
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : dir_(other.dir_),
-      name_(std::move(other.name_)),
-      file_(std::move(other.file_)),
-      kept_(std::exchange(other.kept_, true)) {}
-
-TemporaryFile::~TemporaryFile() {
-    if (kept_) {
-        return;
-    }
-    file_.close();
-    const std::wstring dir = path_of(dir_);
-    if (!dir.empty()) {
-        delete_path(dir + L"\\" + foundation::windows::wide(name_));
-    }
-}
-
-TemporaryFile create_unique_at(const TrustedDir& dir, const std::string& prefix,
-                               const std::string& suffix, const std::filesystem::path& shown_dir) {
-    for (int attempt = 0;; ++attempt) {
-        std::string name = prefix;
-        name.append(unique_suffix()).append(suffix);
-        foundation::FileDescriptor file =
-            open_entry(dir, name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, true);
-        if (file.valid()) {
-            return {dir, std::move(name), std::move(file)};
-        }
-        // Left by a killed process of the same pid: the next count is free.
-        if (!is_taken(last_error()) || attempt == 1000) {
-            throw_system_error("cannot create " + (shown_dir / name).string(), last_error());
-        }
+void remove_temporary_file(NativeHandle dir, const std::string& name) noexcept {
+    const std::wstring dir_path = path_of(dir);
+    if (!dir_path.empty()) {
+        delete_path(dir_path + L"\\" + foundation::windows::wide(name));
     }
 }
 

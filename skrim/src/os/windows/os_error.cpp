@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
+#include "os/windows/windows_calls.hpp"
+
 namespace skrim {
 
 namespace {
 
-// Codes of Windows that MinGW-w64's headers do not name.
-constexpr int error_stopped_on_symlink = 1281;      // ERROR_STOPPED_ON_SYMLINK
+// A code of Windows that MinGW-w64's headers do not name.
 constexpr int error_directory_not_supported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "skrim/os/trusted_dir.hpp"
 
-#include <cstdio>
-#include <system_error>
-
 #include "foundation/windows/wide_text.hpp"
+#include "os/trusted_dir_backend.hpp"
 #include "os/windows/windows_calls.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
@@ -19,28 +17,10 @@ namespace {
 constexpr DWORD dir_access =
     READ_CONTROL | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
-[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
-    throw SkrimError(exit_failure, "refusing to use " + path.string() + ": " + why);
-}
-
-std::string shown_access(std::uint32_t permissions) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(permissions & 07777));
-    return text;
-}
-
 // Writable by anyone but the caller, the system and the administrators, or lacking the caller's
 // own full access (left so by hand): the caller's to fix.
 bool needs_private(const FileInfo& info) {
     return (info.permissions & 0022) != 0 || (info.permissions & 0700) != 0700;
-}
-
-// "/data/" and "/data//" name /data, whether or not it exists yet.
-std::filesystem::path without_trailing_separators(std::filesystem::path path) {
-    while (!path.has_filename() && path.has_relative_path()) {
-        path = path.parent_path();
-    }
-    return path;
 }
 
 foundation::FileDescriptor open_dir(const std::wstring& path, DWORD access) {
@@ -77,32 +57,18 @@ class DirectoryMutex {
 
 }  // namespace
 
-std::optional<std::string> distrust_reason(const FileInfo& info) {
-    if (info.kind == FileKind::symbolic_link) {
-        return "it is a symbolic link";
-    }
-    if (info.kind != FileKind::directory) {
-        return "it is not a directory";
-    }
-    if (!info.owned_by_caller) {
-        return "it is owned by another user, not by you";
-    }
-    return std::nullopt;
+std::string owner_refusal(const FileInfo&) {
+    return "it is owned by another user, not by you";
 }
 
-std::optional<std::string> file_distrust_reason(const FileInfo& info, OthersMay others_may) {
-    if (info.kind != FileKind::regular) {
-        return "it is not a regular file";
-    }
-    if (!info.owned_by_caller) {
-        return "it is owned by another user, not by you";
-    }
-    const std::uint32_t allowed = others_may == OthersMay::read ? 0055 : 0;
-    if ((info.permissions & 0077 & ~allowed) != 0) {
-        return "its access list lets others than you, SYSTEM and Administrators use it (as mode " +
-               shown_access(info.permissions) + ")";
-    }
-    return std::nullopt;
+std::string others_refusal(const FileInfo& info) {
+    return "its access list lets others than you, SYSTEM and Administrators use it (as mode " +
+           mode_text(info.permissions) + ")";
+}
+
+// Windows opens by path: the parent need only be there.
+bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescriptor&) {
+    return ::GetFileAttributesW(wide_path(parent).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
@@ -133,58 +99,6 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
         throw_system_error("cannot set aside " + shown, last_error());
     }
     report("skrim: set aside " + shown + ": " + why);
-}
-
-std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, bool create) {
-    const std::filesystem::path path = without_trailing_separators(given);
-    std::filesystem::path parent = path.parent_path();
-    const std::string name = path.filename().string();
-    if (name == "." || name == "..") {
-        std::error_code error;
-        std::filesystem::path resolved =
-            without_trailing_separators(std::filesystem::weakly_canonical(path, error));
-        const std::string resolved_name = resolved.filename().string();
-        if (error || resolved_name.empty() || resolved_name == "." || resolved_name == "..") {
-            refuse(given, "it names no directory of its own");
-        }
-        return open(resolved, create);
-    }
-    if (name.empty()) {
-        refuse(given, "it names no directory of its own");  // a drive's root
-    }
-    if (parent.empty()) {
-        parent = ".";
-    }
-    if (create) {
-        std::error_code error;
-        std::filesystem::create_directories(parent, error);
-        if (error) {
-            throw_system_error("cannot create directory " + parent.string(), error.value());
-        }
-    }
-    const DWORD attributes = ::GetFileAttributesW(wide_path(parent).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const int error = last_error();
-        if (is_missing(error) && !create) {
-            return std::nullopt;
-        }
-        throw_system_error("cannot open " + parent.string(), error);
-    }
-    return open_at(nullptr, name, path, create);
-}
-
-std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool create) const {
-    return open_at(handle(), name, path_ / name, create);
-}
-
-TrustedDir TrustedDir::make_child(const std::string& name) const {
-    std::optional<TrustedDir> child = open_at(handle(), name, path_ / name, true);
-    if (!child) {
-        // Removed by someone else between its making and its opening.
-        throw_system_error("cannot create directory " + (path_ / name).string(),
-                           error_number(Failure::missing));
-    }
-    return std::move(*child);
 }
 
 std::optional<TrustedDir> TrustedDir::open_at(NativeHandle, const std::string&,
@@ -220,11 +134,11 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle, const std::string&,
         throw_system_error("cannot examine " + path.string(), last_error());
     }
     if (auto why = distrust_reason(*info)) {
-        refuse(path, *why);
+        refuse_to_use(path, *why);
     }
     if (needs_private(*info) && !make_private(opened.get())) {
         throw_system_error("cannot make " + path.string() + " private (as mode " +
-                               shown_access(info->permissions) + ")",
+                               mode_text(info->permissions) + ")",
                            last_error());
     }
     return TrustedDir(std::move(opened), std::move(path));

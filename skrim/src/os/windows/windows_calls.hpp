@@ -21,6 +21,10 @@ namespace skrim {
 std::wstring path_in(const TrustedDir& dir, const std::string& name);
 std::wstring wide_path(const std::filesystem::path& path);
 
+// What this backend answers when a link was not followed (ERROR_STOPPED_ON_SYMLINK, which
+// MinGW-w64's headers do not name).
+inline constexpr int error_stopped_on_symlink = 1281;
+
 // Every file this backend opens may be renamed and removed by others meanwhile, as on POSIX.
 inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

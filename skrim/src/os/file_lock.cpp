@@ -1,0 +1,151 @@
+#include "skrim/os/file_lock.hpp"
+
+#include "os/file_lock_backend.hpp"
+#include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
+
+namespace skrim {
+
+namespace {
+
+std::string shown_lock(const TrustedDir& dir, const std::string& name) {
+    return (dir.path() / name).string();
+}
+
+// Whether the file open as `file` is still the one at `name`: a lock taken on a file that was
+// removed (or replaced) meanwhile guards nothing. A file being deleted is no longer at its path.
+bool still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle file) {
+    const std::optional<FileInfo> locked = examine(file);
+    if (!locked) {
+        throw_system_error("cannot examine lock " + shown_lock(dir, name), last_error());
+    }
+    if (locked->unlinked) {
+        return false;
+    }
+    const std::optional<FileInfo> current = examine_at(dir, name);
+    if (!current) {
+        const int error = last_error();
+        if (!is_gone_from_path(error)) {
+            throw_system_error("cannot examine lock " + shown_lock(dir, name), error);
+        }
+        return false;
+    }
+    return locked->id == current->id;
+}
+
+// A lock file that is not the caller's alone (another user's, or one others may open, and so
+// hold) is set aside and never locked: whoever holds it could keep every command waiting for
+// ever. Without `create` it is then missing.
+foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::string& name,
+                                          bool create) {
+    for (;;) {
+        foundation::FileDescriptor file = open_lock_file_at(dir, name, create);
+        if (!file.valid()) {
+            return file;
+        }
+        const std::optional<FileInfo> info = examine(file.get());
+        if (!info) {
+            throw_system_error("cannot examine lock " + shown_lock(dir, name), last_error());
+        }
+        std::optional<std::string> why = file_distrust_reason(*info, OthersMay::nothing);
+        if (!why) {
+            return file;
+        }
+        file.close();
+        set_aside_untrusted(dir, name, *info, *why);
+    }
+}
+
+enum class Attempt { got, busy, missing };
+
+// One go at the lock without waiting; on got, `file` holds it.
+Attempt try_take(const TrustedDir& dir, const std::string& name, FileLock::Mode mode,
+                 foundation::FileDescriptor& file) {
+    for (;;) {
+        file = open_lock_file(dir, name, false);
+        if (!file.valid()) {
+            const int error = last_error();
+            if (is_missing(error)) {
+                return Attempt::missing;
+            }
+            throw_system_error("cannot open lock " + shown_lock(dir, name), error);
+        }
+        const bool got = lock_file(file.get(), mode, false);
+        if (!got) {
+            const int error = last_error();
+            if (!is_lock_busy(error)) {
+                throw_system_error("cannot lock " + shown_lock(dir, name), error);
+            }
+        }
+        // Held or not, an answer about a file that left the path is about nobody's lock.
+        if (still_at_path(dir, name, file.get())) {
+            if (!got) {
+                file.close();
+            }
+            return got ? Attempt::got : Attempt::busy;
+        }
+    }
+}
+
+}  // namespace
+
+FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
+    for (;;) {
+        file_ = open_lock_file(dir, name, true);
+        if (!file_.valid()) {
+            throw_system_error("cannot open lock " + shown_lock(dir, name), last_error());
+        }
+        if (!lock_file(file_.get(), mode, true)) {
+            throw_system_error("cannot lock " + shown_lock(dir, name), last_error());
+        }
+        if (still_at_path(dir, name, file_.get())) {
+            return;
+        }
+    }
+}
+
+std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::string& name,
+                                             Mode mode) {
+    for (;;) {
+        create_file_if_missing_at(dir, name, dir.path() / name);
+        foundation::FileDescriptor file;
+        switch (try_take(dir, name, mode, file)) {
+            case Attempt::got:
+                return FileLock(std::move(file));
+            case Attempt::busy:
+                return std::nullopt;
+            case Attempt::missing:
+                break;  // removed by its holder in between: make it again
+        }
+    }
+}
+
+std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std::string& name,
+                                               Mode mode) {
+    foundation::FileDescriptor file;
+    if (try_take(dir, name, mode, file) != Attempt::got) {
+        return std::nullopt;
+    }
+    return FileLock(std::move(file));
+}
+
+void FileLock::remove_file(const TrustedDir& dir, const std::string& name) {
+    // Only the file this lock is on: whatever else lies at the path now belongs to others.
+    if (!still_at_path(dir, name, file_.get())) {
+        return;
+    }
+    if (const int error = remove_locked_file(dir, name, file_.get());
+        error != 0 && !is_missing(error)) {
+        throw_system_error("cannot remove lock " + shown_lock(dir, name), error);
+    }
+}
+
+bool lock_held(const TrustedDir& dir, const std::string& name) {
+    // Got at once exclusively: nobody holds it. It is let go at once, so a waiter is barely held
+    // up.
+    foundation::FileDescriptor file;
+    return try_take(dir, name, FileLock::Mode::exclusive, file) == Attempt::busy;
+}
+
+}  // namespace skrim
