@@ -23,8 +23,13 @@ start_wineserver() {
             return 1
         }
     fi
-    "$wineserver" -p
-    wineserver_started=1
+    # A server that serves this prefix already (another run's, or one left behind) refuses a second
+    # one: it is used as it is and left running.
+    if "$wineserver" -p; then
+        wineserver_started=1
+    else
+        echo "-- a wineserver serves $wine_prefix already: this run uses it and leaves it running"
+    fi
     # Wine's own services start with the first program and live as long as the server: started
     # here with no output, so they hold none of the pipes CTest reads a test program through.
     scripts/wine-run wineboot </dev/null >/dev/null 2>&1 || true
