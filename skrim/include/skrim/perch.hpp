@@ -116,7 +116,12 @@ void tidy_perch(Skrimery& skrimery, const std::string& id);
 // members. False when the perch is not registered; throws SkrimError when the record is broken.
 bool set_perch_state(const DataDir& data, const std::string& id, std::string_view state);
 
-// Names of the lock files in Skrimery::locks().
+// Names of the lock files in Skrimery::locks(). Where file names ignore case (Windows), ids that
+// differ only in case share their lock files. That is harmless: only one of them can be a perch
+// (the other is refused, see TrustedDir), so the shared file serves that perch alone; the other
+// spelling only ever waits on it briefly before it finds no perch. A lock file is removed only by
+// its holder and every locker checks that it still holds the file at the path, so neither
+// spelling can lose a lock to the other's clean-up.
 inline std::string perch_lock_name(const std::string& id) {
     return id + ".lock";
 }

@@ -1,10 +1,14 @@
+#include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "skrim_fixture.hpp"
 
 namespace skrim_test {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using Lifecycle = SkrimTest;
@@ -145,6 +149,69 @@ TEST_F(Lifecycle, InvalidIdsAreRefusedBeforeAnyPathIsTouched) {
     EXPECT_EQ(perch_files, (std::vector<std::string>{"inbox", "info.json", "ready"}));
     EXPECT_TRUE(inbox("victim").empty());
     EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{".claude", ".kiv"}));
+}
+
+// Ids that differ only in case are two perches where file names keep case (Linux). Where they
+// ignore it (Windows, and Wine, which emulates it), both would name one directory: the second
+// spelling must never reach the first's perch, neither made, sent to, polled nor stopped through.
+TEST_F(Lifecycle, IdsThatDifferOnlyInCaseNeverShareAPerch) {
+    ASSERT_EQ(skrim({"setup", "Alice"}).status.code, 0);
+    ASSERT_EQ(skrim({"send", "Alice", "peer"}, "first\n").status.code, 0);
+    // Asked of the file system the tests run on, not of the platform: that is what decides.
+    const bool names_ignore_case = std::filesystem::exists(home.perch("alice"));
+    const fs::path skrimery = home.kiv() / "skrimery";
+    const std::string record = read_file(home.perch("Alice") / "info.json");
+    const std::vector<std::string> entries = list_dir(skrimery);
+    const std::vector<std::string> locks = list_dir(skrimery / ".locks");
+    const std::vector<std::string> waiting = inbox("Alice");
+    SCOPED_TRACE(names_ignore_case ? "file names ignore case" : "file names keep case");
+
+    struct Step {
+        std::vector<std::string> args;
+        std::string stdin_bytes;
+        int code_keeping_case;
+        std::string stderr_keeping_case;
+        int code_ignoring_case;
+        std::string stderr_ignoring_case;
+    };
+    const Step steps[] = {
+        {{"setup", "alice"},
+         "",
+         0,
+         "READY:alice",
+         1,
+         "alice: Alice is there already, and Windows file names ignore case"},
+        {{"send", "alice", "peer"}, "for alice\n", 0, "SENT:alice", 1, "NO_PERCH:alice"},
+        {{"send", "Alice", "peer"}, "second\n", 0, "SENT:Alice", 0, "SENT:Alice"},
+        {{"poll", "alice", "--once"}, "", 0, "", 1, "NO_PERCH:alice"},
+        {{"stop", "alice"}, "", 0, "STOPPED:alice", 0, "STOPPED:alice"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.args[0] + " " + step.args[1]);
+        process::Output run = skrim(step.args, step.stdin_bytes);
+        EXPECT_EQ(run.status.code,
+                  names_ignore_case ? step.code_ignoring_case : step.code_keeping_case);
+        EXPECT_TRUE(contains(run.stderr_bytes, names_ignore_case ? step.stderr_ignoring_case
+                                                                 : step.stderr_keeping_case))
+            << run.stderr_bytes;
+        if (names_ignore_case && step.args[0] == "setup") {
+            // Refused before anything was made or changed: Alice's record, locks and inbox stand.
+            EXPECT_FALSE(contains(run.stderr_bytes, "READY:")) << run.stderr_bytes;
+            EXPECT_EQ(read_file(home.perch("Alice") / "info.json"), record);
+            EXPECT_EQ(list_dir(skrimery), entries);
+            EXPECT_EQ(list_dir(skrimery / ".locks"), locks);
+            EXPECT_EQ(inbox("Alice"), waiting);
+        }
+        if (!names_ignore_case && step.args[0] == "poll") {
+            EXPECT_EQ(run.stdout_bytes, handed_over("peer", "for alice\n"));
+        }
+    }
+    // Alice kept her registration and every message sent to her, and no other's.
+    process::Output poll = skrim({"poll", "Alice", "--once"});
+    EXPECT_EQ(poll.status.code, 0) << poll.stderr_bytes;
+    EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "first\n") + handed_over("peer", "second\n"));
+    EXPECT_EQ(skrim({"session-resume"}).stdout_bytes, "Alice\n");
+    EXPECT_EQ(list_dir(skrimery), entries);
 }
 
 }  // namespace

@@ -27,6 +27,49 @@ foundation::FileDescriptor open_dir(const std::wstring& path, DWORD access) {
     return open_path(path, access, OPEN_EXISTING);
 }
 
+// The last component of the open directory's name as the file system stores it. Windows' names
+// ignore case, so opening "alice" opens "Alice" when that is there; the normalized name carries
+// the case on disk (NTFS keeps it in the directory entry; Wine has the Unix name). Nothing, with
+// GetLastError, when the system cannot tell.
+std::optional<std::wstring> stored_name(HANDLE dir) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);  // the size asked for, the terminating null included
+    }
+    const std::size_t separator = path.find_last_of(L'\\');
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// Whether the directory opened at `path` is stored under exactly `name`. One whose name differs
+// only in case is another's (perch Alice is not alice), never used nor taken over: a lookup takes
+// it for missing (false), and a creation is refused with nothing made. Throws SkrimError.
+bool has_exact_name(HANDLE dir, const std::string& name, const std::filesystem::path& path,
+                    bool create) {
+    const std::optional<std::wstring> stored = stored_name(dir);
+    if (!stored) {
+        throw_system_error("cannot examine " + path.string(), last_error());
+    }
+    if (*stored == foundation::windows::wide(name)) {
+        return true;
+    }
+    if (create) {
+        throw SkrimError(exit_failure, "cannot create directory " + path.string() + ": " +
+                                           foundation::windows::narrow(*stored) +
+                                           " is there already, and Windows file names ignore case");
+    }
+    return false;
+}
+
 // The lock that keeps two processes from setting aside each other's new file in one directory:
 // a mutex named after the directory's file id, let go by Windows when its holder dies.
 class DirectoryMutex {
@@ -101,11 +144,13 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
     report("skrim: set aside " + shown + ": " + why);
 }
 
-std::optional<TrustedDir> TrustedDir::open_at(NativeHandle, const std::string&,
+std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::string& name,
                                               std::filesystem::path path, bool create) {
     // The parent is the caller's and nobody else's (or the user's own affair, for the data
     // directory itself): the path leads where its handle would.
     const std::wstring wide = wide_path(path);
+    // A child is named by skrim; the data directory by the user, in whatever case they like.
+    const bool named_by_skrim = parent != nullptr;
     if (create && !::CreateDirectoryW(wide.c_str(), private_attributes()) &&
         !is_taken(last_error())) {
         throw_system_error("cannot create directory " + path.string(), last_error());
@@ -116,6 +161,9 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle, const std::string&,
         // may always read and set the list, so it is made private again, then opened.
         foundation::FileDescriptor bare = open_dir(wide, READ_CONTROL | WRITE_DAC);
         if (bare.valid()) {
+            if (named_by_skrim && !has_exact_name(bare.get(), name, path, create)) {
+                return std::nullopt;
+            }
             const std::optional<FileInfo> info = file_info_of(bare.get());
             if (info && info->owned_by_caller && make_private(bare.get())) {
                 opened = open_dir(wide, dir_access);
@@ -128,6 +176,9 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle, const std::string&,
             return std::nullopt;
         }
         throw_system_error("cannot open " + path.string(), error);
+    }
+    if (named_by_skrim && !has_exact_name(opened.get(), name, path, create)) {
+        return std::nullopt;
     }
     const std::optional<FileInfo> info = file_info_of(opened.get());
     if (!info) {

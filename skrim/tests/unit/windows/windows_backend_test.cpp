@@ -188,6 +188,35 @@ TEST_F(WindowsTrust, ALinkIsNeverADirectoryToTrust) {
     EXPECT_THROW(TrustedDir::open(link, false), SkrimError);
 }
 
+// Windows' names ignore case: a child opened by name must be stored under exactly that name, or it
+// is another's. The data directory, named by the user, is theirs in whatever case they write it.
+TEST_F(WindowsTrust, AChildWhoseNameDiffersInCaseIsAnothersAndNeverTakenOver) {
+    std::optional<TrustedDir> data = TrustedDir::open(home_.path() / "Kiv", true);
+    ASSERT_TRUE(data);
+    const TrustedDir alice = data->make_child("Alice");
+    if (!fs::exists(data->path() / "alice")) {
+        GTEST_SKIP() << "file names keep case here";
+    }
+    EXPECT_FALSE(data->open_child("alice", false));
+    EXPECT_FALSE(data->open_child("ALICE", false));
+    for (const char* name : {"alice", "ALICE"}) {
+        try {
+            data->make_child(name);
+            ADD_FAILURE() << name << " was taken for Alice";
+        } catch (const SkrimError& error) {
+            EXPECT_EQ(error.exit_code(), exit_failure);
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot create directory " + (data->path() / name).string() +
+                          ": Alice is there already, and Windows file names ignore case");
+        }
+    }
+    EXPECT_EQ(directory_entries(*data), std::vector<std::string>{"Alice"});
+    const std::optional<TrustedDir> again = data->open_child("Alice", false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(examine(again->handle())->id, examine(alice.handle())->id);
+    EXPECT_TRUE(TrustedDir::open(home_.path() / "kiv", false));
+}
+
 class WindowsLocks : public ::testing::Test {
   protected:
     foundation::TempDir directory_ = foundation::TempDir::create();
