@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "directory_fixtures.hpp"
 #include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
@@ -23,20 +24,7 @@ std::string contents(const std::filesystem::path& path) {
     return read_small_file(path, 1 << 20).value_or("(unreadable)");
 }
 
-class NoReplaceMove : public ::testing::Test {
-  protected:
-    void SetUp() override { std::filesystem::create_directory(dir_ / "to"); }
-
-    int move(const std::string& from, const std::string& to) {
-        std::optional<TrustedDir> here = TrustedDir::open(dir_, false);
-        std::optional<TrustedDir> there = TrustedDir::open(dir_ / "to", false);
-        EXPECT_TRUE(here && there);
-        return here && there ? move_without_replacing(*here, from, *there, to) : -1;
-    }
-
-    foundation::TempDir directory_ = foundation::TempDir::create();
-    std::filesystem::path dir_ = directory_.path();
-};
+using NoReplaceMove = MoveBetweenDirectories;
 
 TEST_F(NoReplaceMove, MovesButNeverReplaces) {
     foundation::write_file(dir_ / "m", "new");

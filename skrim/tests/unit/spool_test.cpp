@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "directory_fixtures.hpp"
 #include "foundation/files.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/temp_dir.hpp"
@@ -20,16 +21,8 @@
 namespace skrim {
 namespace {
 
-// A perch directory with an inbox, removed afterwards.
-class SpoolTest : public ::testing::Test {
+class SpoolTest : public PerchWithInbox {
   protected:
-    void SetUp() override {
-        perch_dir_ = TrustedDir::open(perch_, false);
-        ASSERT_TRUE(perch_dir_.has_value());
-        inbox_dir_ = perch_dir_->open_child("inbox", true);
-        ASSERT_TRUE(inbox_dir_.has_value());
-    }
-
     void spool(const OutgoingMessage& message) { spool_message(*perch_dir_, *inbox_dir_, message); }
 
     // The bytes the waiting message `name` is handed over as, written to a file.
@@ -49,11 +42,6 @@ class SpoolTest : public ::testing::Test {
     void put_raw(const std::string& name, const std::string& bytes) {
         foundation::write_file(perch_ / "inbox" / name, bytes);
     }
-
-    foundation::TempDir directory_ = foundation::TempDir::create();
-    std::filesystem::path perch_ = directory_.path();
-    std::optional<TrustedDir> perch_dir_;
-    std::optional<TrustedDir> inbox_dir_;
 };
 
 std::string sequence(const char* digits) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "directory_fixtures.hpp"
 #include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
@@ -56,20 +57,7 @@ class RenameRefused {
     static inline int refusal = 0;
 };
 
-class PosixNoReplaceMove : public ::testing::Test {
-  protected:
-    void SetUp() override { std::filesystem::create_directory(dir_ / "to"); }
-
-    int move(const std::string& from, const std::string& to) {
-        std::optional<TrustedDir> here = TrustedDir::open(dir_, false);
-        std::optional<TrustedDir> there = TrustedDir::open(dir_ / "to", false);
-        EXPECT_TRUE(here && there);
-        return here && there ? move_without_replacing(*here, from, *there, to) : -1;
-    }
-
-    foundation::TempDir directory_ = foundation::TempDir::create();
-    std::filesystem::path dir_ = directory_.path();
-};
+using PosixNoReplaceMove = MoveBetweenDirectories;
 
 TEST_F(PosixNoReplaceMove, MovesNeverReplacingWhereTheFileSystemRefusesTheFlag) {
     // The answers of file systems without the system's own call.

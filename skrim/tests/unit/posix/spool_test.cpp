@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "directory_fixtures.hpp"
 #include "foundation/temp_dir.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/files.hpp"
@@ -20,20 +21,13 @@
 namespace skrim {
 namespace {
 
-class PosixSpool : public ::testing::Test {
+// One message waiting.
+class PosixSpool : public PerchWithInbox {
   protected:
     void SetUp() override {
-        perch_dir_ = TrustedDir::open(perch_, false);
-        ASSERT_TRUE(perch_dir_.has_value());
-        inbox_dir_ = perch_dir_->open_child("inbox", true);
-        ASSERT_TRUE(inbox_dir_.has_value());
+        ASSERT_NO_FATAL_FAILURE(PerchWithInbox::SetUp());
         spool_message(*perch_dir_, *inbox_dir_, {"a", false, std::string("x")});
     }
-
-    foundation::TempDir directory_ = foundation::TempDir::create();
-    std::filesystem::path perch_ = directory_.path();
-    std::optional<TrustedDir> perch_dir_;
-    std::optional<TrustedDir> inbox_dir_;
 };
 
 TEST_F(PosixSpool, ASymbolicLinkToAMessageIsNoMessage) {
