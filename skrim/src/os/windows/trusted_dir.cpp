@@ -149,8 +149,9 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::st
     // The parent is the caller's and nobody else's (or the user's own affair, for the data
     // directory itself): the path leads where its handle would.
     const std::wstring wide = wide_path(path);
-    // A child is named by skrim; the data directory by the user, in whatever case they like.
-    const bool named_by_skrim = parent != nullptr;
+    // A child is named by skrim; the data directory by the user, in whatever case they like. Only
+    // a child comes with its parent's handle: open_parent_dir above gives the data directory none.
+    const bool named_by_skrim = parent != foundation::invalid_handle;
     if (create && !::CreateDirectoryW(wide.c_str(), private_attributes()) &&
         !is_taken(last_error())) {
         throw_system_error("cannot create directory " + path.string(), last_error());
