@@ -51,7 +51,7 @@ std::optional<std::string> read_small(foundation::FileDescriptor file, std::size
     if (!file.valid()) {
         return std::nullopt;
     }
-    const std::optional<FileInfo> info = file_info_of(file.get());
+    const std::optional<FileInfo> info = file_info_of(file.get(), WithId::no);
     if (!info || info->kind != FileKind::regular || (own && !info->owned_by_caller) ||
         info->size > max_size) {
         return std::nullopt;

@@ -13,12 +13,11 @@ namespace {
 bool same_file(const std::wstring& a, const std::wstring& b) {
     const foundation::FileDescriptor first = open_path(a, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     const foundation::FileDescriptor second = open_path(b, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
-    BY_HANDLE_FILE_INFORMATION one{};
-    BY_HANDLE_FILE_INFORMATION other{};
-    return first.valid() && second.valid() && ::GetFileInformationByHandle(first.get(), &one) &&
-           ::GetFileInformationByHandle(second.get(), &other) &&
-           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+    if (!first.valid() || !second.valid()) {
+        return false;
+    }
+    const std::optional<FileId> one = file_id_of(first.get());
+    return one && one == file_id_of(second.get());
 }
 
 }  // namespace
@@ -57,11 +56,11 @@ int move_without_replacing(const TrustedDir& from_dir, const std::string& from,
 }
 
 int flush_to_disk(NativeHandle file) {
-    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO info{};
     // A directory's entries reach the disk with the moves that change them (written through);
     // Windows flushes no directory handle opened for reading.
-    if (::GetFileInformationByHandle(file, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
+        (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return 0;
     }
     return ::FlushFileBuffers(file) ? 0 : last_error();

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 // After windows.h, whose types it uses.
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdio>
 
@@ -56,20 +56,15 @@ long long current_process_id() noexcept {
 }
 
 long long parent_process_id() noexcept {
-    const DWORD self = ::GetCurrentProcessId();
-    foundation::FileDescriptor snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.valid()) {
+    // The id of the process this one was started by, as the system recorded it at the start (a
+    // snapshot of every process costs milliseconds under Wine).
+    PROCESS_BASIC_INFORMATION basic{};
+    ULONG size = 0;
+    if (::NtQueryInformationProcess(::GetCurrentProcess(), ProcessBasicInformation, &basic,
+                                    sizeof basic, &size) != 0) {
         return 0;
     }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
-         more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ProcessID == self) {
-            return static_cast<long long>(entry.th32ParentProcessID);
-        }
-    }
-    return 0;
+    return static_cast<long long>(basic.InheritedFromUniqueProcessId);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "foundation/error_text.hpp"
 #include "foundation/file_descriptor.hpp"
 #include "foundation/windows/wide_text.hpp"
+#include "os/windows/windows_calls.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 
@@ -71,13 +72,8 @@ class DirectoryChanges {
 
   private:
     static bool same_file(HANDLE a, HANDLE b) {
-        BY_HANDLE_FILE_INFORMATION first{};
-        BY_HANDLE_FILE_INFORMATION second{};
-        return ::GetFileInformationByHandle(a, &first) &&
-               ::GetFileInformationByHandle(b, &second) &&
-               first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-               first.nFileIndexHigh == second.nFileIndexHigh &&
-               first.nFileIndexLow == second.nFileIndexLow;
+        const std::optional<FileId> first = file_id_of(a);
+        return first && first == file_id_of(b);
     }
 
     bool read() {

@@ -127,11 +127,7 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
     }
     const std::wstring path = path_in(dir, name);
     foundation::FileDescriptor current = open_path(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!current.valid() || !::GetFileInformationByHandle(current.get(), &info) ||
-        info.dwVolumeSerialNumber != seen.id.device ||
-        ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) !=
-            seen.id.number) {
+    if (!current.valid() || file_id_of(current.get()) != seen.id) {
         return;  // gone, or another file now: not the one judged
     }
     current.close();
@@ -165,7 +161,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::st
             if (named_by_skrim && !has_exact_name(bare.get(), name, path, create)) {
                 return std::nullopt;
             }
-            const std::optional<FileInfo> info = file_info_of(bare.get());
+            const std::optional<FileInfo> info = file_info_of(bare.get(), WithId::no);
             if (info && info->owned_by_caller && make_private(bare.get())) {
                 opened = open_dir(wide, dir_access);
             }
@@ -181,7 +177,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::st
     if (named_by_skrim && !has_exact_name(opened.get(), name, path, create)) {
         return std::nullopt;
     }
-    const std::optional<FileInfo> info = file_info_of(opened.get());
+    const std::optional<FileInfo> info = file_info_of(opened.get(), WithId::no);
     if (!info) {
         throw_system_error("cannot examine " + path.string(), last_error());
     }

@@ -134,11 +134,9 @@ FileKind kind_of(HANDLE file, DWORD attributes) {
     return ::GetFileType(file) == FILE_TYPE_DISK ? FileKind::regular : FileKind::other;
 }
 
-long long ns_since_epoch(const FILETIME& at) {
+long long ns_since_epoch(LARGE_INTEGER ticks_since_1601) {
     constexpr long long ticks_from_1601_to_1970 = 116'444'736'000'000'000LL;
-    const long long ticks = static_cast<long long>(
-        (static_cast<ULONGLONG>(at.dwHighDateTime) << 32) | at.dwLowDateTime);
-    return (ticks - ticks_from_1601_to_1970) * 100;
+    return (ticks_since_1601.QuadPart - ticks_from_1601_to_1970) * 100;
 }
 
 // The owner and who else may do what, in the octal form the trust rules read: the owner's bits
@@ -249,22 +247,35 @@ foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWO
     return foundation::FileDescriptor(opened);
 }
 
-std::optional<FileInfo> file_info_of(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION basic{};
-    if (!::GetFileInformationByHandle(file, &basic)) {
+std::optional<FileId> file_id_of(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
         return std::nullopt;
     }
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::optional<FileInfo> file_info_of(HANDLE file, WithId with_id) {
+    // Kind, times, size and links from the handle alone, without the volume's serial.
+    FILE_BASIC_INFO basic{};
     FILE_STANDARD_INFO standard{};
-    const bool pending =
-        ::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
-        standard.DeletePending;
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+        return std::nullopt;
+    }
     FileInfo info;
-    info.kind = kind_of(file, basic.dwFileAttributes);
-    info.id = {basic.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow};
-    info.size = (static_cast<std::uint64_t>(basic.nFileSizeHigh) << 32) | basic.nFileSizeLow;
-    info.modified_ns = ns_since_epoch(basic.ftLastWriteTime);
-    info.unlinked = basic.nNumberOfLinks == 0 || pending;
+    if (with_id == WithId::yes) {
+        const std::optional<FileId> id = file_id_of(file);
+        if (!id) {
+            return std::nullopt;
+        }
+        info.id = *id;
+    }
+    info.kind = kind_of(file, basic.FileAttributes);
+    info.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    info.modified_ns = ns_since_epoch(basic.LastWriteTime);
+    info.unlinked = standard.NumberOfLinks == 0 || standard.DeletePending;
     read_trust(file, info);
     return info;
 }

@@ -39,9 +39,18 @@ bool make_private(HANDLE file);
 foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWORD disposition,
                                      DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
 
+// The identity of an open file: its volume's serial number and its index on the volume.
+// Costly under Wine, which asks its mount manager for the serial (half a millisecond a call), so
+// it is read only where an identity is compared.
+std::optional<FileId> file_id_of(HANDLE file);
+
+// Whether file_info_of reads the file's identity too (file_id_of), or leaves FileInfo::id empty
+// for a caller that only judges kind, size or trust.
+enum class WithId { yes, no };
+
 // The information of an open file, trust included (owner and access list, which the handle may
 // read: every handle this backend opens has READ_CONTROL).
-std::optional<FileInfo> file_info_of(HANDLE file);
+std::optional<FileInfo> file_info_of(HANDLE file, WithId with_id = WithId::yes);
 
 // Whether `error`, just now GetLastError of a failed call, is a passing conflict with another
 // process: a sharing or lock violation, or a file being deleted (which Windows refuses as access
