@@ -261,9 +261,8 @@ stage_tidy() {
 stage_asan() {
     configure asan
     build asan
-    run_tests asan-unit "$jobs"
-    # One at a time (the preset says why).
-    run_tests asan-rest 1
+    # One test per core (the preset says why).
+    run_tests asan "$jobs"
 }
 
 stage_tsan() {
