@@ -44,7 +44,12 @@ bool bare_run(const std::wstring& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int runs = argc == 2 ? std::atoi(argv[1]) : 50;
+    if (argc > 2 || runs <= 0) {
+        std::fprintf(stderr,
+                     "usage: process_start_cost [RUNS]  (a positive number, 50 unless given)\n");
+        return 2;
+    }
     const std::string child = PROCESS_BENCH_CHILD;
     const std::wstring wide_child(child.begin(), child.end());
     std::vector<double> command_runs;
