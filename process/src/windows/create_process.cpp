@@ -1,5 +1,6 @@
 #include "windows/create_process.hpp"
 
+#include <atomic>
 #include <optional>
 
 #include "foundation/system_error.hpp"
@@ -38,6 +39,23 @@ class InheritedHandles {
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+std::atomic<testing_seam::InjectStartFailure> inject_start_failure{nullptr};
+
+// CreateProcessW, or the failure a test injects in its place.
+bool start(const std::wstring& application, std::wstring& command_line, bool inherit, DWORD flags,
+           std::wstring& environment, STARTUPINFOEXW& startup, PROCESS_INFORMATION& started) {
+    if (const testing_seam::InjectStartFailure inject = inject_start_failure.load()) {
+        if (const DWORD injected = inject(); injected != 0) {
+            SetLastError(injected);
+            return false;
+        }
+    }
+    return CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
+                          inherit ? TRUE : FALSE,
+                          CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | flags,
+                          environment.data(), nullptr, &startup.StartupInfo, &started) != 0;
+}
+
 bool not_found(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
            error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
@@ -69,20 +87,33 @@ PROCESS_INFORMATION create_process(const std::vector<std::string>& candidates,
     DWORD telling = ERROR_FILE_NOT_FOUND;
     for (const std::string& candidate : candidates) {
         const std::wstring application = foundation::windows::wide(candidate);
-        PROCESS_INFORMATION started{};
-        if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
-                           attributes ? TRUE : FALSE,
-                           CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | flags,
-                           environment.data(), nullptr, &startup.StartupInfo, &started)) {
-            return started;
-        }
-        const DWORD error = GetLastError();
-        if (!not_found(error) && not_found(telling)) {
-            telling = error;
+        for (int tried = 1;; ++tried) {
+            PROCESS_INFORMATION started{};
+            if (start(application, command_line, attributes.has_value(), flags, environment,
+                      startup, started)) {
+                return started;
+            }
+            const DWORD error = GetLastError();
+            if (error == ERROR_INTERNAL_ERROR && tried < internal_error_tries) {
+                Sleep(static_cast<DWORD>(10 * tried));
+                continue;
+            }
+            if (!not_found(error) && not_found(telling)) {
+                telling = error;
+            }
+            break;
         }
     }
     throw foundation::SystemError(static_cast<int>(telling));
 }
+
+namespace testing_seam {
+
+void set_inject_start_failure(InjectStartFailure call) {
+    inject_start_failure.store(call);
+}
+
+}  // namespace testing_seam
 
 foundation::FileDescriptor make_job() {
     foundation::FileDescriptor job(CreateJobObjectW(nullptr, nullptr));

@@ -27,6 +27,18 @@ PROCESS_INFORMATION create_process(const std::vector<std::string>& candidates,
                                    std::wstring command_line, std::wstring& environment,
                                    const StandardHandles& streams, DWORD flags);
 
+// How often a start that the system failed for itself (ERROR_INTERNAL_ERROR) is tried before its
+// failure stands. Under load Wine has been seen to answer so: the new process died in its own
+// start-up, before any of the program ran, so trying again runs the program once.
+inline constexpr int internal_error_tries = 5;
+
+namespace testing_seam {
+// Called before each CreateProcessW: a number other than 0 fails that try with it, as if the
+// system had answered so. Tests inject ERROR_INTERNAL_ERROR; nullptr: none.
+using InjectStartFailure = DWORD (*)();
+void set_inject_start_failure(InjectStartFailure call);
+}  // namespace testing_seam
+
 // A job that ends every process in it when its last handle closes, and keeps crash dialogs
 // from waiting for a click. Empty where Windows refuses one (the process then runs without).
 foundation::FileDescriptor make_job();
