@@ -1,7 +1,10 @@
 #include <atomic>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "skrim_fixture.hpp"
 
@@ -38,16 +41,54 @@ std::vector<Received> parse_handovers(const std::string& out, std::string& probl
     return received;
 }
 
+// The threads of one test. What a thread's body throws (a run that could not start its child)
+// is kept for the test to report: an exception that leaves a thread ends the whole program
+// without a word. Every thread is joined before the test ends, however it ends.
+class TestThreads {
+  public:
+    TestThreads() = default;
+    TestThreads(const TestThreads&) = delete;
+    TestThreads& operator=(const TestThreads&) = delete;
+    ~TestThreads() { join(); }
+
+    template <class Body>
+    void start(Body body) {
+        threads_.emplace_back([this, body = std::move(body)]() mutable {
+            try {
+                body();
+            } catch (const std::exception& error) {
+                const std::lock_guard<std::mutex> guard(lock_);
+                thrown_ += std::string(error.what()) + "\n";
+            }
+        });
+    }
+
+    // Waits for every thread; what they threw, one line each, or nothing.
+    std::string join() {
+        for (std::thread& thread : threads_) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+        const std::lock_guard<std::mutex> guard(lock_);
+        return thrown_;
+    }
+
+  private:
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::string thrown_;
+};
+
 using Stress = SkrimTest;
 
 TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
     ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
 
     std::atomic<int> failed_sends{0};
-    std::vector<std::thread> senders;
-    senders.reserve(sender_count);
+    TestThreads senders;
     for (int s = 0; s < sender_count; ++s) {
-        senders.emplace_back([&, s] {
+        senders.start([&, s] {
             const std::string sender = "sender" + std::to_string(s);
             for (int m = 0; m < messages_per_sender; ++m) {
                 process::Output sent = run(home.skrim({"send", "hub", sender},
@@ -89,10 +130,7 @@ TEST_F(Stress, ConcurrentSendersAndSuccessivePollsLoseAndRepeatNothing) {
             last_index[message.sender] = index;
         }
     }
-    for (auto& sender : senders) {
-        sender.join();
-    }
-
+    ASSERT_EQ(senders.join(), "");
     ASSERT_EQ(problem, "");
     EXPECT_EQ(failed_sends.load(), 0);
     EXPECT_EQ(total, total_messages);
@@ -119,8 +157,8 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
                   finished.stderr_bytes + "\n";
     };
 
-    std::vector<std::thread> threads;
-    threads.emplace_back([&] {
+    TestThreads threads;
+    threads.start([&] {
         for (int round = 0; round < rounds; ++round) {
             for (const char* command : {"setup", "stop"}) {
                 process::Output finished = run(home.skrim({command, "flaky"})).output;
@@ -131,7 +169,7 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
         }
     });
     for (int t = 0; t < 2; ++t) {
-        threads.emplace_back([&, t] {
+        threads.start([&, t] {
             for (int m = 0; m < deliveries_per_thread; ++m) {
                 process::Output sent =
                     run(home.skrim({"deliver", "flaky", "d" + std::to_string(t)}, "racing\n"))
@@ -144,9 +182,7 @@ TEST_F(Stress, StopAndSetupRacingDeliveriesLeaveNoHalfPerch) {
             }
         });
     }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+    ASSERT_EQ(threads.join(), "");
     EXPECT_EQ(bad.load(), 0) << report;
     // The last command was a stop: nothing of the perch may remain.
     EXPECT_FALSE(std::filesystem::exists(home.perch("flaky")));
