@@ -191,8 +191,10 @@ build() {
 }
 
 # Runs test preset $1 with $2 tests at a time: by default twice as many as cores, since most of
-# a test's time is spent waiting for its children.
+# a test's time is spent waiting for its children. First the preset's selection must hold every
+# kind of test the preset declares, so that no stage quietly loses one.
 run_tests() {
+    scripts/check-test-kinds "$1"
     ctest --preset "$1" -j "${2:-$((2 * jobs))}" ${junit_dir:+--output-junit "$junit_dir/$1.xml"}
 }
 

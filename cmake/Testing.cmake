@@ -75,6 +75,20 @@ if(CMAKE_EXPORT_COMPILE_COMMANDS AND CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
     set_tests_properties(compile_warnings PROPERTIES LABELS unit ${NATIVE_SKRIM_TEST_PROPERTIES})
 endif()
 
+# The gate's check that each test preset runs every kind of test it declares, on presets and
+# selections of its own.
+find_program(NATIVE_SKRIM_PYTHON python3)
+mark_as_advanced(NATIVE_SKRIM_PYTHON)
+if(BUILD_TESTING AND NATIVE_SKRIM_PYTHON AND CMAKE_HOST_UNIX)
+    add_test(NAME test_kinds_check
+             COMMAND ${CMAKE_COMMAND} -D PYTHON=${NATIVE_SKRIM_PYTHON}
+                 -D SCRIPT=${PROJECT_SOURCE_DIR}/scripts/check-test-kinds
+                 -D WORK=${CMAKE_BINARY_DIR}/test-kinds-check
+                 -P ${CMAKE_CURRENT_LIST_DIR}/checks/TestKindsCheck.cmake)
+    set_tests_properties(test_kinds_check PROPERTIES
+        LABELS unit TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
+endif()
+
 # A portable tree's objects and programs name no Linux-only function (nm -u).
 if(NATIVE_SKRIM_PORTABLE AND CMAKE_HOST_UNIX)
     add_test(NAME portability_symbols
