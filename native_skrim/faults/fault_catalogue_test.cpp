@@ -568,6 +568,12 @@ std::vector<Row> catalogue() {
          .fault = "poll_floods_stdout_before_its_wake",
          .args = exact({deferred_test}),
          .passed = {deferred_test}},
+        // 1 MiB on stderr before the poll registers, during the pause and the deliver that
+        // follow its start: every poll child's outputs are read from its start, so it registers.
+        {.name = "poll_floods_stderr_before_it_registers",
+         .fault = "poll_floods_stderr_before_registering",
+         .passed = {"native_poll_and_deliver", "native_spool_fallback", deferred_test},
+         .others = Others{.may_pass = true}},
     };
 }
 

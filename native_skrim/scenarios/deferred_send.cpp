@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "fixtures/checks.hpp"
@@ -45,8 +46,9 @@ std::optional<process::ExitStatus> probe_exit(PollChild& poll,
 void deferred_send_does_not_wake_idle_poll() {
     const TestHome home = test_home();
 
+    // Its stderr is read from its start; its stdout is the test's reader's.
     PollChild poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
-                                      "failed to spawn poll parent");
+                                      "failed to spawn poll parent", PollStdout::taken_by_the_test);
     std::optional<foundation::FileDescriptor> poll_stdout = poll.take_stdout();
     if (!poll_stdout) {
         harness::fail("poll stdout missing");
@@ -55,7 +57,7 @@ void deferred_send_does_not_wake_idle_poll() {
     const auto transcript = std::make_shared<StdoutTranscript>();
     StdoutReader reader(std::move(*poll_stdout), transcript);
     poll.show_lines_of(transcript);
-    poll.read_for(start_pause);
+    std::this_thread::sleep_for(start_pause);
 
     const Output deferred = run(skrim_cmd(home.path())
                                     .arg("send")
@@ -66,7 +68,7 @@ void deferred_send_does_not_wake_idle_poll() {
                                 "skrim send --deferred failed");
     check_exit_code(deferred, 0,
                     "skrim send --deferred should exit 0; stderr: " + stderr_text(deferred));
-    poll.read_for(idle_window);
+    std::this_thread::sleep_for(idle_window);
 
     if (const auto status = probe_exit(poll)) {
         harness::fail("poll child exited early after deferred send (status: " +
@@ -94,7 +96,7 @@ void deferred_send_does_not_wake_idle_poll() {
             woken = true;
             break;
         }
-        poll.read_for(probe_interval);
+        std::this_thread::sleep_for(probe_interval);
     }
     if (!woken) {
         poll.end_by_force();

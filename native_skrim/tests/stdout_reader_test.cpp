@@ -57,7 +57,7 @@ TEST(StdoutReader, ReleasedUnjoinedGoesOnDraining) {
     {
         auto transcript = std::make_shared<StdoutTranscript>();
         watched = transcript;
-        const StdoutReader reader(std::move(pipe.read_end), std::move(transcript));
+        const StdoutReader reader(std::move(pipe.read_end), transcript);
     }
     EXPECT_FALSE(watched.expired()) << "the reader keeps its reference until the output ends";
     EXPECT_TRUE(foundation::write_all(pipe.write_end.get(), more_than_a_pipe_holds()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "fixtures/poll_child.hpp"
@@ -98,15 +99,20 @@ TEST(TraceEntry, StreamsAreCutAfter4KiBWithTheirFullSize) {
     EXPECT_EQ(stream_line("stdout", "x"), "  stdout 1 byte: \"x\"\n");
 }
 
-// A run started while a poll child's pipes are open (with NATIVE_SKRIM_TRACE=1 too) holds only
-// its standard streams.
+// A run started while a poll child's pipes are open and read by its readers, its stdout taken by
+// the test or not (with NATIVE_SKRIM_TRACE=1 too), holds only its standard streams.
 TEST(Descriptors, ARunInheritsNoneOfAPollChildsPipes) {
-    const foundation::TempDir home = foundation::TempDir::create();
-    PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start");
-    const process::Output listing = skrim_cmd(home.path()).arg("extra-handles").run();
-    EXPECT_EQ(listing.stdout_bytes, "");
-    EXPECT_TRUE(listing.status.success());
-    collect(poll, "poll should end");
+    for (const PollStdout reading :
+         {PollStdout::read_by_the_poll_child, PollStdout::taken_by_the_test}) {
+        const foundation::TempDir home = foundation::TempDir::create();
+        PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start", reading);
+        const std::optional<foundation::FileDescriptor> taken = poll.take_stdout();
+        EXPECT_EQ(taken.has_value(), reading == PollStdout::taken_by_the_test);
+        const process::Output listing = skrim_cmd(home.path()).arg("extra-handles").run();
+        EXPECT_EQ(listing.stdout_bytes, "");
+        EXPECT_TRUE(listing.status.success());
+        collect(poll, "poll should end");
+    }
 }
 
 }  // namespace

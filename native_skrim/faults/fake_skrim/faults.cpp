@@ -14,16 +14,24 @@ constexpr std::string_view delivered = "fake_skrim_delivered";
 constexpr std::string_view queued = "fake_skrim_queued";
 constexpr std::string_view answered = "fake_skrim_answered";
 
-// More than a pipe holds, as the lines of a talkative log: 1 MiB.
+// More than a pipe holds: 1 MiB of one log line.
+std::string lines_of(std::string_view line) {
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20)) {
+        text.append(line);
+    }
+    return text;
+}
+
+// A talkative log on stdout.
 std::string_view log_flood() {
-    static const std::string lines = [] {
-        const std::string_view line = "parent: deferred message queued, poll stays idle\n";
-        std::string text;
-        while (text.size() < (std::size_t{1} << 20)) {
-            text.append(line);
-        }
-        return text;
-    }();
+    static const std::string lines = lines_of("parent: deferred message queued, poll stays idle\n");
+    return lines;
+}
+
+// A talkative log on stderr, written before the poll has registered.
+std::string_view startup_log_flood() {
+    static const std::string lines = lines_of("poll: opening the spool, checking every perch\n");
     return lines;
 }
 
@@ -162,6 +170,10 @@ const std::vector<Fault>& table() {
                       {await_file(queued, 5000), out(log_flood()), touch(answered),
                        await_file(woken, 5000), out("REAL_MESSAGE\nDEFERRED_NOTICE\n")},
                       {touch(queued), require_file(answered, 3000), err("QUEUED:parent\n")}),
+        // Every poll logs 1 MiB to stderr before it registers, then is the real poll: it stalls
+        // before registering unless its stderr is read from its start.
+        {"poll_floods_stderr_before_registering",
+         {{"poll *", {err(startup_log_flood()), reference()}}}},
     };
     return all;
 }
