@@ -104,7 +104,7 @@ if [ -n "$junit_dir" ]; then
     junit_dir=$(cd "$junit_dir" && pwd)
 fi
 
-# The trees compile through ccache when there is one (the CMake project finds it); its cache is
+# The trees compile through ccache when there is one (the presets ask for it); its cache is
 # kept inside build/, so the trees that share compile commands compile each source once.
 export CCACHE_DIR="$PWD/build/ccache"
 

@@ -106,19 +106,20 @@ else()
     message(STATUS "Not a Linux build, or no dpkg-deb or manual page: the Debian package is not checked")
 endif()
 
-# native_skrim_add_configure_test(NAME ARGS arg... [FAILS_NAMING text...] [BINDS skrim_path])
+# native_skrim_add_configure_test(NAME ARGS arg... [FAILS_NAMING text...]
+#                                 [BINDS skrim_path [CACHE name=value...]])
 #
 # Configures the project afresh with ARGS (the same generator and compiler) in a scratch tree:
 # with FAILS_NAMING the configure must fail and its output name each text; with BINDS it must
-# succeed and bind the suite to that skrim.
+# succeed, bind the suite to that skrim and leave each CACHE value in the cache.
 function(native_skrim_add_configure_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINDS" "ARGS;FAILS_NAMING")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINDS" "ARGS;FAILS_NAMING;CACHE")
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
                  -D WORK=${CMAKE_BINARY_DIR}/configure-checks/${name}
                  "-D" "GENERATOR=${CMAKE_GENERATOR}" -D COMPILER=${CMAKE_CXX_COMPILER}
                  "-D" "ARGS=${arg_ARGS}" "-D" "FAILS_NAMING=${arg_FAILS_NAMING}"
-                 "-D" "BINDS=${arg_BINDS}"
+                 "-D" "BINDS=${arg_BINDS}" "-D" "CACHE=${arg_CACHE}"
                  -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/checks/ConfigureResult.cmake)
     set_tests_properties(${name} PROPERTIES
         LABELS package TIMEOUT 120 ${NATIVE_SKRIM_TEST_PROPERTIES})
@@ -135,6 +136,12 @@ native_skrim_add_configure_test(package/configure_without_libraries
 native_skrim_add_configure_test(package/configure_with_exe_skrim
     ARGS -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE=/mnt/c/tools/skrim.exe ${without_libraries}
     BINDS /mnt/c/tools/skrim.exe)
+# A plain configure, as a distribution's build makes it, compiles as its caller says: ccache only
+# when a preset asks for it.
+set(work ${CMAKE_BINARY_DIR}/configure-checks/package/configure_plain)
+native_skrim_add_configure_test(package/configure_plain
+    ARGS BINDS ${work}/bin/skrim
+    CACHE CMAKE_CXX_COMPILER_LAUNCHER= CMAKE_C_COMPILER_LAUNCHER=)
 # A relative path is refused, not bound to a path under the folder cmake ran in.
 native_skrim_add_configure_test(package/configure_with_relative_skrim
     ARGS -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE=skrim ${without_libraries}
