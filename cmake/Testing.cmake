@@ -31,8 +31,9 @@ endif()
 #
 # A GoogleTest program linked with GTest::gtest_main, LIBRARIES and the project's warnings, each
 # of its tests a CTest test with LABEL, TIMEOUT (120 s unless given: a limit for a hang, not for
-# speed) and the properties every test carries; gtest_discover_tests lists them after each
-# build, through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
+# speed) and the properties every test carries; gtest_discover_tests lists them when CTest reads
+# the tree (PRE_TEST: the build runs no program it builds, so a cross build needs no emulator),
+# through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
 # is compiled at -O1: most of a test program's build is optimising GoogleTest's macros (an
 # integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
 # links, keeps the build type's.
@@ -50,7 +51,7 @@ function(native_skrim_add_test_program target)
                                             native_skrim_warnings)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
     # Listing is slow under the sanitizers and through an emulator.
-    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${NATIVE_SKRIM_TEST_PROPERTIES})
 endfunction()
 
