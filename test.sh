@@ -15,7 +15,7 @@ stages=(
             fixtures' tests again under umask 0002"
     "package   cmake --install into a scratch prefix and the installed suite run against the
             installed skrim; the packager's build: its scenarios against the release tree's
-            skrim, its Debian package built with cpack and checked with dpkg-deb and lintian,
+            skrim, the project's .deb built with cpack and checked with dpkg-deb and lintian,
             and what configuring tells a packager"
     "portable  the portable paths (NATIVE_SKRIM_PORTABLE=ON) built with clang and libc++, every
             CTest test, and no Linux-only function named by any object (nm -u)"
