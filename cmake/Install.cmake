@@ -45,6 +45,7 @@ message(STATUS "Installed native_skrim runs ${NATIVE_SKRIM_INSTALLED_SKRIM}")
 # stamp, so the same bytes each time). Nothing built is run for them, so a cross build has them
 # too; where the programs can run, package/man_page_PROGRAM checks each page against the help.
 set(NATIVE_SKRIM_MAN_PAGE "")
+set(man_pages "")
 if(UNIX)
     find_program(NATIVE_SKRIM_GZIP gzip)
     mark_as_advanced(NATIVE_SKRIM_GZIP)
@@ -66,6 +67,8 @@ if(UNIX)
             string(APPEND page .gz)
         endif()
         install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        get_filename_component(page_name "${page}" NAME)
+        list(APPEND man_pages ${CMAKE_INSTALL_MANDIR}/man1/${page_name})
         if(program STREQUAL "native_skrim")
             set(NATIVE_SKRIM_MAN_PAGE ${page})
         endif()
@@ -120,16 +123,11 @@ if(TARGET native_skrim_installed AND prefix_in_build_tree)
     # What a plain install puts in the prefix: the programs, a page for each, the documents, and
     # none of the Debian package's own files.
     set(installed_files ${CMAKE_INSTALL_BINDIR}/native_skrim${CMAKE_EXECUTABLE_SUFFIX}
-        ${CMAKE_INSTALL_DOCDIR}/README.md ${CMAKE_INSTALL_DOCDIR}/LICENSE)
+        ${CMAKE_INSTALL_DOCDIR}/README.md ${CMAKE_INSTALL_DOCDIR}/LICENSE ${man_pages})
     if(TARGET skrim)
         list(APPEND installed_files ${CMAKE_INSTALL_BINDIR}/skrim${CMAKE_EXECUTABLE_SUFFIX}
              ${CMAKE_INSTALL_DOCDIR}/skrim.md)
     endif()
-    foreach(program IN LISTS man_programs)
-        get_filename_component(page_name "${NATIVE_SKRIM_MAN_PAGE}" NAME)
-        string(REPLACE "native_skrim" "${program}" page_name "${page_name}")
-        list(APPEND installed_files ${CMAKE_INSTALL_MANDIR}/man1/${page_name})
-    endforeach()
     add_test(NAME installed/install
              COMMAND ${CMAKE_COMMAND} -D BUILD_DIR=${CMAKE_BINARY_DIR} -D PREFIX=${CMAKE_INSTALL_PREFIX}
                  "-D" "FILES=${installed_files}"
