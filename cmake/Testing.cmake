@@ -84,6 +84,17 @@ if(NATIVE_SKRIM_PORTABLE AND CMAKE_HOST_UNIX)
         LABELS portability TIMEOUT 120 ${NATIVE_SKRIM_TEST_PROPERTIES})
 endif()
 
+# A tree whose programs run through an emulator builds without running them (a cross build runs
+# where there may be none): no step of the build names it.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_GENERATOR STREQUAL "Ninja")
+    add_test(NAME build_runs_no_program
+             COMMAND ${CMAKE_COMMAND} -D NINJA=${CMAKE_MAKE_PROGRAM} -D BUILD_DIR=${CMAKE_BINARY_DIR}
+                 "-D" "EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -P ${CMAKE_CURRENT_LIST_DIR}/checks/BuildRunsNoProgram.cmake)
+    set_tests_properties(build_runs_no_program PROPERTIES
+        LABELS portability TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
+endif()
+
 # A Windows tree built on another system: each program needs only the DLLs Windows ships, its C++
 # runtime linked in (objdump -p).
 if(WIN32 AND CMAKE_HOST_UNIX)
