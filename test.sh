@@ -15,8 +15,9 @@ stages=(
             fixtures' tests again under umask 0002"
     "package   cmake --install into a scratch prefix and the installed suite run against the
             installed skrim; the packager's build: its scenarios against the release tree's
-            skrim, its Debian package built with cpack and checked with dpkg-deb and lintian,
-            and what configuring tells a packager"
+            skrim, built with dpkg-buildflags' flags (hardening=+all), the project's .deb
+            built with cpack and checked with dpkg-deb and lintian, and what configuring tells
+            a packager"
     "portable  the portable paths (NATIVE_SKRIM_PORTABLE=ON) built with clang and libc++, every
             CTest test, and no Linux-only function named by any object (nm -u)"
     "windows   the Windows build, cross-built with MinGW-w64 (installed first, with Wine), every
@@ -104,7 +105,7 @@ if [ -n "$junit_dir" ]; then
     junit_dir=$(cd "$junit_dir" && pwd)
 fi
 
-# The trees compile through ccache when there is one (the CMake project finds it); its cache is
+# The trees compile through ccache when there is one (the presets ask for it); its cache is
 # kept inside build/, so the trees that share compile commands compile each source once.
 export CCACHE_DIR="$PWD/build/ccache"
 
@@ -212,11 +213,20 @@ stage_release() {
     run_tests release
 }
 
+# Prints the flag variable $1 of Debian's package builds (dpkg-buildflags), with every hardening.
+distribution_flags() {
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+}
+
 stage_package() {
     configure release
     build install
     run_tests install
-    configure package
+    # The packager's tree builds with a distribution's own flags, as debhelper passes them (the
+    # preprocessor's among the compiler's), warnings still errors.
+    cmake --preset package \
+        -DCMAKE_CXX_FLAGS="$(distribution_flags CXXFLAGS) $(distribution_flags CPPFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(distribution_flags LDFLAGS)"
     build package
     run_tests package
 }

@@ -11,16 +11,20 @@ if(NATIVE_SKRIM_WERROR)
     target_compile_options(native_skrim_warnings INTERFACE -Werror)
 endif()
 
-# Every tree compiles through ccache when there is one, so the trees that share compile commands
-# (release and package) compile each source once; -DCMAKE_CXX_COMPILER_LAUNCHER= turns it off.
-find_program(NATIVE_SKRIM_CCACHE ccache)
-mark_as_advanced(NATIVE_SKRIM_CCACHE)
-foreach(language C CXX)
-    if(NATIVE_SKRIM_CCACHE AND NOT DEFINED CMAKE_${language}_COMPILER_LAUNCHER)
-        set(CMAKE_${language}_COMPILER_LAUNCHER "${NATIVE_SKRIM_CCACHE}" CACHE STRING
-            "Runs each ${language} compile (ccache when there is one)")
-    endif()
-endforeach()
+# A tree compiles through ccache only when asked to (the presets ask, so that the trees that
+# share compile commands compile each source once); a plain configure, a distribution's build
+# among them, compiles as its caller says.
+option(NATIVE_SKRIM_USE_CCACHE "Compile through ccache when it is installed" OFF)
+if(NATIVE_SKRIM_USE_CCACHE)
+    find_program(NATIVE_SKRIM_CCACHE_PROGRAM ccache)
+    mark_as_advanced(NATIVE_SKRIM_CCACHE_PROGRAM)
+    foreach(language C CXX)
+        if(NATIVE_SKRIM_CCACHE_PROGRAM AND NOT DEFINED CMAKE_${language}_COMPILER_LAUNCHER)
+            set(CMAKE_${language}_COMPILER_LAUNCHER "${NATIVE_SKRIM_CCACHE_PROGRAM}" CACHE STRING
+                "Runs each ${language} compile (ccache when there is one)")
+        endif()
+    endforeach()
+endif()
 
 if(WIN32)
     # Each program carries its C++ runtime (libstdc++, libgcc and winpthreads) inside, so that it

@@ -39,42 +39,78 @@ else()
 endif()
 message(STATUS "Installed native_skrim runs ${NATIVE_SKRIM_INSTALLED_SKRIM}")
 
-# The manual page is the installed program's --help as roff, so it names the installed skrim and
-# cannot fall behind the options; it is written again after each build of that program (target
-# native_skrim_man), gzipped as Debian wants it (gzip -9n: no name, no time stamp, so the same
-# bytes each time).
-find_program(NATIVE_SKRIM_GZIP gzip)
-mark_as_advanced(NATIVE_SKRIM_GZIP)
-if(UNIX AND NATIVE_SKRIM_GZIP AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR))
-    set(NATIVE_SKRIM_MAN_PAGE ${CMAKE_BINARY_DIR}/man/native_skrim.1.gz)
-    set(emulator "$<TARGET_PROPERTY:${installed_program},CROSSCOMPILING_EMULATOR>")
-    add_custom_command(OUTPUT ${NATIVE_SKRIM_MAN_PAGE}
-        COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${installed_program}>
-            -D "EMULATOR=${emulator}" -D VERSION=${PROJECT_VERSION}
-            -D "SUMMARY=${PROJECT_DESCRIPTION}" -D GZIP=${NATIVE_SKRIM_GZIP}
-            -D OUTPUT=${NATIVE_SKRIM_MAN_PAGE} -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
-        DEPENDS ${installed_program} ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
-        COMMENT "Writing the manual page of native_skrim from its --help"
-        VERBATIM)
-    add_custom_target(native_skrim_man ALL DEPENDS ${NATIVE_SKRIM_MAN_PAGE})
-    install(FILES ${NATIVE_SKRIM_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# A manual page for each program, kept in the tree (native_skrim/native_skrim.1.in, written from
+# the suite's --help by ManPage.cmake; skrim/skrim.1.in), with the version and the skrim the
+# installed suite runs filled in here, and gzipped as Debian wants it (gzip -9n: no name, no time
+# stamp, so the same bytes each time). Nothing built is run for them, so a cross build has them
+# too; where the programs can run, package/man_page_PROGRAM checks each page against the help.
+set(NATIVE_SKRIM_MAN_PAGE "")
+set(man_pages "")
+if(UNIX)
+    find_program(NATIVE_SKRIM_GZIP gzip)
+    mark_as_advanced(NATIVE_SKRIM_GZIP)
+    # The path as roff text: a backslash printed as such, '-' as a minus.
+    string(REPLACE "\\" "\\e" NATIVE_SKRIM_MAN_SKRIM "${NATIVE_SKRIM_INSTALLED_SKRIM}")
+    string(REPLACE "-" "\\-" NATIVE_SKRIM_MAN_SKRIM "${NATIVE_SKRIM_MAN_SKRIM}")
+    set(man_programs native_skrim)
+    if(TARGET skrim)
+        list(APPEND man_programs skrim)
+    endif()
+    foreach(program IN LISTS man_programs)
+        set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+        configure_file(${PROJECT_SOURCE_DIR}/${program}/${program}.1.in ${page} @ONLY)
+        if(NATIVE_SKRIM_GZIP)
+            execute_process(COMMAND ${NATIVE_SKRIM_GZIP} -9nkf ${page} RESULT_VARIABLE status)
+            if(NOT status EQUAL 0)
+                message(FATAL_ERROR "gzip -9nkf ${page} failed (${status})")
+            endif()
+            string(APPEND page .gz)
+        endif()
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        get_filename_component(page_name "${page}" NAME)
+        list(APPEND man_pages ${CMAKE_INSTALL_MANDIR}/man1/${page_name})
+        if(program STREQUAL "native_skrim")
+            set(NATIVE_SKRIM_MAN_PAGE ${page})
+        endif()
+    endforeach()
 
-    # The page shows every option and variable that --help names, and groff reads it without a
-    # warning.
+    # Each page shows every name its program's --help lists, and groff reads it without a
+    # warning; the suite's is the help as ManPage.cmake writes it.
     find_program(NATIVE_SKRIM_GROFF groff)
     mark_as_advanced(NATIVE_SKRIM_GROFF)
-    if(NATIVE_SKRIM_GROFF)
-        add_test(NAME package/man_page_matches_help
-                 COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${installed_program}>
-                     -D "EMULATOR=${emulator}" -D PAGE=${NATIVE_SKRIM_MAN_PAGE}
-                     -D GROFF=${NATIVE_SKRIM_GROFF}
-                     -P ${CMAKE_CURRENT_LIST_DIR}/checks/ManPage.cmake)
-        set_tests_properties(package/man_page_matches_help PROPERTIES
-            LABELS package TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
+    if(NATIVE_SKRIM_GROFF AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR))
+        set(tested_native_skrim ${installed_program})
+        set(tested_skrim skrim)
+        foreach(program IN LISTS man_programs)
+            set(target ${tested_${program}})
+            set(written_from_help "")
+            if(program STREQUAL "native_skrim")
+                set(written_from_help -D WRITER=${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+                    -D SKRIM=${NATIVE_SKRIM_INSTALLED_SKRIM} "-D" "SUMMARY=${PROJECT_DESCRIPTION}"
+                    -D FRESH=${CMAKE_BINARY_DIR}/man/written-from-help/${program}.1.in)
+            endif()
+            add_test(NAME package/man_page_${program}
+                     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}>
+                         "-D" "EMULATOR=$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>"
+                         -D PAGE=${CMAKE_BINARY_DIR}/man/${program}.1
+                         -D TEMPLATE=${PROJECT_SOURCE_DIR}/${program}/${program}.1.in
+                         -D GROFF=${NATIVE_SKRIM_GROFF} ${written_from_help}
+                         -P ${CMAKE_CURRENT_LIST_DIR}/checks/ManPage.cmake)
+            set_tests_properties(package/man_page_${program} PROPERTIES
+                LABELS package TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
+        endforeach()
     endif()
-else()
-    message(STATUS "No gzip, not Unix or no way to run the program: no manual page")
 endif()
+
+# What a user reads beside the pages: the project's README, skrim's command reference and the
+# licence (a Debian package carries the licence as its copyright file instead: see Packaging).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET skrim)
+    install(FILES ${PROJECT_SOURCE_DIR}/skrim/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            RENAME skrim.md)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT licence)
 
 # The installed programs, checked as installed (`ctest -L install`): the suite passes each of its
 # tests against the installed skrim, and runs that one, not the build tree's. The checks install
@@ -84,8 +120,17 @@ if(TARGET native_skrim_installed AND prefix_in_build_tree)
     set(check ${CMAKE_COMMAND} -D PREFIX=${CMAKE_INSTALL_PREFIX}
         -D PROGRAM=${CMAKE_INSTALL_FULL_BINDIR}/native_skrim${CMAKE_EXECUTABLE_SUFFIX}
         -D SKRIM=${NATIVE_SKRIM_INSTALLED_SKRIM})
+    # What a plain install puts in the prefix: the programs, a page for each, the documents, and
+    # none of the Debian package's own files.
+    set(installed_files ${CMAKE_INSTALL_BINDIR}/native_skrim${CMAKE_EXECUTABLE_SUFFIX}
+        ${CMAKE_INSTALL_DOCDIR}/README.md ${CMAKE_INSTALL_DOCDIR}/LICENSE ${man_pages})
+    if(TARGET skrim)
+        list(APPEND installed_files ${CMAKE_INSTALL_BINDIR}/skrim${CMAKE_EXECUTABLE_SUFFIX}
+             ${CMAKE_INSTALL_DOCDIR}/skrim.md)
+    endif()
     add_test(NAME installed/install
              COMMAND ${CMAKE_COMMAND} -D BUILD_DIR=${CMAKE_BINARY_DIR} -D PREFIX=${CMAKE_INSTALL_PREFIX}
+                 "-D" "FILES=${installed_files}"
                  -P ${CMAKE_CURRENT_LIST_DIR}/checks/FreshInstall.cmake)
     add_test(NAME installed/suite_passes
              COMMAND ${check} -D CHECK=suite_passes

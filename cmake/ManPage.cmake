@@ -1,22 +1,31 @@
-# Writes the manual page native_skrim.1.gz from what PROGRAM --help prints, so that the page says
-# what the program does. The help's blocks (separated by blank lines) become:
+# Writes the manual page of native_skrim from what PROGRAM --help prints, so that the page says
+# what the program does: the tree keeps it (native_skrim/native_skrim.1.in), the test
+# package/man_page_native_skrim writes it afresh and compares, and this script is how it is
+# updated:
+#   cmake -D PROGRAM=<build>/bin/native_skrim -D SKRIM=<the skrim it runs> \
+#         "-D" "SUMMARY=<the project's description>" -D OUTPUT=native_skrim/native_skrim.1.in \
+#         -P cmake/ManPage.cmake
+# The help's blocks (separated by blank lines) become:
 # - the usage line: SYNOPSIS;
 # - a heading line ending in ':' over indented entries ("    NAME   meaning", continued further
 #   in): a section with one tagged paragraph per entry;
 # - any other block: a paragraph of DESCRIPTION, under the subheading its "Lead: " names.
-# Every line of the help lands in the page: a line this script does not recognise is text.
-# Inputs: PROGRAM, EMULATOR (may be empty), VERSION, SUMMARY, GZIP, OUTPUT (ends in .1.gz).
+# Every line of the help lands in the page: a line this script does not recognise is text. The
+# version and the path SKRIM that the help names are left as @PROJECT_VERSION@ and
+# @NATIVE_SKRIM_MAN_SKRIM@, which configuring fills in for each build.
+# Inputs: PROGRAM, EMULATOR (may be empty), SKRIM, SUMMARY, OUTPUT.
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --help OUTPUT_VARIABLE help
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
 endif()
 
-# Text as roff: a backslash printed as such, '-' as the minus an option is typed with, and no
-# line taken for a request.
+# Text as roff: a backslash printed as such, '-' as the minus an option is typed with, '@' as a
+# character that configuring leaves alone, and no line taken for a request.
 function(roff out text)
     string(REPLACE "\\" "\\e" text "${text}")
     string(REPLACE "-" "\\-" text "${text}")
+    string(REPLACE "@" "\\(at" text "${text}")
     string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
@@ -26,6 +35,9 @@ endfunction()
 string(ASCII 1 semicolon)
 string(ASCII 2 open_bracket)
 string(ASCII 3 close_bracket)
+# The bound skrim stands for itself until the page is written, and then for the placeholder.
+string(ASCII 4 skrim_path)
+string(REPLACE "${SKRIM}" "${skrim_path}" help "${help}")
 string(REPLACE ";" "${semicolon}" help "${help}")
 string(REPLACE "[" "${open_bracket}" help "${help}")
 string(REPLACE "]" "${close_bracket}" help "${help}")
@@ -88,7 +100,7 @@ endif()
 
 roff(summary "${SUMMARY}")
 string(TOLOWER "${summary}" name_line)
-set(page ".TH NATIVE_SKRIM 1 \"\" \"native_skrim ${VERSION}\" \"User Commands\"\n"
+set(page ".TH NATIVE_SKRIM 1 \"\" \"native_skrim @PROJECT_VERSION@\" \"User Commands\"\n"
     ".SH NAME\nnative_skrim \\- ${name_line}\n"
     ".SH SYNOPSIS\n${synopsis}"
     ".SH DESCRIPTION\n"
@@ -101,12 +113,6 @@ string(JOIN "" page ${page})
 string(REPLACE "${semicolon}" ";" page "${page}")
 string(REPLACE "${open_bracket}" "[" page "${page}")
 string(REPLACE "${close_bracket}" "]" page "${page}")
+string(REPLACE "${skrim_path}" "@NATIVE_SKRIM_MAN_SKRIM@" page "${page}")
 
-string(REGEX REPLACE "\\.gz$" "" plain "${OUTPUT}")
-get_filename_component(folder "${OUTPUT}" DIRECTORY)
-file(MAKE_DIRECTORY "${folder}")
-file(WRITE "${plain}" "${page}")
-execute_process(COMMAND "${GZIP}" -9nf "${plain}" RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${GZIP} -9nf ${plain} failed (${status})")
-endif()
+file(WRITE "${OUTPUT}" "${page}")

@@ -1,14 +1,17 @@
-# `cpack -G DEB` packs what `cmake --install` installs. The package installs under the prefix the
-# programs were built for, since the installed native_skrim runs the skrim at a fixed path;
-# packagers configure with -DCMAKE_INSTALL_PREFIX=/usr.
+# `cpack -G DEB` packs what `cmake --install` installs, and the few files only a Debian package
+# carries, which no plain install gets. The package installs under the prefix the programs were
+# built for, since the installed native_skrim runs the skrim at a fixed path; configure it with
+# -DCMAKE_INSTALL_PREFIX=/usr. It is the project's own convenience, not a distribution's package:
+# its revision sorts below any distribution's of the same version, and its changelog says who made
+# it.
 set(CPACK_PACKAGE_NAME native-skrim)
 set(CPACK_PACKAGE_VENDOR "native_skrim developers")
 set(NATIVE_SKRIM_PACKAGE_MAINTAINER "native_skrim maintainers <maintainers@native-skrim.org>"
-    CACHE STRING "Maintainer of the Debian package, as NAME <ADDRESS>")
+    CACHE STRING "Maintainer of the project's own .deb (cpack -G DEB), as NAME <ADDRESS>")
 set(CPACK_PACKAGE_CONTACT "${NATIVE_SKRIM_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# The Debian revision: a package of an upstream release, whose changelog is changelog.Debian.gz.
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The revision: 0, so that a distribution's 0.1.0-1 replaces it, marked as the project's own.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 0upstream1)
 set(package_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -38,8 +41,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # What Debian wants in /usr/share/doc/PACKAGE: the licence in its machine-readable form, and a
 # changelog of the package (gzip -9n). Its date is the configure time, or SOURCE_DATE_EPOCH.
+# These are the component `debian`, which a plain `cmake --install` leaves out and CPack takes,
+# in place of the LICENSE every other install has (component `licence`).
 if(UNIX AND NATIVE_SKRIM_GZIP)
-    set(doc ${CMAKE_BINARY_DIR}/doc)
+    set(doc ${CMAKE_BINARY_DIR}/debian)
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
     string(STRIP "${license_text}" license_text)
     # Below its License line: each line one space in, an empty line as " .".
@@ -55,12 +60,13 @@ if(UNIX AND NATIVE_SKRIM_GZIP)
         message(FATAL_ERROR "gzip -9n ${doc}/changelog.Debian failed (${status})")
     endif()
     install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
-    # The tags lintian is told to let pass, each with its reason.
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-            RENAME ${CPACK_PACKAGE_NAME})
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}
+            COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
+# One package of every component but the licence (Unspecified: what names no component).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
 
 include(CPack)
 
@@ -74,8 +80,9 @@ find_program(NATIVE_SKRIM_DPKG_DEB dpkg-deb)
 find_program(NATIVE_SKRIM_LINTIAN lintian)
 mark_as_advanced(NATIVE_SKRIM_DPKG_DEB NATIVE_SKRIM_LINTIAN)
 if(NATIVE_SKRIM_DPKG_DEB AND NATIVE_SKRIM_MAN_PAGE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # The package holds the suite, its manual page, its two documents and lintian's overrides, with its version,
-    # dependencies and bound skrim path.
+    # The package holds the suite, its manual page, its README and Debian's files (in one doc
+    # folder: CMAKE_INSTALL_DOCDIR must name the package's, as the package preset does), with its
+    # version, dependencies and bound skrim path.
     set(doc .${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
     add_test(NAME package/debian_package
              COMMAND ${CMAKE_COMMAND} -D CPACK=${CMAKE_CPACK_COMMAND}
@@ -83,7 +90,7 @@ if(NATIVE_SKRIM_DPKG_DEB AND NATIVE_SKRIM_MAN_PAGE AND CMAKE_SYSTEM_NAME STREQUA
                  -D OUTPUT_DIR=${CMAKE_BINARY_DIR}/packages
                  -D NAME=${CPACK_PACKAGE_NAME} -D VERSION=${package_version}
                  -D UPSTREAM_VERSION=${PROJECT_VERSION}
-                 "-D" "CONTENTS=.${CMAKE_INSTALL_FULL_BINDIR}/native_skrim;${doc}/changelog.Debian.gz;${doc}/copyright;.${CMAKE_INSTALL_FULL_DATAROOTDIR}/lintian/overrides/${CPACK_PACKAGE_NAME};.${CMAKE_INSTALL_FULL_MANDIR}/man1/native_skrim.1.gz"
+                 "-D" "CONTENTS=.${CMAKE_INSTALL_FULL_BINDIR}/native_skrim;${doc}/README.md;${doc}/changelog.Debian.gz;${doc}/copyright;.${CMAKE_INSTALL_FULL_MANDIR}/man1/native_skrim.1.gz"
                  -D SKRIM=${NATIVE_SKRIM_INSTALLED_SKRIM}
                  -D "DEPENDS=${CPACK_DEBIAN_PACKAGE_DEPENDS}"
                  -P ${CMAKE_CURRENT_LIST_DIR}/checks/DebianPackage.cmake)
@@ -106,19 +113,20 @@ else()
     message(STATUS "Not a Linux build, or no dpkg-deb or manual page: the Debian package is not checked")
 endif()
 
-# native_skrim_add_configure_test(NAME ARGS arg... [FAILS_NAMING text...] [BINDS skrim_path])
+# native_skrim_add_configure_test(NAME ARGS arg... [FAILS_NAMING text...]
+#                                 [BINDS skrim_path [CACHE name=value...]])
 #
 # Configures the project afresh with ARGS (the same generator and compiler) in a scratch tree:
 # with FAILS_NAMING the configure must fail and its output name each text; with BINDS it must
-# succeed and bind the suite to that skrim.
+# succeed, bind the suite to that skrim and leave each CACHE value in the cache.
 function(native_skrim_add_configure_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINDS" "ARGS;FAILS_NAMING")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINDS" "ARGS;FAILS_NAMING;CACHE")
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
                  -D WORK=${CMAKE_BINARY_DIR}/configure-checks/${name}
                  "-D" "GENERATOR=${CMAKE_GENERATOR}" -D COMPILER=${CMAKE_CXX_COMPILER}
                  "-D" "ARGS=${arg_ARGS}" "-D" "FAILS_NAMING=${arg_FAILS_NAMING}"
-                 "-D" "BINDS=${arg_BINDS}"
+                 "-D" "BINDS=${arg_BINDS}" "-D" "CACHE=${arg_CACHE}"
                  -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/checks/ConfigureResult.cmake)
     set_tests_properties(${name} PROPERTIES
         LABELS package TIMEOUT 120 ${NATIVE_SKRIM_TEST_PROPERTIES})
@@ -135,6 +143,12 @@ native_skrim_add_configure_test(package/configure_without_libraries
 native_skrim_add_configure_test(package/configure_with_exe_skrim
     ARGS -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE=/mnt/c/tools/skrim.exe ${without_libraries}
     BINDS /mnt/c/tools/skrim.exe)
+# A plain configure, as a distribution's build makes it, compiles as its caller says: ccache only
+# when a preset asks for it.
+set(work ${CMAKE_BINARY_DIR}/configure-checks/package/configure_plain)
+native_skrim_add_configure_test(package/configure_plain
+    ARGS BINDS ${work}/bin/skrim
+    CACHE CMAKE_CXX_COMPILER_LAUNCHER= CMAKE_C_COMPILER_LAUNCHER=)
 # A relative path is refused, not bound to a path under the folder cmake ran in.
 native_skrim_add_configure_test(package/configure_with_relative_skrim
     ARGS -DNATIVE_SKRIM_SUITE_ONLY=ON -DSKRIM_EXE=skrim ${without_libraries}

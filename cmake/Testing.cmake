@@ -31,8 +31,9 @@ endif()
 #
 # A GoogleTest program linked with GTest::gtest_main, LIBRARIES and the project's warnings, each
 # of its tests a CTest test with LABEL, TIMEOUT (120 s unless given: a limit for a hang, not for
-# speed) and the properties every test carries; gtest_discover_tests lists them after each
-# build, through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
+# speed) and the properties every test carries; gtest_discover_tests lists them when CTest reads
+# the tree (PRE_TEST: the build runs no program it builds, so a cross build needs no emulator),
+# through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
 # is compiled at -O1: most of a test program's build is optimising GoogleTest's macros (an
 # integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
 # links, keeps the build type's.
@@ -50,7 +51,7 @@ function(native_skrim_add_test_program target)
                                             native_skrim_warnings)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
     # Listing is slow under the sanitizers and through an emulator.
-    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${NATIVE_SKRIM_TEST_PROPERTIES})
 endfunction()
 
@@ -95,6 +96,17 @@ if(NATIVE_SKRIM_PORTABLE AND CMAKE_HOST_UNIX)
              COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-portability symbols ${CMAKE_BINARY_DIR})
     set_tests_properties(portability_symbols PROPERTIES
         LABELS portability TIMEOUT 120 ${NATIVE_SKRIM_TEST_PROPERTIES})
+endif()
+
+# A tree whose programs run through an emulator builds without running them (a cross build runs
+# where there may be none): no step of the build names it.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_GENERATOR STREQUAL "Ninja")
+    add_test(NAME build_runs_no_program
+             COMMAND ${CMAKE_COMMAND} -D NINJA=${CMAKE_MAKE_PROGRAM} -D BUILD_DIR=${CMAKE_BINARY_DIR}
+                 "-D" "EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -P ${CMAKE_CURRENT_LIST_DIR}/checks/BuildRunsNoProgram.cmake)
+    set_tests_properties(build_runs_no_program PROPERTIES
+        LABELS portability TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
 endif()
 
 # A Windows tree built on another system: each program needs only the DLLs Windows ships, its C++

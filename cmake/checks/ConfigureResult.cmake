@@ -1,7 +1,8 @@
 # Configures SOURCE_DIR afresh in WORK with ARGS and checks the outcome: with FAILS_NAMING (a
-# list) the configure fails and its output names each text; with BINDS it succeeds and the suite
-# is bound to that skrim.
-# Inputs: SOURCE_DIR, WORK, GENERATOR, COMPILER, ARGS, FAILS_NAMING, BINDS.
+# list) the configure fails and its output names each text; with BINDS it succeeds, the suite is
+# bound to that skrim and the cache holds each NAME=VALUE of CACHE (an empty VALUE: the variable
+# is empty or not there).
+# Inputs: SOURCE_DIR, WORK, GENERATOR, COMPILER, ARGS, FAILS_NAMING, BINDS, CACHE.
 file(REMOVE_RECURSE "${WORK}")
 execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK}" -G "${GENERATOR}"
@@ -31,6 +32,16 @@ else()
             string(APPEND errors "the suite is not bound to ${BINDS}:\n${text}\n")
         endif()
     endif()
+    foreach(pair IN LISTS CACHE)
+        string(REGEX MATCH "^([^=]+)=(.*)$" _ "${pair}")
+        set(name "${CMAKE_MATCH_1}")
+        set(expected "${CMAKE_MATCH_2}")
+        file(STRINGS "${WORK}/CMakeCache.txt" entry REGEX "^${name}:[A-Z]+=")
+        string(REGEX REPLACE "^[^=]*=" "" actual "${entry}")
+        if(NOT actual STREQUAL expected)
+            string(APPEND errors "the cache holds ${name}='${actual}', expected '${expected}'\n")
+        endif()
+    endforeach()
 endif()
 if(errors)
     message("${out}")

@@ -1,6 +1,5 @@
 # lintian on the one Debian package in PACKAGES: it fails on any error or warning; informational
-# and pedantic tags are shown and let pass. The package's own overrides
-# (cmake/debian/lintian-overrides, each with its reason) are the only tags let pass.
+# and pedantic tags are shown and let pass. The package overrides no tag.
 # Inputs: LINTIAN, PACKAGES (the folder the package test wrote).
 file(GLOB debs "${PACKAGES}/*.deb")
 list(LENGTH debs count)

@@ -1,5 +1,5 @@
-# Run after each build of a harness test program: writes one add_test per test it lists, and
-# the list of their names as harness_discovered_tests.
+# Run when CTest reads the tree and a harness test program is newer than its list: writes one
+# add_test per test it lists, and the list of their names as harness_discovered_tests.
 # Inputs: PROGRAM, EMULATOR (a list: the command and its arguments, or empty), TEST_PREFIX,
 # LABELS (comma-separated), SLOW_TESTS_REGEX, OUTPUT.
 execute_process(
@@ -13,7 +13,7 @@ endif()
 
 string(REPLACE "," ";" labels "${LABELS}")
 string(REPLACE "\n" ";" lines "${listing}")
-set(script "# Generated from `${PROGRAM} --list`; rewritten after every build.\n")
+set(script "# Generated from `${PROGRAM} --list`; written again when the program is newer.\n")
 set(emulator_words "")
 foreach(word IN LISTS EMULATOR)
     string(APPEND emulator_words " [==[${word}]==]")
@@ -40,11 +40,8 @@ if(count EQUAL 0)
 endif()
 string(APPEND script "set(harness_discovered_tests${names})\n")
 
-# Written only when it changes, so CTest's view of the tests follows the program exactly.
-set(previous "")
-if(EXISTS "${OUTPUT}")
-    file(READ "${OUTPUT}" previous)
-endif()
-if(NOT previous STREQUAL script)
-    file(WRITE "${OUTPUT}" "${script}")
-endif()
+# Written whole under another name first: another CTest reading the tree at the same time sees
+# the old list or the new one, never a part; the new time stamp marks the list as current.
+string(RANDOM LENGTH 8 suffix)
+file(WRITE "${OUTPUT}.${suffix}" "${script}")
+file(RENAME "${OUTPUT}.${suffix}" "${OUTPUT}")

@@ -118,8 +118,8 @@ int write_to_broken_pipe() {
         return 3;
     }
     close(ends[0]);
-    write(ends[1], "x", 1);
-    write_text(2, errno == EPIPE ? "survived EPIPE\n" : "write did not fail\n");
+    const ssize_t written = write(ends[1], "x", 1);
+    write_text(2, written < 0 && errno == EPIPE ? "survived EPIPE\n" : "write did not fail\n");
     return 4;
 }
 

@@ -25,7 +25,9 @@ void append_to_file(const char* path, std::string_view bytes) {
     if (fd < 0) {
         return;
     }
-    static_cast<void>(::write(fd, bytes.data(), bytes.size()));
+    // What the write answers is dropped (see the header); a cast to void would not tell GCC so
+    // under _FORTIFY_SOURCE, where write is declared warn_unused_result.
+    [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     ::close(fd);
 }
 
