@@ -270,8 +270,7 @@ stage_asan() {
 stage_tsan() {
     configure tsan
     build tsan
-    # One test per core (the preset says why).
-    run_tests tsan "$jobs"
+    run_tests tsan
 }
 
 # One fuzz target per core.

@@ -26,6 +26,10 @@ if(BUILD_TESTING)
     include(GoogleTest)
 endif()
 
+# Every program that a test labelled `threads` runs (the tests where threads meet, which the tsan
+# preset runs under ThreadSanitizer): the tsan build preset builds it alone, not the rest.
+add_custom_target(threads_tests)
+
 # native_skrim_add_test_program(TARGET LABEL label [TIMEOUT seconds] [THREADS_TESTS regex]
 #                               SOURCES source... [LIBRARIES library...])
 #
@@ -64,6 +68,7 @@ function(native_skrim_add_test_program target)
             "    endif()\n"
             "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+        add_dependencies(threads_tests ${target})
     endif()
 endfunction()
 
