@@ -64,7 +64,8 @@ function(native_skrim_add_test_program target)
         file(WRITE ${labels_file}
             "foreach(test IN LISTS ${target}_TESTS)\n"
             "    if(test MATCHES [==[${arg_THREADS_TESTS}]==])\n"
-            "        set_tests_properties(\${test} PROPERTIES LABELS [==[${arg_LABEL};threads]==])\n"
+            "        set_tests_properties(\${test}\n"
+            "            PROPERTIES LABELS [==[${arg_LABEL};threads]==])\n"
             "    endif()\n"
             "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
