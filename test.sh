@@ -26,7 +26,9 @@ stages=(
     "tidy      clang-tidy on every source the build compiles (files unchanged since they
             last passed are not checked again)"
     "asan      AddressSanitizer + UndefinedBehaviorSanitizer build (clang) and every CTest test"
-    "tsan      ThreadSanitizer build; the whole suite against the reference skrim, three runs"
+    "tsan      ThreadSanitizer build; three runs of the tests where threads meet (the process
+            layer's, the harness's, the fixtures', the catalogue's time limits and
+            interrupts) and of the whole suite with a time limit on every skrim run"
     "fuzz      each libFuzzer target for 30 s from a scratch copy of its seeds in fuzz/corpus/"
 )
 stage_names=()
@@ -280,7 +282,7 @@ stage_asan() {
 stage_tsan() {
     configure tsan
     build tsan
-    run_tests tsan 1
+    run_tests tsan
 }
 
 # One fuzz target per core.

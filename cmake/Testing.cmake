@@ -26,19 +26,24 @@ if(BUILD_TESTING)
     include(GoogleTest)
 endif()
 
-# native_skrim_add_test_program(TARGET LABEL label [TIMEOUT seconds]
+# Every program that a test labelled `threads` runs (the tests where threads meet, which the tsan
+# preset runs under ThreadSanitizer): the tsan build preset builds it alone, not the rest.
+add_custom_target(threads_tests)
+
+# native_skrim_add_test_program(TARGET LABEL label [TIMEOUT seconds] [THREADS_TESTS regex]
 #                               SOURCES source... [LIBRARIES library...])
 #
 # A GoogleTest program linked with GTest::gtest_main, LIBRARIES and the project's warnings, each
 # of its tests a CTest test with LABEL, TIMEOUT (120 s unless given: a limit for a hang, not for
 # speed) and the properties every test carries; gtest_discover_tests lists them when CTest reads
 # the tree (PRE_TEST: the build runs no program it builds, so a cross build needs no emulator),
-# through the target's CROSSCOMPILING_EMULATOR when there is one. In Release the program
-# is compiled at -O1: most of a test program's build is optimising GoogleTest's macros (an
-# integration batch: 58 s at -O3, 23 s at -O1), while the code under test, in the libraries it
-# links, keeps the build type's.
+# through the target's CROSSCOMPILING_EMULATOR when there is one. The tests whose names match
+# THREADS_TESTS carry the label `threads` too: they run the code where threads meet, which the
+# tsan preset runs under ThreadSanitizer. In Release the program is compiled at -O1: most of a
+# test program's build is optimising GoogleTest's macros (an integration batch: 58 s at -O3,
+# 23 s at -O1), while the code under test, in the libraries it links, keeps the build type's.
 function(native_skrim_add_test_program target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;THREADS_TESTS" "SOURCES;LIBRARIES")
     if(NOT arg_LABEL OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "native_skrim_add_test_program(${target}): give one LABEL and the "
                             "SOURCES (unexpected: '${arg_UNPARSED_ARGUMENTS}')")
@@ -53,6 +58,20 @@ function(native_skrim_add_test_program target)
     # Listing is slow under the sanitizers and through an emulator.
     gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${NATIVE_SKRIM_TEST_PROPERTIES})
+    if(arg_THREADS_TESTS)
+        # Read after the listing's file, which names the tests in ${target}_TESTS. The labels are
+        # set here: a list in gtest_discover_tests' PROPERTIES would split into more names.
+        set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_threads_label.cmake)
+        file(WRITE ${labels_file}
+            "foreach(test IN LISTS ${target}_TESTS)\n"
+            "    if(test MATCHES [==[${arg_THREADS_TESTS}]==])\n"
+            "        set_tests_properties(\${test}\n"
+            "            PROPERTIES LABELS [==[${arg_LABEL};threads]==])\n"
+            "    endif()\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+        add_dependencies(threads_tests ${target})
+    endif()
 endfunction()
 
 # native_skrim_add_umask_test(NAME MASK LABELS label... COMMAND command...)

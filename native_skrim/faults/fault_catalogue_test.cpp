@@ -531,6 +531,7 @@ std::vector<Row> catalogue() {
         // NATIVE_SKRIM_RUN_TIMEOUT: a run or a poll child still going at the limit is ended with
         // what it started, and its test fails with a report that names the command and the
         // limit, and shows what it wrote; without the variable such a test would wait for ever.
+        // Each such row's name holds "time_limit": ThreadSanitizer runs those (CMakeLists.txt).
         {.name = "setup_that_never_exits_is_ended_at_the_time_limit",
          .fault = "setup_never_exits",
          .env = {{"NATIVE_SKRIM_RUN_TIMEOUT", "1"}},
