@@ -303,6 +303,26 @@ TEST_F(Trust, ARecordOfSendersOthersCouldWriteIsNotBelieved) {
     }
 }
 
+// cleanup-session does not claim to have done what it could not: a perch that is not in use and
+// cannot be removed (here in place, past a trash of another user's, and through a directory its
+// owner may not write) makes it exit 1. Before, it said CLEANED:0 with exit 0.
+TEST_F(Trust, CleanupSessionFailsWhenAPerchNotInUseStays) {
+    home.write_perch("stuck", record_json("stuck", dead_pid));
+    home.write_file(home.perch("stuck") / "kept" / "file", "");
+    chown_tree(home.path(), other_user);
+    const std::filesystem::path trash = home.kiv() / "skrimery" / ".trash";
+    std::filesystem::create_directory(trash);
+    ASSERT_EQ(::chmod((home.perch("stuck") / "kept").c_str(), 0500), 0);
+
+    process::Output cleanup = ended(run(as_user(home.skrim({"cleanup-session"}), other_user), 10s));
+    EXPECT_EQ(cleanup.status.code, 1) << cleanup.stderr_bytes;
+    EXPECT_TRUE(contains(cleanup.stderr_bytes, "cannot empty " + home.perch("stuck").string()))
+        << cleanup.stderr_bytes;
+    EXPECT_TRUE(contains(cleanup.stderr_bytes, "CLEANED:0")) << cleanup.stderr_bytes;
+    EXPECT_FALSE(contains(cleanup.stderr_bytes, "REMOVED:")) << cleanup.stderr_bytes;
+    EXPECT_TRUE(std::filesystem::exists(home.perch("stuck") / "kept" / "file"));
+}
+
 // A perch record of another user's is not believed: the perch is offline, as with no record.
 TEST_F(Trust, APerchRecordOfAnotherUserIsNotBelieved) {
     home.write_perch("hub", record_json("hub", ::getpid()));
