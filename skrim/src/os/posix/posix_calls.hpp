@@ -33,4 +33,8 @@ void set_shown_info(ShownInfo call);
 int change_dir_mode_at(int parent_fd, const std::string& name, const struct stat& seen,
                        mode_t mode);
 
+// Closes the descriptors from `first` to `last` in one call (close_range on Linux): 0, or -1 with
+// errno where the system has no such call.
+int close_descriptor_range(unsigned first, unsigned last);
+
 }  // namespace skrim
