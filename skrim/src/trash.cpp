@@ -30,9 +30,15 @@ void free_entries(const TrustedDir& skrimery, const TrustedDir& trash,
 }  // namespace
 
 bool move_to_trash(const TrustedDir& skrimery, const std::string& id) {
-    std::optional<TrustedDir> trash = skrimery.open_child(trash_name, true);
+    std::optional<TrustedDir> trash;
+    try {
+        trash = skrimery.open_child(trash_name, true);
+    } catch (const SkrimError&) {
+        // Not to be trusted (another user's, a link) or not to be had: nothing goes through it,
+        // and the perch is removed where it is. Emptying the trash tells why.
+        return false;
+    }
     if (!trash) {
-        set_last_error(error_number(Failure::missing));
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -44,7 +50,6 @@ bool move_to_trash(const TrustedDir& skrimery, const std::string& id) {
         }
         // Taken by what a killed process of the same pid left: the next number is free.
         if (!is_taken(error)) {
-            set_last_error(error);
             return false;
         }
     }

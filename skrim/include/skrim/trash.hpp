@@ -18,7 +18,8 @@ inline constexpr char trash_name[] = ".trash";
 inline constexpr std::size_t emptied_at_once = 16;
 
 // Moves the perch directory `id` of `skrimery` into the trash, making the trash when missing.
-// False, with last_error() set, when it cannot be moved: it is then where it was.
+// False when it cannot be moved (the trash cannot be had or trusted, or the rename fails): it is
+// then where it was, for the caller to remove in place.
 bool move_to_trash(const TrustedDir& skrimery, const std::string& id);
 
 // Frees everything in the trash: here when it holds at most emptied_at_once entries, otherwise in

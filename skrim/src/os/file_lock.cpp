@@ -36,10 +36,13 @@ bool still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle 
 
 // A lock file that is not the caller's alone (another user's, or one others may open, and so
 // hold) is set aside and never locked: whoever holds it could keep every command waiting for
-// ever. Without `create` it is then missing.
+// ever. Without `create` it is then missing. Set aside once: whatever is at the name afterwards
+// was made by the caller's own commands, nobody else can make a file in a trusted directory, so
+// one that is not private either shows what the file system gives every file (vfat and exfat
+// mounted with a umask, CIFS, WSL's Windows drives), and setting it aside again would never end.
 foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::string& name,
                                           bool create) {
-    for (;;) {
+    for (bool set_aside = false;; set_aside = true) {
         foundation::FileDescriptor file = open_lock_file_at(dir, name, create);
         if (!file.valid()) {
             return file;
@@ -52,6 +55,12 @@ foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::stri
         if (!why) {
             return file;
         }
+        if (set_aside) {
+            throw SkrimError(exit_failure,
+                             "cannot lock " + shown_lock(dir, name) + ": " + *why +
+                                 " though it was made anew: the file system gives its files a "
+                                 "fixed mode or owner, so none of them can be kept private");
+        }
         file.close();
         set_aside_untrusted(dir, name, *info, *why);
     }
@@ -59,14 +68,15 @@ foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::stri
 
 enum class Attempt { got, busy, missing };
 
-// One go at the lock without waiting; on got, `file` holds it.
+// One go at the lock without waiting, on the lock file made first when missing and `create`; on
+// got, `file` holds it.
 Attempt try_take(const TrustedDir& dir, const std::string& name, FileLock::Mode mode,
-                 foundation::FileDescriptor& file) {
+                 foundation::FileDescriptor& file, bool create) {
     for (;;) {
-        file = open_lock_file(dir, name, false);
+        file = open_lock_file(dir, name, create);
         if (!file.valid()) {
             const int error = last_error();
-            if (is_missing(error)) {
+            if (is_missing(error) && !create) {
                 return Attempt::missing;
             }
             throw_system_error("cannot open lock " + shown_lock(dir, name), error);
@@ -107,24 +117,17 @@ FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
 
 std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::string& name,
                                              Mode mode) {
-    for (;;) {
-        create_file_if_missing_at(dir, name, dir.path() / name);
-        foundation::FileDescriptor file;
-        switch (try_take(dir, name, mode, file)) {
-            case Attempt::got:
-                return FileLock(std::move(file));
-            case Attempt::busy:
-                return std::nullopt;
-            case Attempt::missing:
-                break;  // removed by its holder in between: make it again
-        }
+    foundation::FileDescriptor file;
+    if (try_take(dir, name, mode, file, true) != Attempt::got) {
+        return std::nullopt;
     }
+    return FileLock(std::move(file));
 }
 
 std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std::string& name,
                                                Mode mode) {
     foundation::FileDescriptor file;
-    if (try_take(dir, name, mode, file) != Attempt::got) {
+    if (try_take(dir, name, mode, file, false) != Attempt::got) {
         return std::nullopt;
     }
     return FileLock(std::move(file));
@@ -145,7 +148,7 @@ bool lock_held(const TrustedDir& dir, const std::string& name) {
     // Got at once exclusively: nobody holds it. It is let go at once, so a waiter is barely held
     // up.
     foundation::FileDescriptor file;
-    return try_take(dir, name, FileLock::Mode::exclusive, file) == Attempt::busy;
+    return try_take(dir, name, FileLock::Mode::exclusive, file, false) == Attempt::busy;
 }
 
 }  // namespace skrim

@@ -5,6 +5,7 @@
 
 #include "os/trusted_dir_backend.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
 
 namespace skrim {
@@ -29,6 +30,10 @@ std::string mode_text(std::uint32_t permissions) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(permissions & 07777));
     return text;
+}
+
+std::string set_aside_name(const std::string& name) {
+    return set_aside_prefix + name + "." + unique_suffix();
 }
 
 std::optional<std::string> distrust_reason(const FileInfo& info) {

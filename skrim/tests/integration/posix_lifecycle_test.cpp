@@ -1,5 +1,6 @@
 // Registration as POSIX shows it: modes, a directory of another user (root only), and an
 // environment variable longer than Windows passes on (32,767 characters).
+#include "foundation/files.hpp"
 #include "posix_fixture.hpp"
 
 namespace skrim_test {
@@ -50,6 +51,68 @@ TEST_F(PosixLifecycle, StopAllStopsWhatItCanAndReportsEachFailure) {
     process::Output again = skrim({"stop", "--all"});
     EXPECT_EQ(again.status.code, 0) << again.stderr_bytes;
     EXPECT_TRUE(contains(again.stderr_bytes, "STOPPED:all")) << again.stderr_bytes;
+}
+
+// A trash that is not the caller's own is never gone through: what would go there is removed in
+// place, and the command does what it says. Before, every stop failed, and cleanup-session
+// removed nothing and said CLEANED:0 with exit 0.
+TEST_F(PosixLifecycle, RemovalGoesOnWhereTheTrashIsNotTheCallersOwn) {
+    struct BadTrash {
+        const char* what;
+        bool needs_root;
+        void (*make)(const std::filesystem::path& trash, const std::filesystem::path& elsewhere);
+    };
+    const BadTrash bad_trashes[] = {
+        {"another user's directory", true,
+         [](const std::filesystem::path& trash, const std::filesystem::path&) {
+             std::filesystem::create_directory(trash);
+             ASSERT_EQ(::chown(trash.c_str(), other_user, other_user), 0);
+         }},
+        {"a symbolic link", false,
+         [](const std::filesystem::path& trash, const std::filesystem::path& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, trash);
+         }},
+        {"a file", false,
+         [](const std::filesystem::path& trash, const std::filesystem::path&) {
+             foundation::write_file(trash, "");
+         }},
+    };
+    struct Removal {
+        std::vector<std::string> command;
+        std::vector<std::string> said;
+    };
+    const Removal removals[] = {
+        {{"stop", "gone"}, {"STOPPED:gone"}},
+        {{"stop", "--all"}, {"STOPPED:gone", "STOPPED:all"}},
+        {{"cleanup-session"}, {"REMOVED:gone", "CLEANED:1"}},
+    };
+    for (const BadTrash& bad : bad_trashes) {
+        if (bad.needs_root && ::geteuid() != 0) {
+            continue;  // a directory of another user needs root
+        }
+        for (const Removal& removal : removals) {
+            SCOPED_TRACE(std::string(bad.what) + ", " + removal.command[0]);
+            TempHome fresh(SKRIM_UNDER_TEST);
+            fresh.write_perch("gone", record_json("gone", dead_pid));
+            fresh.write_file(fresh.perch("gone") / "inbox" / message_file_name(1),
+                             message_file("peer", "never read\n"));
+            const std::filesystem::path trash = fresh.kiv() / "skrimery" / ".trash";
+            const std::filesystem::path elsewhere = fresh.path() / "elsewhere";
+            std::filesystem::create_directory(elsewhere);
+            ASSERT_NO_FATAL_FAILURE(bad.make(trash, elsewhere));
+
+            process::Output removed = ended(run(fresh.skrim(removal.command), 10s));
+            EXPECT_EQ(removed.status.code, 0) << removed.stderr_bytes;
+            for (const std::string& said : removal.said) {
+                EXPECT_TRUE(contains(removed.stderr_bytes, said)) << removed.stderr_bytes;
+            }
+            EXPECT_TRUE(contains(removed.stderr_bytes, "refusing to use " + trash.string()))
+                << removed.stderr_bytes;
+            EXPECT_FALSE(std::filesystem::exists(fresh.perch("gone")));
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(trash)));
+            EXPECT_EQ(list_dir(trash), std::vector<std::string>{}) << "something went through it";
+        }
+    }
 }
 
 TEST_F(PosixLifecycle, ARecordThatCouldNotBeReadBackIsRefusedBeforeReady) {

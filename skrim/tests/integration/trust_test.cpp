@@ -207,6 +207,17 @@ const NotOwnFile not_own_files[] = {
     {"the caller's, open to others", 0, 0666},
 };
 
+// The names `file` was set aside as, beside it.
+std::vector<std::string> set_aside_as(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    for (const std::string& name : list_dir(file.parent_path())) {
+        if (name.rfind(".rejected-" + file.filename().string() + ".", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 // Makes the file `path` `how` says, with `content`.
 void make_not_own(const std::filesystem::path& path, const NotOwnFile& how,
                   const std::string& content) {
@@ -263,13 +274,65 @@ TEST_F(Trust, ALockFileOthersCouldHoldIsSetAsideNeverWaitedOn) {
                 << done.stderr_bytes;
             EXPECT_TRUE(contains(done.stderr_bytes, "set aside " + file.string()))
                 << done.stderr_bytes;
-            const std::filesystem::path aside =
-                file.parent_path() / (".rejected-" + file.filename().string());
-            EXPECT_TRUE(std::filesystem::exists(aside)) << aside;
+            EXPECT_EQ(set_aside_as(file).size(), 1u) << file;
             if (std::filesystem::exists(file)) {
                 EXPECT_EQ(mode_of(file), 0600u);
             }
         }
+    }
+}
+
+// A set-aside holds the directory's lock, which whoever kept the directory open (from when it was
+// open to them) can hold too, and an aside name that is fixed may have been taken meanwhile by a
+// directory of theirs. Before, the one kept every command of the perch waiting without end, and
+// the other made each fail with "Is a directory" for good.
+TEST_F(Trust, ASetAsideNeitherWaitsWithoutEndNorFailsOnANameTakenByAnother) {
+    struct Lock {
+        const char* what;
+        std::filesystem::path (*file)(const TempHome&);
+    };
+    const Lock locks[] = {
+        {"perch lock",
+         [](const TempHome& h) { return h.kiv() / "skrimery" / ".locks" / "hub.lock"; }},
+        {"sequence", [](const TempHome& h) { return h.perch("hub") / "sequence"; }},
+    };
+    for (const Lock& lock : locks) {
+        SCOPED_TRACE(lock.what);
+        TempHome fresh(SKRIM_UNDER_TEST);
+        auto in_fresh = [&](const std::vector<std::string>& args, std::string body = {}) {
+            return ended(run(fresh.skrim(args, std::move(body)), 10s));
+        };
+        ASSERT_EQ(in_fresh({"setup", "hub"}).status.code, 0);
+        ASSERT_EQ(in_fresh({"deliver", "hub", "peer"}, "first\n").status.code, 0);
+        const std::filesystem::path file = lock.file(fresh);
+        const std::filesystem::path dir = file.parent_path();
+        std::filesystem::remove(file);
+        ASSERT_NO_FATAL_FAILURE(make_not_own(file, not_own_files[1], ""));
+        const std::filesystem::path taken = dir / (".rejected-" + file.filename().string());
+        std::filesystem::create_directory(taken);
+        foundation::write_file(taken / "keep", "theirs");
+        ASSERT_EQ(::chown(taken.c_str(), other_user, other_user), 0);
+
+        {
+            foundation::FileDescriptor holder(
+                ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+            process::Output held = in_fresh({"deliver", "hub", "peer"}, "while held\n");
+            EXPECT_EQ(held.status.code, 1) << held.stderr_bytes;
+            EXPECT_TRUE(contains(held.stderr_bytes, "cannot set aside " + file.string() + ": " +
+                                                        dir.string() +
+                                                        " has been locked by another process"))
+                << held.stderr_bytes;
+            EXPECT_EQ(mode_of(file), 0666u) << "set aside without the lock";
+        }
+        process::Output sent = in_fresh({"deliver", "hub", "peer"}, "second\n");
+        EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+        EXPECT_TRUE(contains(sent.stderr_bytes, "set aside " + file.string())) << sent.stderr_bytes;
+        EXPECT_EQ(set_aside_as(file).size(), 1u);
+        EXPECT_EQ(read_file(taken / "keep"), "theirs");
+        EXPECT_EQ(mode_of(file), 0600u);
+        EXPECT_EQ(in_fresh({"poll", "hub", "--once"}).stdout_bytes,
+                  handed_over("peer", "first\n") + handed_over("peer", "second\n"));
     }
 }
 
@@ -301,6 +364,26 @@ TEST_F(Trust, ARecordOfSendersOthersCouldWriteIsNotBelieved) {
         EXPECT_EQ(read_file(record), "peer\n");
         EXPECT_EQ(mode_of(record), 0600u);
     }
+}
+
+// cleanup-session does not claim to have done what it could not: a perch that is not in use and
+// cannot be removed (here in place, past a trash of another user's, and through a directory its
+// owner may not write) makes it exit 1. Before, it said CLEANED:0 with exit 0.
+TEST_F(Trust, CleanupSessionFailsWhenAPerchNotInUseStays) {
+    home.write_perch("stuck", record_json("stuck", dead_pid));
+    home.write_file(home.perch("stuck") / "kept" / "file", "");
+    chown_tree(home.path(), other_user);
+    const std::filesystem::path trash = home.kiv() / "skrimery" / ".trash";
+    std::filesystem::create_directory(trash);
+    ASSERT_EQ(::chmod((home.perch("stuck") / "kept").c_str(), 0500), 0);
+
+    process::Output cleanup = ended(run(as_user(home.skrim({"cleanup-session"}), other_user), 10s));
+    EXPECT_EQ(cleanup.status.code, 1) << cleanup.stderr_bytes;
+    EXPECT_TRUE(contains(cleanup.stderr_bytes, "cannot empty " + home.perch("stuck").string()))
+        << cleanup.stderr_bytes;
+    EXPECT_TRUE(contains(cleanup.stderr_bytes, "CLEANED:0")) << cleanup.stderr_bytes;
+    EXPECT_FALSE(contains(cleanup.stderr_bytes, "REMOVED:")) << cleanup.stderr_bytes;
+    EXPECT_TRUE(std::filesystem::exists(home.perch("stuck") / "kept" / "file"));
 }
 
 // A perch record of another user's is not believed: the perch is offline, as with no record.

@@ -58,13 +58,21 @@ enum class OthersMay {
 // may: it must be a regular file of the caller's that others may use no more than `others_may`.
 std::optional<std::string> file_distrust_reason(const FileInfo& info, OthersMay others_may);
 
-// The name a file that is not trusted is set aside as: no perch id and no lock name starts so.
+// The names a file that is not trusted is set aside as begin so: no perch id and no lock name
+// does.
 inline constexpr char set_aside_prefix[] = ".rejected-";
 
-// Moves the file `name` of `dir`, while it is still the file `seen` describes, aside as
-// .rejected-<name> and says on stderr `why`, so it is never waited on nor believed again and its
-// name is free for a file of the caller's. A lock on the directory itself keeps two processes
-// from moving each other's new file. Throws SkrimError.
+// A name to set the file `name` aside as, of skrim's own making: .rejected-<name>.<pid>-<n>. A
+// fixed name could have been taken by someone else while the directory was open to them (by a
+// directory, which no rename replaces). It may still be taken by what an earlier process of the
+// same pid left: the next one is another.
+std::string set_aside_name(const std::string& name);
+
+// Moves the file `name` of `dir`, while it is still the file `seen` describes, aside under a name
+// of set_aside_name's and says on stderr `why`, so it is never waited on nor believed again and
+// its name is free for a file of the caller's. A lock on the directory itself keeps two processes
+// from moving each other's new file; others may hold it too, so it is waited on for a bounded
+// time only. Throws SkrimError.
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why);
 

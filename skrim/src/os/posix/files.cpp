@@ -26,6 +26,8 @@ foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, 
 
 namespace {
 
+testing_seam::ShownInfo shown_info = nullptr;
+
 long long modified_ns(const struct stat& info) {
 #ifdef __APPLE__
     const struct timespec& at = info.st_mtimespec;  // macOS's name for the POSIX st_mtim
@@ -51,7 +53,7 @@ FileKind kind_of(mode_t mode) {
 }  // namespace
 
 FileInfo file_info_of(const struct stat& info) {
-    return {
+    FileInfo shown{
         .kind = kind_of(info.st_mode),
         .id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
         .size = static_cast<std::uint64_t>(info.st_size),
@@ -60,7 +62,19 @@ FileInfo file_info_of(const struct stat& info) {
         .owned_by_caller = info.st_uid == ::geteuid(),
         .permissions = static_cast<std::uint32_t>(info.st_mode & 07777),
         .owner = static_cast<std::uint64_t>(info.st_uid)};
+    if (shown_info != nullptr) {
+        shown_info(shown);
+    }
+    return shown;
 }
+
+namespace testing_seam {
+
+void set_shown_info(ShownInfo call) {
+    shown_info = call;
+}
+
+}  // namespace testing_seam
 
 std::optional<std::string> name_refusal(std::string_view) {
     return std::nullopt;  // any name of the id characters is a plain file name here

@@ -1,5 +1,6 @@
 #include "skrim/os/processes.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,8 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <limits>
+#include <string_view>
+#include <vector>
+
+#include "os/posix/posix_calls.hpp"
 
 namespace skrim {
 
@@ -78,6 +84,39 @@ long long boot_time_ns() noexcept {
 
 namespace {
 
+// Closes the descriptors that /dev/fd lists, but the standard streams and `kept`: true, or false
+// where it lists no table of this process's (FreeBSD without fdescfs shows 0 to 2 alone), which
+// the listing's own descriptor shows.
+bool close_listed_descriptors(const std::vector<int>& kept) {
+    DIR* listing = ::opendir("/dev/fd");
+    if (listing == nullptr) {
+        return false;
+    }
+    const int own = ::dirfd(listing);
+    bool listed_own = false;
+    std::vector<int> open;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ptr !=
+            name.data() + name.size()) {
+            continue;  // "." and ".."
+        }
+        listed_own = listed_own || fd == own;
+        if (fd > 2 && fd != own && !std::binary_search(kept.begin(), kept.end(), fd)) {
+            open.push_back(fd);
+        }
+    }
+    ::closedir(listing);
+    if (!listed_own) {
+        return false;
+    }
+    for (const int fd : open) {
+        ::close(fd);
+    }
+    return true;
+}
+
 // Turns this process, a fresh child, into one that nobody waits for: its own session, nothing
 // of the caller's but the files it works in. The caller's pipes and terminal are let go, so
 // whoever reads them sees their end when the command exits.
@@ -89,12 +128,29 @@ void detach(std::initializer_list<NativeHandle> keep) {
             ::dup2(null, fd);
         }
     }
+    std::vector<int> kept(keep);
+    std::sort(kept.begin(), kept.end());
+    // Every descriptor above the standard streams, however high: the soft limit may be 2^30, and
+    // one opened before it was lowered lies above it. In one call for each gap between the kept
+    // ones where the system has one, else through the listing of what is open.
+    unsigned first = 3;
+    bool closed = true;
+    for (const int fd : kept) {
+        if (fd >= 0 && static_cast<unsigned>(fd) > first) {
+            closed = closed && close_descriptor_range(first, static_cast<unsigned>(fd) - 1) == 0;
+        }
+        first = std::max(first, static_cast<unsigned>(fd) + 1);
+    }
+    closed = closed && close_descriptor_range(first, ~0U) == 0;
+    if (closed || close_listed_descriptors(kept)) {
+        return;
+    }
     rlimit limit{};
     const rlim_t highest =
         ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur
                                                                                    : 65536;
     for (rlim_t fd = 3; fd < highest; ++fd) {
-        if (std::find(keep.begin(), keep.end(), static_cast<int>(fd)) == keep.end()) {
+        if (!std::binary_search(kept.begin(), kept.end(), static_cast<int>(fd))) {
             ::close(static_cast<int>(fd));
         }
     }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "os/posix/posix_calls.hpp"
 #include "os/trusted_dir_backend.hpp"
@@ -53,6 +56,49 @@ bool repair_unsearchable(int parent_fd, const std::string& name) {
     return mode && change_dir_mode_at(parent_fd, name, info, *mode) == 0;
 }
 
+// Set-asides hold the directory's lock for a look and a rename. Whoever could open the directory
+// can take that lock too and keep it (a descriptor outlives the mode that allowed it), so it is
+// waited on for a bounded time, 1, 2, 4 ... ms apart: true once held; false with errno otherwise
+// (EWOULDBLOCK: still held by another).
+constexpr int set_aside_wait_ms = 2000;
+
+bool lock_for_set_aside(int dir_fd) {
+    int waited_ms = 0;
+    for (int pause_ms = 1;;) {
+        if (::flock(dir_fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || waited_ms >= set_aside_wait_ms) {
+            return false;
+        }
+        const int pause = std::min(pause_ms, set_aside_wait_ms - waited_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        waited_ms += pause;
+        pause_ms = std::min(pause_ms * 2, 100);
+    }
+}
+
+// Renames `name` of the directory to a set-aside name that is free: 0, or the errno. Nobody else
+// makes a name in a trusted directory, and the caller holds the directory's lock, which keeps
+// other set-asides out: a name free at the look is still free at the rename.
+int move_aside(int dir_fd, const std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = set_aside_name(name);
+        struct stat taken {};
+        if (::fstatat(dir_fd, aside.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            continue;  // left by an earlier process of this pid
+        }
+        if (errno != ENOENT) {
+            return errno;
+        }
+        return ::renameat(dir_fd, name.c_str(), dir_fd, aside.c_str()) == 0 ? 0 : errno;
+    }
+    return EEXIST;
+}
+
 }  // namespace
 
 std::string owner_refusal(const FileInfo& info) {
@@ -72,21 +118,21 @@ bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescri
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why) {
     const std::string shown = (dir.path() / name).string();
-    int locked;
-    while ((locked = ::flock(dir.handle(), LOCK_EX)) != 0 && errno == EINTR) {
+    if (!lock_for_set_aside(dir.handle())) {
+        if (const int error = errno; error != EWOULDBLOCK) {
+            throw_system_error("cannot set aside " + shown, error);
+        }
+        throw SkrimError(exit_failure, "cannot set aside " + shown + ": " + dir.path().string() +
+                                           " has been locked by another process for " +
+                                           std::to_string(set_aside_wait_ms / 1000) + " s");
     }
-    if (locked != 0) {
-        throw_system_error("cannot set aside " + shown, errno);
-    }
-    struct stat current {};
     int error = 0;
+    struct stat current {};
     if (::fstatat(dir.handle(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
         file_info_of(current).id == seen.id) {
-        const std::string aside = set_aside_prefix + name;
-        if (::renameat(dir.handle(), name.c_str(), dir.handle(), aside.c_str()) == 0) {
+        error = move_aside(dir.handle(), name);
+        if (error == 0) {
             report("skrim: set aside " + shown + ": " + why);
-        } else {
-            error = errno;
         }
     }
     ::flock(dir.handle(), LOCK_UN);

@@ -131,7 +131,7 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
         return;  // gone, or another file now: not the one judged
     }
     current.close();
-    const std::wstring aside = path_in(dir, set_aside_prefix + name);
+    const std::wstring aside = path_in(dir, set_aside_name(name));
     if (!retry_transient([&] {
             return ::MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
         })) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,7 +164,12 @@ TEST_F(WindowsTrust, FilesOthersMayUseAreRefusedOrSetAside) {
     EXPECT_TRUE(file_distrust_reason(*read, OthersMay::nothing));
 
     { FileLock lock(*dir, "read", FileLock::Mode::exclusive); }
-    EXPECT_TRUE(fs::exists(dir->path() / ".rejected-read"));
+    // Under a name of skrim's own, .rejected-read.<pid>-<n>.
+    const std::vector<std::string> names = directory_entries(*dir);
+    EXPECT_EQ(std::count_if(
+                  names.begin(), names.end(),
+                  [](const std::string& name) { return name.rfind(".rejected-read.", 0) == 0; }),
+              1);
     const std::optional<FileInfo> made = examine_at(*dir, "read");
     ASSERT_TRUE(made);
     EXPECT_NE(made->id, read->id);
