@@ -32,6 +32,9 @@ class TrustedDir {
     NativeHandle handle() const noexcept { return handle_.get(); }
     // For messages only: every access goes through handle().
     const std::filesystem::path& path() const noexcept { return path_; }
+    // The path of the entry `name` (UTF-8, as the calls relative to this directory take it, and
+    // as a listing gives it), for messages only.
+    std::filesystem::path entry_path(const std::string& name) const;
 
   private:
     TrustedDir(foundation::FileDescriptor handle, std::filesystem::path path)
