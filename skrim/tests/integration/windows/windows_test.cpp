@@ -4,6 +4,8 @@
 // After windows.h, whose types it uses.
 #include <aclapi.h>
 
+#include "foundation/file_descriptor.hpp"
+#include "foundation/windows/wide_text.hpp"
 #include "integration/skrim_fixture.hpp"
 #include "skrim/os/files.hpp"
 
@@ -13,6 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using WindowsSkrim = SkrimTest;
+
+// The file open as most programs read one: sharing reading and writing, not its deletion.
+foundation::FileDescriptor held_by_a_reader(const fs::path& path) {
+    return foundation::FileDescriptor(
+        ::CreateFileW(foundation::windows::extended_path(path).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+}
 
 TEST_F(WindowsSkrim, WhatSetupMakesIsTheCallersAlone) {
     ASSERT_EQ(skrim({"setup", "testid"}).status.code, 0);
@@ -69,6 +78,46 @@ TEST_F(WindowsSkrim, ADataDirectoryOthersMayWriteIsTightenedAndUsed) {
     EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
     process::Output poll = skrim({"poll", "hub", "--once"});
     EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "through\n"));
+}
+
+// A program that reads a lock file holds no lock and fails no command: skrim asks of a lock file
+// what locking needs, not the right to delete it. Before, each command failed after about 2 s
+// with "Sharing violation". A lock file such a reader holds stays when its perch is stopped, and
+// goes at the next clean-up once let go.
+TEST_F(WindowsSkrim, ALockFileThatAReaderHoldsOpenFailsNoCommand) {
+    for (const char* held :
+         {".locks/hub.lock", ".locks/hub.handover", ".locks/hub.poll", "hub/sequence"}) {
+        SCOPED_TRACE(held);
+        const fs::path path = home.kiv() / "skrimery" / held;
+        const bool a_lock_of_locks = fs::path(held).parent_path() == ".locks";
+        ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
+        ASSERT_EQ(skrim({"send", "hub", "peer"}, "first\n").status.code, 0);
+        ASSERT_EQ(skrim({"poll", "hub", "--once"}).status.code, 0);
+        {
+            const foundation::FileDescriptor reader = held_by_a_reader(path);
+            ASSERT_TRUE(reader.valid()) << ::GetLastError();
+            process::Output sent = skrim({"send", "hub", "peer"}, "second\n");
+            EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+            process::Output poll = skrim({"poll", "hub", "--once"});
+            EXPECT_EQ(poll.stdout_bytes, handed_over("peer", "second\n")) << poll.stderr_bytes;
+            process::Output list = skrim({"list", "--all"});
+            // Owned by this test, so in use: said without a word about the lock.
+            EXPECT_EQ(list.stderr_bytes, "ACTIVE:hub\n");
+            if (a_lock_of_locks) {
+                process::Output stop = skrim({"stop", "hub"});
+                EXPECT_EQ(stop.stderr_bytes, "STOPPED:hub\n");
+                EXPECT_FALSE(fs::exists(home.perch("hub")));
+                EXPECT_TRUE(fs::exists(path));
+            }
+        }
+        if (a_lock_of_locks) {
+            ASSERT_EQ(skrim({"setup", "other"}).status.code, 0);
+            EXPECT_FALSE(fs::exists(path));
+            ASSERT_EQ(skrim({"stop", "other"}).status.code, 0);
+        } else {
+            EXPECT_EQ(skrim({"stop", "hub"}).stderr_bytes, "STOPPED:hub\n");
+        }
+    }
 }
 
 }  // namespace
