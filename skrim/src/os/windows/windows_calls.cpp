@@ -6,6 +6,8 @@
 #include <sddl.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -245,6 +247,33 @@ foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWO
         return opened != INVALID_HANDLE_VALUE;
     });
     return foundation::FileDescriptor(opened);
+}
+
+bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target) {
+    // FILE_RENAME_INFO as Windows 10 1607 lays it out, whose first member is a DWORD of flags
+    // for FileRenameInfoEx (MinGW-w64 declares the union for later targets only).
+    struct RenameInfo {
+        DWORD flags;
+        HANDLE root;
+        DWORD name_bytes;
+        WCHAR name[1];
+    };
+    static_assert(offsetof(RenameInfo, root) == offsetof(FILE_RENAME_INFO, RootDirectory));
+    static_assert(offsetof(RenameInfo, name) == offsetof(FILE_RENAME_INFO, FileName));
+    constexpr auto file_rename_info_ex =
+        static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
+    const std::size_t name_bytes = target.size() * sizeof(WCHAR);
+    std::vector<unsigned char> buffer(sizeof(RenameInfo) + name_bytes);
+    auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = at_target == AtTarget::replace_posix
+                      ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
+                      : 0;
+    info->root = nullptr;
+    info->name_bytes = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->name, target.data(), name_bytes);
+    return ::SetFileInformationByHandle(
+               file, at_target == AtTarget::replace_posix ? file_rename_info_ex : FileRenameInfo,
+               info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 std::optional<FileId> file_id_of(HANDLE file) {

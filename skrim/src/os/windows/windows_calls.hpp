@@ -39,6 +39,16 @@ bool make_private(HANDLE file);
 foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWORD disposition,
                                      DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
 
+// How rename_open_file treats a file at the target: the rename fails (is_taken), or replaces it
+// with POSIX semantics: the name goes to the renamed file even while others have the old one open
+// (sharing its deletion), where the system has them (Windows 10 1607 and later, on NTFS).
+enum class AtTarget { refuse, replace_posix };
+
+// Renames the file open as `file` (with DELETE access) to `target`, a full path: exactly that file,
+// wherever it is now and whatever another process put at its old name meanwhile. False with
+// GetLastError; once, no retry.
+bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target);
+
 // The identity of an open file: its volume's serial number and its index on the volume.
 // Costly under Wine, which asks its mount manager for the serial (half a millisecond a call), so
 // it is read only where an identity is compared.

@@ -49,27 +49,32 @@ TEST_F(WindowsSkrim, AnIdWindowsKeepsIsRefusedAndNothingIsMade) {
     EXPECT_FALSE(fs::exists(home.kiv()));
 }
 
-// A data directory of the caller's that Everyone may write (left so by hand) is made private,
-// and the message goes through.
-TEST_F(WindowsSkrim, ADataDirectoryOthersMayWriteIsTightenedAndUsed) {
-    fs::create_directories(home.kiv());
-    HANDLE dir = ::CreateFileW(fs::absolute(home.kiv()).wstring().c_str(), READ_CONTROL | WRITE_DAC,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(dir, INVALID_HANDLE_VALUE);
+// Grants Everyone `rights` on the file or directory at `path`, as a user may leave it by hand.
+void let_everyone(const fs::path& path, DWORD rights) {
+    const foundation::FileDescriptor file(
+        ::CreateFileW(foundation::windows::extended_path(path).c_str(), READ_CONTROL | WRITE_DAC,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(file.valid()) << path;
     EXPLICIT_ACCESSW everyone{};
-    everyone.grfAccessPermissions = GENERIC_ALL;
+    everyone.grfAccessPermissions = rights;
     everyone.grfAccessMode = GRANT_ACCESS;
     everyone.grfInheritance = NO_INHERITANCE;
     everyone.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
     everyone.Trustee.ptstrName = const_cast<wchar_t*>(L"EVERYONE");
     PACL acl = nullptr;
     ASSERT_EQ(::SetEntriesInAclW(1, &everyone, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(::SetSecurityInfo(dir, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                acl, nullptr),
+    EXPECT_EQ(::SetSecurityInfo(file.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, acl, nullptr),
               static_cast<DWORD>(ERROR_SUCCESS));
     ::LocalFree(acl);
-    ::CloseHandle(dir);
+}
+
+// A data directory of the caller's that Everyone may write (left so by hand) is made private,
+// and the message goes through.
+TEST_F(WindowsSkrim, ADataDirectoryOthersMayWriteIsTightenedAndUsed) {
+    fs::create_directories(home.kiv());
+    let_everyone(home.kiv(), GENERIC_ALL);
     ASSERT_NE(skrim::examine_path(home.kiv())->permissions & 0002, 0U);
 
     ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
@@ -116,6 +121,55 @@ TEST_F(WindowsSkrim, ALockFileThatAReaderHoldsOpenFailsNoCommand) {
             ASSERT_EQ(skrim({"stop", "other"}).status.code, 0);
         } else {
             EXPECT_EQ(skrim({"stop", "hub"}).stderr_bytes, "STOPPED:hub\n");
+        }
+    }
+}
+
+// A lock file that others may open is set aside, and nothing anyone else can make or hold stops
+// that: not a mutex of the name an earlier skrim waited on without limit for the set-aside (any
+// process of the session could make and hold it), nor a directory at the fixed name it set files
+// aside as (which no rename replaces). The file goes under a name of skrim's own making, moved
+// through the handle it was judged by, and the command goes on.
+TEST_F(WindowsSkrim, ASetAsideNeedsNothingThatOthersCanMakeOrHold) {
+    enum class Squat { mutex, directory_at_the_old_name };
+    for (const Squat squat : {Squat::mutex, Squat::directory_at_the_old_name}) {
+        SCOPED_TRACE(squat == Squat::mutex ? "mutex" : "directory at the old name");
+        ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
+        const fs::path locks = home.kiv() / "skrimery" / ".locks";
+        const fs::path lock = locks / "hub.lock";
+        let_everyone(lock, GENERIC_READ);
+        ASSERT_NE(skrim::examine_path(lock)->permissions & 0004, 0U);
+        foundation::FileDescriptor mutex;
+        if (squat == Squat::mutex) {
+            const skrim::FileId id = skrim::examine_path(locks)->id;
+            const std::wstring name = L"Local\\skrim-set-aside-" + std::to_wstring(id.device) +
+                                      L"-" + std::to_wstring(id.number);
+            mutex = foundation::FileDescriptor(::CreateMutexW(nullptr, TRUE, name.c_str()));
+            ASSERT_TRUE(mutex.valid());
+        } else {
+            fs::create_directory(locks / ".rejected-hub.lock");
+        }
+        process::TimedOutput sent =
+            run(home.skrim({"send", "hub", "peer"}, "through\n"), std::chrono::seconds(20));
+        ASSERT_FALSE(sent.timed_out) << "the send waited for the squatter";
+        EXPECT_EQ(sent.output.status.code, 0) << sent.output.stderr_bytes;
+        EXPECT_EQ(count_of(sent.output.stderr_bytes, "skrim: set aside " + lock.string() + ": "),
+                  1U)
+            << sent.output.stderr_bytes;
+        // The new lock file is private, the old one lies under a name of skrim's own, and what the
+        // squatter made is as it was.
+        EXPECT_EQ(skrim::examine_path(lock)->permissions & 0077, 0U);
+        std::size_t aside = 0;
+        for (const std::string& entry : list_dir(locks)) {
+            aside += entry.starts_with(".rejected-hub.lock.") ? 1 : 0;
+        }
+        EXPECT_EQ(aside, 1U) << ::testing::PrintToString(list_dir(locks));
+        EXPECT_EQ(fs::is_directory(locks / ".rejected-hub.lock"),
+                  squat == Squat::directory_at_the_old_name);
+        EXPECT_EQ(skrim({"poll", "hub", "--once"}).stdout_bytes, handed_over("peer", "through\n"));
+        ASSERT_EQ(skrim({"stop", "hub"}).status.code, 0);
+        for (const std::string& entry : list_dir(locks)) {
+            fs::remove(locks / entry);
         }
     }
 }

@@ -77,6 +77,15 @@ std::wstring sddl_with_everyone(const std::wstring& rights) {
     return L"D:P(A;OICI;FA;;;" + caller() + L")(A;OICI;" + rights + L";;;WD)";
 }
 
+// The names `name` of `dir` was set aside as.
+std::vector<std::string> set_aside(const TrustedDir& dir, const std::string& name) {
+    std::vector<std::string> names = directory_entries(dir);
+    std::erase_if(names, [&](const std::string& entry) {
+        return !entry.starts_with(set_aside_prefix + name + ".");
+    });
+    return names;
+}
+
 class WindowsTrust : public ::testing::Test {
   protected:
     foundation::TempDir home_ = foundation::TempDir::create();
@@ -163,10 +172,54 @@ TEST_F(WindowsTrust, FilesOthersMayUseAreRefusedOrSetAside) {
     EXPECT_TRUE(file_distrust_reason(*read, OthersMay::nothing));
 
     { FileLock lock(*dir, "read", FileLock::Mode::exclusive); }
-    EXPECT_TRUE(fs::exists(dir->path() / ".rejected-read"));
+    EXPECT_EQ(set_aside(*dir, "read").size(), 1U);
     const std::optional<FileInfo> made = examine_at(*dir, "read");
     ASSERT_TRUE(made);
     EXPECT_NE(made->id, read->id);
+    EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
+}
+
+// A lock file others may open cannot be moved while a program reads it without sharing its
+// deletion (as most programs read): the set-aside is tried again for about two seconds and goes
+// through once the reader lets go; while it holds on, the lock fails, saying so, and the file stays
+// where it was. Before, it was not even opened to be judged ("cannot open lock").
+TEST_F(WindowsTrust, ALockFileOthersMayOpenIsSetAsideOnceItsReaderLetsGo) {
+    std::optional<TrustedDir> dir = TrustedDir::open(home_.path() / "kiv", true);
+    ASSERT_TRUE(dir);
+    make(dir->path() / "read", sddl_with_everyone(L"FR"), false);
+    static HANDLE reader = INVALID_HANDLE_VALUE;
+    reader = ::CreateFileW(foundation::windows::extended_path(dir->path() / "read").c_str(),
+                           GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    try {
+        FileLock lock(*dir, "read", FileLock::Mode::exclusive);
+        ADD_FAILURE() << "a lock file others may open was locked";
+    } catch (const SkrimError& error) {
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("cannot set aside " + (dir->path() / "read").string() + ": "))
+            << error.what();
+    }
+    EXPECT_TRUE(set_aside(*dir, "read").empty());
+
+    // The reader lets go while the set-aside is tried again (at the third try of a call that
+    // meets conflicts).
+    static int tries = 0;
+    testing_seam::set_inject_failure([]() -> DWORD {
+        if (++tries == 3) {
+            ::CloseHandle(reader);
+        }
+        return 0;
+    });
+    try {
+        FileLock lock(*dir, "read", FileLock::Mode::exclusive);
+    } catch (const SkrimError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    testing_seam::set_inject_failure(nullptr);
+    EXPECT_EQ(set_aside(*dir, "read").size(), 1U);
+    const std::optional<FileInfo> made = examine_at(*dir, "read");
+    ASSERT_TRUE(made);
     EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
 }
 
