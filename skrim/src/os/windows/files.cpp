@@ -99,6 +99,21 @@ bool remove_directory_path(const std::wstring& path) {
     return retry_transient([&] { return ::RemoveDirectoryW(path.c_str()) != 0; });
 }
 
+// Whether a file (not a directory) is at `path`.
+bool names_a_file(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Moves the file at `source` over the one at `target` with POSIX semantics: false where the
+// system or the file system has none, or the move fails all the same.
+bool replace_with_posix_semantics(const std::wstring& source, const std::wstring& target) {
+    const foundation::FileDescriptor file(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                                                        share_all, nullptr, OPEN_EXISTING,
+                                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file.valid() && rename_open_file(file.get(), target, AtTarget::replace_posix);
+}
+
 // The directory of an open handle, as an extended path.
 std::wstring path_of(HANDLE dir) {
     std::wstring path(MAX_PATH, L'\0');
@@ -211,8 +226,31 @@ int rename_at(const TrustedDir& from_dir, const std::string& from, const Trusted
               const std::string& to) {
     const std::wstring source = path_in(from_dir, from);
     const std::wstring target = path_in(to_dir, to);
-    return error_of(retry_transient([&] {
-        return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Windows refuses to replace a file that another process has open, even one that shares its
+    // deletion as skrim's own readers do (a `list --verbose` reading a record), as access denied.
+    // POSIX semantics replace it all the same where the system has them; elsewhere (Wine, FAT,
+    // Windows before 10 1607) the reader is waited for as a passing conflict.
+    const auto passing = [&](DWORD error) {
+        return is_transient(error) || (error == ERROR_ACCESS_DENIED && names_a_file(target));
+    };
+    return error_of(retry_while(passing, [&] {
+        if (const auto refuse = testing_seam::refuse_replacing()) {
+            if (const DWORD refused = refuse(); refused != 0) {
+                ::SetLastError(refused);
+                return false;
+            }
+        }
+        if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return true;
+        }
+        if (::GetLastError() != ERROR_ACCESS_DENIED || !names_a_file(target)) {
+            return false;
+        }
+        if (replace_with_posix_semantics(source, target)) {
+            return true;
+        }
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
     }));
 }
 

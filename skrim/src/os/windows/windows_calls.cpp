@@ -125,6 +125,7 @@ const PrivateDescriptor& private_descriptor() {
 }
 
 testing_seam::InjectFailure inject_failure = nullptr;
+testing_seam::InjectFailure refuse_replacing = nullptr;
 
 FileKind kind_of(HANDLE file, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -317,7 +318,10 @@ bool is_transient(DWORD error) noexcept {
     return error == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == status_delete_pending;
 }
 
-bool retry_transient_loop(bool (*attempt)(void*), void* context) {
+bool retry_transient_loop(bool (*attempt)(void*), bool (*passing)(void*, DWORD), void* context) {
+    const auto is_passing = [&](DWORD error) {
+        return passing != nullptr ? passing(context, error) : is_transient(error);
+    };
     // 1 + 2 + ... + 64 ms, then 100 ms at a time: about two seconds before the failure stands.
     constexpr int tries = 24;
     auto pause = std::chrono::milliseconds(1);
@@ -337,7 +341,7 @@ bool retry_transient_loop(bool (*attempt)(void*), void* context) {
             return true;
         }
         const DWORD error = ::GetLastError();
-        if (tried == tries || !is_transient(error)) {
+        if (tried == tries || !is_passing(error)) {
             ::SetLastError(error);
             return false;
         }
@@ -351,6 +355,14 @@ namespace testing_seam {
 
 void set_inject_failure(InjectFailure call) {
     inject_failure = call;
+}
+
+void set_refuse_replacing(InjectFailure call) {
+    skrim::refuse_replacing = call;
+}
+
+InjectFailure refuse_replacing() {
+    return skrim::refuse_replacing;
 }
 
 }  // namespace testing_seam

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error_text.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "os/windows/windows_calls.hpp"
@@ -359,6 +360,56 @@ TEST_F(WindowsRetry, AConflictThatLastsIsReportedAndTheMessageStaysWhereItWas) {
     // Once the conflict is gone, the same move places it, once.
     EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"), 0);
     EXPECT_EQ(inbox(), std::vector<std::string>{"1.msg"});
+}
+
+// Windows refuses to replace a file that another process has open, even one that shares its
+// deletion as skrim's own readers do (a `list --verbose` reading the record), and says access
+// denied; Wine replaces it, so the refusal is made here. The record is replaced once the reader
+// lets go; a refusal that lasts is reported after about two seconds, and leaves the old record
+// and no temporary file. Before, the first refusal failed the setup.
+TEST_F(WindowsRetry, ARecordThatAReaderHoldsIsReplacedOnceItLetsGo) {
+    static int refusals = 0;
+    static int tried = 0;
+    testing_seam::set_refuse_replacing([]() -> DWORD {
+        ++tried;
+        return refusals-- > 0 ? ERROR_ACCESS_DENIED : 0;
+    });
+    const fs::path shown = directory_.path() / "info.json";
+    replace_file_at(dir_, "info.json", "first", shown);
+    refusals = 3;
+    tried = 0;
+    try {
+        replace_file_at(dir_, "info.json", "second", shown);
+    } catch (const SkrimError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(tried, 4);
+    EXPECT_EQ(read_small_file(shown, 64), std::optional<std::string>("second"));
+
+    refusals = 1'000;
+    tried = 0;
+    try {
+        replace_file_at(dir_, "info.json", "third", shown);
+        ADD_FAILURE() << "a refusal that lasts was not reported";
+    } catch (const SkrimError& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot replace " + shown.string() + ": " +
+                                                 foundation::error_text(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_GT(tried, 1);
+    EXPECT_LT(tried, 100);
+    testing_seam::set_refuse_replacing(nullptr);
+    EXPECT_EQ(read_small_file(shown, 64), std::optional<std::string>("second"));
+    EXPECT_EQ(directory_entries(dir_), (std::vector<std::string>{"inbox", "info.json", "message"}));
+
+    // A refusal to move where no file is replaced is no reader's: it stands at once.
+    tried = 0;
+    testing_seam::set_refuse_replacing([]() -> DWORD {
+        ++tried;
+        return ERROR_ACCESS_DENIED;
+    });
+    EXPECT_EQ(rename_at(dir_, "message", dir_, "moved"), static_cast<int>(ERROR_ACCESS_DENIED));
+    testing_seam::set_refuse_replacing(nullptr);
+    EXPECT_EQ(tried, 1);
 }
 
 TEST_F(WindowsRetry, TheMoveNeverReplacesAndOnlyARealConflictIsRetried) {
