@@ -174,5 +174,34 @@ TEST_F(WindowsSkrim, ASetAsideNeedsNothingThatOthersCanMakeOrHold) {
     }
 }
 
+// A stop whose perch holds a message that a program reads without sharing its deletion returns
+// at once all the same: the perch leaves the tree by its move into the trash, and what the reader
+// holds stays there, said on stderr, until a removal after the reader let go frees it. Before,
+// the stop tried again for minutes (100 passes of about two seconds).
+TEST_F(WindowsSkrim, AStopReturnsThoughAReaderHoldsAMessage) {
+    ASSERT_EQ(skrim({"setup", "hub"}).status.code, 0);
+    ASSERT_EQ(skrim({"setup", "other"}).status.code, 0);
+    ASSERT_EQ(skrim({"send", "hub", "peer"}, "held\n").status.code, 0);
+    const std::vector<std::string> waiting = inbox("hub");
+    ASSERT_EQ(waiting.size(), 1U);
+    const fs::path trash = home.kiv() / "skrimery" / ".trash";
+    {
+        const foundation::FileDescriptor reader =
+            held_by_a_reader(home.perch("hub") / "inbox" / waiting[0]);
+        ASSERT_TRUE(reader.valid()) << ::GetLastError();
+        process::Output stop = skrim({"stop", "hub"});
+        EXPECT_EQ(stop.status.code, 0);
+        EXPECT_TRUE(stop.stderr_bytes.starts_with("skrim: cannot remove " + trash.string()))
+            << stop.stderr_bytes;
+        EXPECT_TRUE(stop.stderr_bytes.ends_with("\nSTOPPED:hub\n")) << stop.stderr_bytes;
+        EXPECT_FALSE(fs::exists(home.perch("hub")));
+        EXPECT_EQ(list_dir(trash).size(), 1U);
+        EXPECT_EQ(skrim({"list"}).stderr_bytes, "ACTIVE:other\n");
+    }
+    process::Output stop = skrim({"stop", "other"});
+    EXPECT_EQ(stop.stderr_bytes, "STOPPED:other\n");
+    EXPECT_FALSE(fs::exists(trash));
+}
+
 }  // namespace
 }  // namespace skrim_test
