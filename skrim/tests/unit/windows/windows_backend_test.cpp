@@ -306,6 +306,19 @@ TEST(WindowsOwner, APidGivenToALaterProcessIsNotTheOwner) {
     EXPECT_FALSE(process_alive(self, started + 1));
 }
 
+// An owner already gone when its perch was registered has no start to read. Before, none was
+// recorded, so that any later process given its id was taken for it, and the perch was in use
+// again. It gets a start that no process has.
+TEST(WindowsOwner, AnOwnerGoneBeforeItsStartWasReadIsNeverAlive) {
+    constexpr long long no_such_process = 0x7FFFFFFC;  // a multiple of 4, as ids are
+    ASSERT_EQ(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, no_such_process), nullptr);
+    const long long started = process_start_time(no_such_process);
+    EXPECT_EQ(started, start_of_no_process);
+    EXPECT_FALSE(process_alive(no_such_process, started));
+    // The id given to a later process, which this one stands for: not the owner either.
+    EXPECT_FALSE(process_alive(current_process_id(), started));
+}
+
 // Fails the next `failures` tries of retry_transient with a sharing violation.
 class SharingViolations {
   public:
