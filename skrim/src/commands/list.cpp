@@ -6,6 +6,8 @@
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/perch.hpp"
 
 namespace skrim {
@@ -17,6 +19,16 @@ void describe(std::string& out, const Perch& perch, const std::optional<std::str
            " rejected=" + std::to_string(rejected_count(perch)) + "\n  ";
     out += bytes ? printable_ascii(*bytes) : std::string("(no readable info.json)");
     out += "\n";
+}
+
+// Whether the perch's directory is known to be no longer the one at its name in skrimery.
+bool gone_from_its_place(const Skrimery& skrimery, const Perch& perch) {
+    const std::optional<FileInfo> opened = examine(perch.dir.handle());
+    if (!opened) {
+        return false;
+    }
+    const std::optional<FileInfo> there = examine_at(skrimery.dir(), perch.id);
+    return there ? there->id != opened->id : is_missing(last_error());
 }
 
 int run_list(bool verbose, bool all) {
@@ -32,14 +44,24 @@ int run_list(bool verbose, bool all) {
             if (!online && !all) {
                 return;
             }
+            std::string lines = (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
+            try {
+                if (verbose) {
+                    describe(lines, perch, bytes);
+                } else {
+                    lines += "\n";
+                }
+            } catch (const SkrimError&) {
+                // Stopped meanwhile, it went with what it held (a listing by its path fails
+                // where the system has no calls relative to a directory): not listed.
+                if (gone_from_its_place(*skrimery, perch)) {
+                    return;
+                }
+                throw;
+            }
             any = true;
             any_online = any_online || online;
-            out += (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
-            if (verbose) {
-                describe(out, perch, bytes);
-            } else {
-                out += "\n";
-            }
+            out += lines;
         });
     }
     if (!any_online && !all) {

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "command_line.hpp"
 #include "foundation/error_text.hpp"
+#include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "os/windows/windows_calls.hpp"
+#include "platform_expectations.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/ids.hpp"
 #include "skrim/os/file_lock.hpp"
@@ -23,6 +26,7 @@
 #include "skrim/os/os_error.hpp"
 #include "skrim/os/processes.hpp"
 #include "skrim/os/trusted_dir.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
 namespace {
@@ -317,6 +321,53 @@ TEST(WindowsOwner, AnOwnerGoneBeforeItsStartWasReadIsNeverAlive) {
     EXPECT_FALSE(process_alive(no_such_process, started));
     // The id given to a later process, which this one stands for: not the owner either.
     EXPECT_FALSE(process_alive(current_process_id(), started));
+}
+
+// A perch stopped while `list --verbose` looks at it, between its opening and its visit (Wine
+// cannot be made to time a stop so): it is left out, and the others are listed, exit 0. Before,
+// the listing of its inbox by its old path failed the whole list: "cannot list a directory: Path
+// not found.", and no perch named.
+TEST(WindowsListing, APerchThatGoesAwayDuringAListIsLeftOut) {
+    const foundation::TempDir home = foundation::TempDir::create();
+    const fs::path skrimery = home.path() / "kiv" / "skrimery";
+    constexpr auto owner_only = foundation::Access::owner_only;
+    for (const std::string id : {"a", "b", "c"}) {
+        foundation::create_directories(skrimery / id / "inbox", owner_only);
+        foundation::write_file(skrimery / id / "ready", "", owner_only);
+        foundation::write_file(
+            skrimery / id / "info.json",
+            R"({"skrim_id":")" + id + R"(","pid":)" + std::to_string(current_process_id()) + "}",
+            owner_only);
+    }
+    static fs::path from;
+    static fs::path to;
+    from = skrimery / "b";
+    to = home.path() / "b-stopped";
+    testing_seam::set_before_visit([](const std::string& id) {
+        if (id == "b") {
+            EXPECT_TRUE(::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), 0))
+                << ::GetLastError();
+        }
+    });
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KIV_HOME", (home.path() / "kiv").wstring().c_str()));
+    std::string args[] = {"skrim", "list", "--verbose", "--all"};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
+    int code = -1;
+    std::string reported;
+    {
+        CapturedStderr captured(home.path() / "err");
+        code = run_command_line(4, argv);
+        reported = captured.text();
+    }
+    testing_seam::set_before_visit(nullptr);
+    ::SetEnvironmentVariableW(L"KIV_HOME", nullptr);
+    EXPECT_EQ(code, 0) << reported;
+    const std::string described = " pending=0 rejected=0\n  ";
+    EXPECT_EQ(reported, "ACTIVE:a" + described + R"({"skrim_id":"a","pid":)" +
+                            std::to_string(current_process_id()) + "}\nACTIVE:c" + described +
+                            R"({"skrim_id":"c","pid":)" + std::to_string(current_process_id()) +
+                            "}\n");
+    EXPECT_TRUE(fs::exists(to / "inbox"));
 }
 
 // Fails the next `failures` tries of retry_transient with a sharing violation.
