@@ -108,7 +108,7 @@ Native native_from_utf8(std::string_view text) {
 }  // namespace
 
 std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(native_from_utf8<std::filesystem::path::string_type>(text));
+    return {native_from_utf8<std::filesystem::path::string_type>(text)};
 }
 
 }  // namespace foundation

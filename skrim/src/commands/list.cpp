@@ -31,6 +31,26 @@ bool gone_from_its_place(const Skrimery& skrimery, const Perch& perch) {
     return there ? there->id != opened->id : is_missing(last_error());
 }
 
+// The lines of the perch, or nothing for one that was stopped while it was described: it went
+// with what it held (a listing by its path fails where the system has no calls relative to a
+// directory).
+std::optional<std::string> listed(const Skrimery& skrimery, const Perch& perch, bool online,
+                                  bool verbose, const std::optional<std::string>& bytes) {
+    std::string lines = (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
+    if (!verbose) {
+        return lines + "\n";
+    }
+    try {
+        describe(lines, perch, bytes);
+    } catch (const SkrimError&) {
+        if (gone_from_its_place(skrimery, perch)) {
+            return std::nullopt;
+        }
+        throw;
+    }
+    return lines;
+}
+
 int run_list(bool verbose, bool all) {
     DataDir data = DataDir::from_environment();
     std::string out;
@@ -44,24 +64,14 @@ int run_list(bool verbose, bool all) {
             if (!online && !all) {
                 return;
             }
-            std::string lines = (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
-            try {
-                if (verbose) {
-                    describe(lines, perch, bytes);
-                } else {
-                    lines += "\n";
-                }
-            } catch (const SkrimError&) {
-                // Stopped meanwhile, it went with what it held (a listing by its path fails
-                // where the system has no calls relative to a directory): not listed.
-                if (gone_from_its_place(*skrimery, perch)) {
-                    return;
-                }
-                throw;
+            const std::optional<std::string> lines =
+                listed(*skrimery, perch, online, verbose, bytes);
+            if (!lines) {
+                return;
             }
             any = true;
             any_online = any_online || online;
-            out += lines;
+            out += *lines;
         });
     }
     if (!any_online && !all) {
