@@ -89,4 +89,26 @@ std::string utf8_from_utf16(std::u16string_view text) {
     return bytes;
 }
 
+namespace {
+
+// A path's own string from UTF-8: the bytes where a path is bytes, UTF-16 where it is wide.
+template <class Native>
+Native native_from_utf8(std::string_view text) {
+    static_assert(sizeof(typename Native::value_type) == 1 ||
+                      sizeof(typename Native::value_type) == sizeof(char16_t),
+                  "a path is bytes or UTF-16");
+    if constexpr (sizeof(typename Native::value_type) == 1) {
+        return Native(text);
+    } else {
+        const std::u16string wide = utf16_from_utf8(text);
+        return Native(wide.begin(), wide.end());
+    }
+}
+
+}  // namespace
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return {native_from_utf8<std::filesystem::path::string_type>(text)};
+}
+
 }  // namespace foundation

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -53,6 +54,35 @@ TEST(Utf16, ReplacesWhatIsNotWellFormed) {
               "\xEF\xBF\xBDx\xEF\xBF\xBD");
     EXPECT_EQ(foundation::utf8_from_utf16(std::u16string{low, high}), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(foundation::utf8_from_utf16(std::u16string{high, low}), "\xF0\x9F\x98\x80");
+}
+
+// UTF-8 text is the path it names, in any script: the same path as the standard's own reading of
+// UTF-8 gives, and back as the same bytes. Before, Windows read each byte as a character.
+TEST(PathFromUtf8, IsThePathTheTextNames) {
+    struct Case {
+        std::string text;
+        const char8_t* as_utf8;
+    };
+    const Case cases[] = {
+        {"C:\\tmp/kiv", u8"C:\\tmp/kiv"},
+        {"/home/Jos\xC3\xA9/.kiv", u8"/home/Jos\u00E9/.kiv"},
+        {"\xE6\x9D\x8E \xE2\x82\xAC", u8"\u674E \u20AC"},
+        {"\xF0\x9F\x98\x80", u8"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = foundation::path_from_utf8(c.text);
+        EXPECT_EQ(path, std::filesystem::path(c.as_utf8)) << c.text;
+        EXPECT_EQ(path.string(), c.text);
+    }
+    // Bytes that are not UTF-8 stay as they are where a path is bytes; Windows, whose paths are
+    // UTF-16, gets U+FFFD for them, as every other conversion gives it.
+    const std::string broken =
+        "a\xFF"
+        "b";
+    const bool bytes = sizeof(std::filesystem::path::value_type) == 1;
+    EXPECT_EQ(foundation::path_from_utf8(broken).string(), bytes ? broken
+                                                                 : "a\xEF\xBF\xBD"
+                                                                   "b");
 }
 
 }  // namespace

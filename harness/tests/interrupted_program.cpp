@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "foundation/environment_variable.hpp"
+#include "foundation/utf16.hpp"
 #include "harness/harness.hpp"
 #include "process/child.hpp"
 #include "process/command.hpp"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     self = argv[0];
-    work_folder = foundation::environment_variable("HARNESS_INTERRUPTED_DIR").value_or(".");
+    work_folder = foundation::path_from_utf8(
+        foundation::environment_variable("HARNESS_INTERRUPTED_DIR").value_or("."));
     return harness::test_main(
         argc, argv, registry,
         {.environment_prefix = "HARNESS_INTERRUPTED_", .on_interrupt = clean_up});

@@ -11,6 +11,7 @@
 #include "fixtures/skrim_executable.hpp"
 #include "fixtures/test_home.hpp"
 #include "foundation/read_all.hpp"
+#include "foundation/utf16.hpp"
 #include "harness/failure.hpp"
 #include "process/pipe.hpp"
 
@@ -75,7 +76,8 @@ TEST(StreamText, ReplacesInvalidBytesBeforeTheSearch) {
 
 // A skrim that is not there.
 std::string missing_skrim() {
-    return (std::filesystem::path(skrim_executable()).parent_path() / "nonexistent-dir" / "skrim")
+    return (foundation::path_from_utf8(skrim_executable()).parent_path() / "nonexistent-dir" /
+            "skrim")
         .string();
 }
 

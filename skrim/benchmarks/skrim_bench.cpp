@@ -37,6 +37,7 @@
 
 #include "bench_system.hpp"
 #include "child_process.hpp"
+#include "foundation/utf16.hpp"
 #include "skrim/message_file.hpp"
 #include "skrim/os/processes.hpp"
 #include "skrim/spool.hpp"
@@ -196,7 +197,7 @@ bool measure_send_against_floor(const std::string& skrim, int waiting) {
     std::vector<process::Command> runs = {home.skrim({"send", "bench", "bencher"}, "ping\n")};
     for (const char* floor : {SKRIM_SEND_FLOOR_C, SKRIM_SEND_FLOOR}) {
         const std::filesystem::path floor_dir =
-            home.path() / std::filesystem::path(floor).filename();
+            home.path() / foundation::path_from_utf8(floor).filename();
         for (int i = 0; i < waiting; ++i) {
             home.write_file(floor_dir / "inbox" / std::to_string(i), "message\n");
         }

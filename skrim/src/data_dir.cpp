@@ -1,6 +1,7 @@
 #include "skrim/data_dir.hpp"
 
 #include "foundation/environment_variable.hpp"
+#include "foundation/utf16.hpp"
 #include "skrim/errors.hpp"
 
 namespace skrim {
@@ -17,7 +18,7 @@ std::optional<std::filesystem::path> data_dir_from(const std::optional<std::stri
                                                    const std::optional<std::string>& home,
                                                    const std::optional<std::string>& userprofile) {
     if (has_value(kiv_home)) {
-        return std::filesystem::path(*kiv_home);
+        return foundation::path_from_utf8(*kiv_home);
     }
     if (auto base = home_dir_from(home, userprofile)) {
         return *base / ".kiv";
@@ -28,10 +29,10 @@ std::optional<std::filesystem::path> data_dir_from(const std::optional<std::stri
 std::optional<std::filesystem::path> home_dir_from(const std::optional<std::string>& home,
                                                    const std::optional<std::string>& userprofile) {
     if (has_value(home)) {
-        return std::filesystem::path(*home);
+        return foundation::path_from_utf8(*home);
     }
     if (has_value(userprofile)) {
-        return std::filesystem::path(*userprofile);
+        return foundation::path_from_utf8(*userprofile);
     }
     return std::nullopt;
 }

@@ -35,7 +35,7 @@ void return_unfinished(const Perch& perch) {
         }
         int error = move_without_replacing(perch.dir, entry, *perch.inbox, name);
         if (error != 0 && !is_missing(error)) {
-            warn("cannot return " + (perch.dir.path() / entry).string() + " to the inbox", error);
+            warn("cannot return " + perch.dir.entry_path(entry).string() + " to the inbox", error);
         }
     }
 }
@@ -130,7 +130,7 @@ namespace {
 bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& known,
                    const std::string& name, NativeHandle out, HandOver& result) {
     const TrustedDir& inbox = *perch.inbox;
-    std::filesystem::path shown = inbox.path() / name;
+    std::filesystem::path shown = inbox.entry_path(name);
     OpenedMessage opened = open_spooled_message(inbox, name, &known);
     known.erase(name);
     switch (opened.spooled.status) {
@@ -190,7 +190,7 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         return true;
     }
     if (const int error = remove_file_at(perch.dir, handing); error != 0 && !is_missing(error)) {
-        warn("cannot remove the handed-over " + (perch.dir.path() / handing).string() +
+        warn("cannot remove the handed-over " + perch.dir.entry_path(handing).string() +
                  " (it may be handed over once more)",
              error);
     }
@@ -222,9 +222,9 @@ HandOver hand_over_waiting(const Perch& perch, HandledSenders& senders, KnownHea
             }
         } catch (const std::bad_alloc&) {
             // Taken before the message was moved: it stays, and a smaller one may still fit.
-            warn(
-                "cannot read " + (perch.inbox->path() / name).string() + " (it stays in the inbox)",
-                error_number(Failure::out_of_memory));
+            warn("cannot read " + perch.inbox->entry_path(name).string() +
+                     " (it stays in the inbox)",
+                 error_number(Failure::out_of_memory));
             ++result.failed;
         }
     }

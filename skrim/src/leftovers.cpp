@@ -37,13 +37,13 @@ void remove_if_old(const TrustedDir& dir, const std::string& name, std::time_t n
         if (is_missing(error)) {
             return;
         }
-        throw_system_error("cannot examine " + (dir.path() / name).string(), error);
+        throw_system_error("cannot examine " + dir.entry_path(name).string(), error);
     }
     if (info->kind == FileKind::directory || now - modified_seconds(*info) < leftover_age.count()) {
         return;
     }
     if (const int error = remove_file_at(dir, name); error != 0 && !is_missing(error)) {
-        throw_system_error("cannot remove " + (dir.path() / name).string(), error);
+        throw_system_error("cannot remove " + dir.entry_path(name).string(), error);
     }
 }
 

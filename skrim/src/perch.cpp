@@ -25,6 +25,8 @@ constexpr char inbox_name[] = "inbox";
 constexpr char owner_namespace[] = "owner-pid-namespace";
 constexpr std::size_t max_namespace_size = 256;
 
+testing_seam::BeforeVisit before_visit = nullptr;
+
 // The record as stored; refused when the reader could not read it back (all of it is the session
 // id, which comes from the environment and may be of any length).
 std::string storable_record(const std::string& id, std::string bytes) {
@@ -136,10 +138,21 @@ void for_each_perch(const Skrimery& skrimery, const std::function<void(const Per
             continue;
         }
         if (perch) {
+            if (before_visit != nullptr) {
+                before_visit(id);
+            }
             visit(*perch);
         }
     }
 }
+
+namespace testing_seam {
+
+void set_before_visit(BeforeVisit call) {
+    before_visit = call;
+}
+
+}  // namespace testing_seam
 
 std::optional<std::string> read_record_bytes(const Perch& perch) {
     return read_small_file_at(perch.dir, record_name, max_record_size);

@@ -341,7 +341,7 @@ void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::
     std::string target = std::string(rejected_prefix) + name;
     if (const int error = rename_at(inbox, name, perch_dir, target);
         error != 0 && !is_missing(error)) {
-        throw_system_error("cannot move " + (inbox.path() / name).string() + " out of the inbox",
+        throw_system_error("cannot move " + inbox.entry_path(name).string() + " out of the inbox",
                            error);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/files.hpp"
 #include "foundation/read_all.hpp"
+#include "foundation/utf16.hpp"
 #include "foundation/write_all.hpp"
 #include "os_calls.hpp"
 #include "process/command.hpp"
@@ -32,7 +33,8 @@ void drain_input() {
 
 std::filesystem::path under_home(std::string_view relative) {
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : ".") / relative;
+    return foundation::path_from_utf8(home != nullptr ? home : ".") /
+           foundation::path_from_utf8(relative);
 }
 
 // How the process ends: an exit code, or else the signal that kills it.

@@ -6,6 +6,8 @@
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/perch.hpp"
 
 namespace skrim {
@@ -17,6 +19,36 @@ void describe(std::string& out, const Perch& perch, const std::optional<std::str
            " rejected=" + std::to_string(rejected_count(perch)) + "\n  ";
     out += bytes ? printable_ascii(*bytes) : std::string("(no readable info.json)");
     out += "\n";
+}
+
+// Whether the perch's directory is known to be no longer the one at its name in skrimery.
+bool gone_from_its_place(const Skrimery& skrimery, const Perch& perch) {
+    const std::optional<FileInfo> opened = examine(perch.dir.handle());
+    if (!opened) {
+        return false;
+    }
+    const std::optional<FileInfo> there = examine_at(skrimery.dir(), perch.id);
+    return there ? there->id != opened->id : is_missing(last_error());
+}
+
+// The lines of the perch, or nothing for one that was stopped while it was described: it went
+// with what it held (a listing by its path fails where the system has no calls relative to a
+// directory).
+std::optional<std::string> listed(const Skrimery& skrimery, const Perch& perch, bool online,
+                                  bool verbose, const std::optional<std::string>& bytes) {
+    std::string lines = (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
+    if (!verbose) {
+        return lines + "\n";
+    }
+    try {
+        describe(lines, perch, bytes);
+    } catch (const SkrimError&) {
+        if (gone_from_its_place(skrimery, perch)) {
+            return std::nullopt;
+        }
+        throw;
+    }
+    return lines;
 }
 
 int run_list(bool verbose, bool all) {
@@ -32,14 +64,14 @@ int run_list(bool verbose, bool all) {
             if (!online && !all) {
                 return;
             }
+            const std::optional<std::string> lines =
+                listed(*skrimery, perch, online, verbose, bytes);
+            if (!lines) {
+                return;
+            }
             any = true;
             any_online = any_online || online;
-            out += (online ? "ACTIVE:" : "OFFLINE:") + perch.id;
-            if (verbose) {
-                describe(out, perch, bytes);
-            } else {
-                out += "\n";
-            }
+            out += *lines;
         });
     }
     if (!any_online && !all) {

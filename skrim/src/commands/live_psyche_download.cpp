@@ -47,7 +47,7 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
             throw_system_error("cannot write to stdout", written.error);
         }
         if (written.outcome == HandoverWrite::Outcome::read_failed) {
-            std::string what = "cannot read " + (inbox.path() / name).string();
+            std::string what = "cannot read " + inbox.entry_path(name).string();
             if (written.cut) {
                 throw_system_error(what + " (stdout holds part of it)", written.error);
             }

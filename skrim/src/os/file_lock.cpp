@@ -10,7 +10,7 @@ namespace skrim {
 namespace {
 
 std::string shown_lock(const TrustedDir& dir, const std::string& name) {
-    return (dir.path() / name).string();
+    return dir.entry_path(name).string();
 }
 
 // Whether the file open as `file` is still the one at `name`: a lock taken on a file that was

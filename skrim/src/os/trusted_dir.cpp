@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/utf16.hpp"
 #include "os/trusted_dir_backend.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/files.hpp"
@@ -102,15 +103,19 @@ std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, b
     return open_at(parent_handle.get(), name, path, create);
 }
 
+std::filesystem::path TrustedDir::entry_path(const std::string& name) const {
+    return path_ / foundation::path_from_utf8(name);
+}
+
 std::optional<TrustedDir> TrustedDir::open_child(const std::string& name, bool create) const {
-    return open_at(handle(), name, path_ / name, create);
+    return open_at(handle(), name, entry_path(name), create);
 }
 
 TrustedDir TrustedDir::make_child(const std::string& name) const {
-    std::optional<TrustedDir> child = open_at(handle(), name, path_ / name, true);
+    std::optional<TrustedDir> child = open_at(handle(), name, entry_path(name), true);
     if (!child) {
         // Removed by someone else between its making and its opening.
-        throw_system_error("cannot create directory " + (path_ / name).string(),
+        throw_system_error("cannot create directory " + entry_path(name).string(),
                            error_number(Failure::missing));
     }
     return std::move(*child);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -56,6 +57,56 @@ TEST_F(Lifecycle, ADataDirectoryNamedWithATrailingSlashIsUsedWhetherOrNotItExist
         EXPECT_TRUE(
             std::filesystem::exists(fresh.path() / "data" / "kiv" / "skrimery" / "hub" / "ready"));
     }
+}
+
+// The variables are UTF-8, and the directory they name is that very directory, in any script:
+// `~/.claude/LIVE_AGENT_IDS.json` included. Before, Windows read each byte as a character
+// (José became JosÃ©).
+TEST_F(Lifecycle, AHomeNamedInAnyScriptIsThatVeryDirectory) {
+    struct Case {
+        const char8_t* folder;
+        std::vector<std::string> variables;  // set to the folder; the others are removed
+        const char* data;                    // the data directory, below the folder
+    };
+    const Case cases[] = {
+        {u8"Jos\u00E9", {"KIV_HOME"}, ""},
+        {u8"\u674E", {"HOME", "USERPROFILE"}, ".kiv"},
+        {u8"\U0001F600 \u00FC", {"USERPROFILE"}, ".kiv"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = home.path() / fs::path(c.folder);
+        SCOPED_TRACE(folder.string());
+        auto with_folder = [&](const std::vector<std::string>& args, std::string body = {}) {
+            process::Command command = home.skrim(args, std::move(body));
+            for (const char* name : {"KIV_HOME", "HOME", "USERPROFILE"}) {
+                command.env_remove(name);
+            }
+            for (const std::string& name : c.variables) {
+                command.env(name, folder.string());
+            }
+            return ended(run(command, 10s));
+        };
+        home.write_file(fs::path(c.folder) / ".claude" / "LIVE_AGENT_IDS.json",
+                        R"({"ids":["me"],"last_used":"me"})");
+        ASSERT_EQ(with_folder({"setup", "hub"}).status.code, 0);
+        ASSERT_EQ(with_folder({"setup", "me"}).status.code, 0);
+        EXPECT_TRUE(fs::exists(folder / c.data / "skrimery" / "hub" / "ready"));
+        // The caller is found through the folder's own LIVE_AGENT_IDS.json (KIV_HOME alone names
+        // no home: there the explicit sender).
+        const bool has_home = c.variables != std::vector<std::string>{"KIV_HOME"};
+        process::Output sent = has_home ? with_folder({"send", "hub"}, "hello\n")
+                                        : with_folder({"send", "hub", "me"}, "hello\n");
+        EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
+        EXPECT_EQ(with_folder({"poll", "hub", "--once"}).stdout_bytes,
+                  handed_over("me", "hello\n"));
+    }
+    // Nothing was made under another spelling of a folder.
+    std::vector<std::string> expected = {".claude"};
+    for (const Case& c : cases) {
+        expected.push_back(fs::path(c.folder).string());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(list_dir(home.path()), expected);
 }
 
 TEST_F(Lifecycle, SetupAgainKeepsWaitingMessages) {

@@ -20,11 +20,17 @@ TEST(DataDir, KivHomeThenHomeThenUserprofile) {
              Case{std::nullopt, std::nullopt, "/p", "/p/.kiv"},
              Case{std::nullopt, "", "/p", "/p/.kiv"},
              Case{std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+             // UTF-8, in any script, is the folder it names (not each byte a character).
+             Case{"/Jos\xC3\xA9", "/h", "/p", "/Jos\xC3\xA9"},
+             Case{std::nullopt, "/\xE6\x9D\x8E", "/p", "/\xE6\x9D\x8E/.kiv"},
+             Case{std::nullopt, std::nullopt, "/\xF0\x9F\x98\x80", "/\xF0\x9F\x98\x80/.kiv"},
          }) {
         auto dir = data_dir_from(c.kiv, c.home, c.profile);
         // As the system writes paths: "/h\\.kiv" on Windows.
         EXPECT_EQ(dir ? Opt(dir->generic_string()) : std::nullopt, c.expected);
     }
+    EXPECT_EQ(home_dir_from("/Jos\xC3\xA9", std::nullopt)->filename().string(), "Jos\xC3\xA9");
+    EXPECT_EQ(home_dir_from(std::nullopt, "/\xE6\x9D\x8E")->filename().string(), "\xE6\x9D\x8E");
 }
 
 TEST(DataDir, EachPerchHasItsOwnTwoLocks) {

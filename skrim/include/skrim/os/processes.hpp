@@ -23,6 +23,10 @@ long long parent_process_id() noexcept;
 // same id is told apart from it; 0 where the system is not asked or cannot tell. POSIX gives 0:
 // there a record keeps the six members it always had.
 long long process_start_time(long long pid) noexcept;
+// The start process_start_time gives where the system tells that no process has the id (it was
+// gone before its start could be read): no process has it, so that none given the id later is
+// taken for the one recorded.
+inline constexpr long long start_of_no_process = -1;
 
 // Whether the process `pid` is alive (it exists, ours or not). Ids that cannot name one process
 // are not. With `started` (not 0) a process of that id that started at another time is another

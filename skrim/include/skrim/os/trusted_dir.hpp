@@ -32,6 +32,9 @@ class TrustedDir {
     NativeHandle handle() const noexcept { return handle_.get(); }
     // For messages only: every access goes through handle().
     const std::filesystem::path& path() const noexcept { return path_; }
+    // The path of the entry `name` (UTF-8, as the calls relative to this directory take it, and
+    // as a listing gives it), for messages only.
+    std::filesystem::path entry_path(const std::string& name) const;
 
   private:
     TrustedDir(foundation::FileDescriptor handle, std::filesystem::path path)
@@ -70,9 +73,10 @@ std::string set_aside_name(const std::string& name);
 
 // Moves the file `name` of `dir`, while it is still the file `seen` describes, aside under a name
 // of set_aside_name's and says on stderr `why`, so it is never waited on nor believed again and
-// its name is free for a file of the caller's. A lock on the directory itself keeps two processes
-// from moving each other's new file; others may hold it too, so it is waited on for a bounded
-// time only. Throws SkrimError.
+// its name is free for a file of the caller's. On POSIX a lock on the directory itself keeps two
+// processes from moving each other's new file; others may hold it too, so it is waited on for a
+// bounded time only. Windows moves the judged file through a handle of its own and needs no
+// lock. Throws SkrimError.
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why);
 

@@ -24,9 +24,11 @@ foundation::FileDescriptor open_lock_file_at(const TrustedDir& dir, const std::s
     const std::wstring path = path_in(dir, name);
     const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
     SECURITY_ATTRIBUTES* security = create ? private_attributes() : nullptr;
-    // DELETE: whoever holds it exclusively may remove exactly this file.
+    // What the lock and the data of `sequence` need, and no more: a program that reads the file
+    // without sharing its deletion (most do) would refuse DELETE, and every command with it. The
+    // holder that removes the file asks for that right then (remove_locked_file).
     foundation::FileDescriptor file =
-        open_path(path, GENERIC_READ | GENERIC_WRITE | DELETE, disposition, 0, security);
+        open_path(path, GENERIC_READ | GENERIC_WRITE, disposition, 0, security);
     if (!file.valid() && last_error() == ERROR_ACCESS_DENIED) {
         file = open_path(path, GENERIC_READ, disposition, 0, security);
     }
@@ -52,17 +54,26 @@ bool is_gone_from_path(int error) noexcept {
     return is_missing(error) || is_transient(static_cast<DWORD>(error));
 }
 
-// Through the holder's own handle, with POSIX semantics where the system has them, so the name
-// goes at once and a waiter opening it makes a new file instead of meeting one being deleted.
+// Through a handle of the holder's to the very file it holds, with POSIX semantics where the
+// system has them, so the name goes at once and a waiter opening it makes a new file instead of
+// meeting one being deleted. While another program has the file open without sharing its
+// deletion, nobody may delete it: it stays, as a lock file that is still held stays, and goes at
+// a later clean-up.
 int remove_locked_file(const TrustedDir&, const std::string&, NativeHandle file) {
+    const foundation::FileDescriptor deleter(::ReOpenFile(file, DELETE, share_all, 0));
+    if (!deleter.valid()) {
+        return last_error() == ERROR_SHARING_VIOLATION ? 0 : last_error();
+    }
     FILE_DISPOSITION_INFO_EX at_once{};
     at_once.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
-    if (::SetFileInformationByHandle(file, file_disposition_info_ex, &at_once, sizeof at_once)) {
+    if (::SetFileInformationByHandle(deleter.get(), file_disposition_info_ex, &at_once,
+                                     sizeof at_once)) {
         return 0;
     }
     FILE_DISPOSITION_INFO on_close{};
     on_close.DeleteFile = TRUE;
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &on_close, sizeof on_close)
+    return ::SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &on_close,
+                                        sizeof on_close)
                ? 0
                : last_error();
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "foundation/read_all.hpp"
 #include "foundation/windows/wide_text.hpp"
@@ -97,6 +99,21 @@ bool delete_path(const std::wstring& path) {
 
 bool remove_directory_path(const std::wstring& path) {
     return retry_transient([&] { return ::RemoveDirectoryW(path.c_str()) != 0; });
+}
+
+// Whether a file (not a directory) is at `path`.
+bool names_a_file(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Moves the file at `source` over the one at `target` with POSIX semantics: false where the
+// system or the file system has none, or the move fails all the same.
+bool replace_with_posix_semantics(const std::wstring& source, const std::wstring& target) {
+    const foundation::FileDescriptor file(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                                                        share_all, nullptr, OPEN_EXISTING,
+                                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file.valid() && rename_open_file(file.get(), target, AtTarget::replace_posix);
 }
 
 // The directory of an open handle, as an extended path.
@@ -211,54 +228,88 @@ int rename_at(const TrustedDir& from_dir, const std::string& from, const Trusted
               const std::string& to) {
     const std::wstring source = path_in(from_dir, from);
     const std::wstring target = path_in(to_dir, to);
-    return error_of(retry_transient([&] {
-        return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Windows refuses to replace a file that another process has open, even one that shares its
+    // deletion as skrim's own readers do (a `list --verbose` reading a record), as access denied.
+    // POSIX semantics replace it all the same where the system has them; elsewhere (Wine, FAT,
+    // Windows before 10 1607) the reader is waited for as a passing conflict.
+    const auto passing = [&](DWORD error) {
+        return is_transient(error) || (error == ERROR_ACCESS_DENIED && names_a_file(target));
+    };
+    return error_of(retry_while(passing, [&] {
+        if (const auto refuse = testing_seam::refuse_replacing()) {
+            if (const DWORD refused = refuse(); refused != 0) {
+                ::SetLastError(refused);
+                return false;
+            }
+        }
+        if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return true;
+        }
+        if (::GetLastError() != ERROR_ACCESS_DENIED || !names_a_file(target)) {
+            return false;
+        }
+        if (replace_with_posix_semantics(source, target)) {
+            return true;
+        }
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
     }));
 }
 
 namespace {
 
-int empty_directory(const std::wstring& path, int depth);
+// What stopped the removal of a tree: the error, and whether it may pass by itself (a file
+// being deleted, or held a moment by another process; a directory not empty yet).
+struct Stop {
+    int error = 0;
+    bool passing = false;
+};
 
-// Removes the entry at `path`, emptying it first if it is a directory (a link is removed, never
-// followed): 0, or the error that stopped it. An entry that vanished meanwhile is gone.
-int remove_entry(const std::wstring& path, int depth) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const int error = last_error();
-        return is_missing(error) ? 0 : error;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return delete_path(path) || is_missing(last_error()) ? 0 : last_error();
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        if (const int error = empty_directory(path, depth + 1); error != 0) {
-            return error;
-        }
-    }
-    return remove_directory_path(path) || is_missing(last_error()) ? 0 : last_error();
+// The stop of a call that just failed, read before any other call.
+Stop failed() {
+    const DWORD error = ::GetLastError();
+    return {static_cast<int>(error), is_transient(error) || is_taken(static_cast<int>(error))};
 }
 
-// Empties the directory at `path`, depth first: 0, or the error that stopped it. A directory
-// that is gone meanwhile is empty.
-int empty_directory(const std::wstring& path, int depth) {
+Stop empty_directory(const std::wstring& path, int depth);
+
+// Removes the entry at `path` with one try, emptying it first if it is a directory (a link is
+// removed, never followed). An entry that vanished meanwhile is gone.
+Stop remove_entry(const std::wstring& path, int depth) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return is_missing(last_error()) ? Stop{} : failed();
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return ::DeleteFileW(path.c_str()) || is_missing(last_error()) ? Stop{} : failed();
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (const Stop stop = empty_directory(path, depth + 1); stop.error != 0) {
+            return stop;
+        }
+    }
+    return ::RemoveDirectoryW(path.c_str()) || is_missing(last_error()) ? Stop{} : failed();
+}
+
+// Empties the directory at `path`, depth first. A directory that is gone meanwhile is empty.
+Stop empty_directory(const std::wstring& path, int depth) {
     if (depth > 32) {
-        return ERROR_CANT_RESOLVE_FILENAME;
+        return {ERROR_CANT_RESOLVE_FILENAME};
     }
     std::vector<std::string> names;
     try {
         names = entries_at(path);
     } catch (const SkrimError&) {
         const int error = last_error();
-        return is_missing(error) ? 0 : (error != 0 ? error : ERROR_CANT_ACCESS_FILE);
+        return is_missing(error) ? Stop{} : Stop{error != 0 ? error : ERROR_CANT_ACCESS_FILE};
     }
     for (const std::string& name : names) {
-        if (const int error = remove_entry(path + L"\\" + foundation::windows::wide(name), depth);
-            error != 0) {
-            return error;
+        if (const Stop stop = remove_entry(path + L"\\" + foundation::windows::wide(name), depth);
+            stop.error != 0) {
+            return stop;
         }
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -266,10 +317,14 @@ int empty_directory(const std::wstring& path, int depth) {
 void remove_tree_at(const TrustedDir& parent, const std::string& name,
                     const std::filesystem::path& shown) {
     const std::wstring path = path_in(parent, name);
-    // A poll that is handing over may still add a file while the tree goes, and a file another
-    // process still has open may be on its way out: a few passes settle.
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // A poll that is handing over may still add a file while the tree goes, and what another
+    // process has open may be on its way out (deleted, its name kept until it is let go) or held
+    // for a moment: passes settle that, 1, 2, 4 ... ms apart for about two seconds in all, the
+    // time one passing conflict is given (not that for each file and each pass). What stays is
+    // reported; in the trash it waits for the next removal.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             if (is_missing(last_error())) {
@@ -282,19 +337,19 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
             throw SkrimError(exit_failure, "refusing to use " + shown.string() +
                                                ": it is not a directory of its own");
         }
-        error = empty_directory(path, 0);
-        if (error == 0) {
-            if (remove_directory_path(path) || is_missing(last_error())) {
+        Stop stop = empty_directory(path, 0);
+        if (stop.error == 0) {
+            if (::RemoveDirectoryW(path.c_str()) || is_missing(last_error())) {
                 return;
             }
-            error = last_error();
+            stop = failed();
         }
-        if (!is_taken(error) && !is_transient(static_cast<DWORD>(error))) {
-            throw_system_error("cannot remove " + shown.string(), error);
+        if (!stop.passing || std::chrono::steady_clock::now() + pause > give_up) {
+            throw_system_error("cannot remove " + shown.string(), stop.error);
         }
-        ::Sleep(10);
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
-    throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
 foundation::FileDescriptor open_file_at(const TrustedDir& dir, const std::string& name,

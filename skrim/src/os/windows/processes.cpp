@@ -95,11 +95,16 @@ long long process_start_time(long long pid) noexcept {
     }
     foundation::FileDescriptor process(
         ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-    return process.valid() ? created_at(process.get()) : 0;
+    if (!process.valid()) {
+        // No process of that id (ended, and nobody holds it): a later one given the id is
+        // another. Any other failure (another user's process) tells nothing.
+        return ::GetLastError() == ERROR_INVALID_PARAMETER ? start_of_no_process : 0;
+    }
+    return created_at(process.get());
 }
 
 bool process_alive(long long pid, long long started) noexcept {
-    if (!names_a_process(pid)) {
+    if (!names_a_process(pid) || started == start_of_no_process) {
         return false;
     }
     foundation::FileDescriptor process(::OpenProcess(

@@ -5,6 +5,7 @@
 #include "os/windows/windows_calls.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
+#include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
 
 namespace skrim {
@@ -70,34 +71,6 @@ bool has_exact_name(HANDLE dir, const std::string& name, const std::filesystem::
     return false;
 }
 
-// The lock that keeps two processes from setting aside each other's new file in one directory:
-// a mutex named after the directory's file id, let go by Windows when its holder dies.
-class DirectoryMutex {
-  public:
-    explicit DirectoryMutex(const FileInfo& dir) {
-        const std::wstring name = L"Local\\skrim-set-aside-" + std::to_wstring(dir.id.device) +
-                                  L"-" + std::to_wstring(dir.id.number);
-        mutex_ = foundation::FileDescriptor(::CreateMutexW(nullptr, FALSE, name.c_str()));
-        if (mutex_.valid()) {
-            const DWORD waited = ::WaitForSingleObject(mutex_.get(), INFINITE);
-            held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-        }
-    }
-    DirectoryMutex(const DirectoryMutex&) = delete;
-    DirectoryMutex& operator=(const DirectoryMutex&) = delete;
-    ~DirectoryMutex() {
-        if (held_) {
-            ::ReleaseMutex(mutex_.get());
-        }
-    }
-
-    bool held() const noexcept { return held_; }
-
-  private:
-    foundation::FileDescriptor mutex_;
-    bool held_ = false;
-};
-
 }  // namespace
 
 std::string owner_refusal(const FileInfo&) {
@@ -116,28 +89,36 @@ bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescri
 
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why) {
-    const std::string shown = (dir.path() / name).string();
-    const std::optional<FileInfo> dir_info = file_info_of(dir.handle());
-    if (!dir_info) {
+    const std::string shown = dir.entry_path(name).string();
+    // The file judged, opened by its name with the right to move it and moved through that
+    // handle: whatever another process puts at the name meanwhile is never moved, so no lock is
+    // needed (a named one is one that anybody in the session could take and hold).
+    foundation::FileDescriptor current =
+        open_path(path_in(dir, name), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_EXISTING);
+    if (!current.valid()) {
+        if (is_missing(last_error())) {
+            return;  // gone: set aside by another process, or removed
+        }
         throw_system_error("cannot set aside " + shown, last_error());
     }
-    const DirectoryMutex lock(*dir_info);
-    if (!lock.held()) {
-        throw_system_error("cannot set aside " + shown, last_error());
+    if (file_id_of(current.get()) != seen.id) {
+        return;  // another file now: not the one judged
     }
-    const std::wstring path = path_in(dir, name);
-    foundation::FileDescriptor current = open_path(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
-    if (!current.valid() || file_id_of(current.get()) != seen.id) {
-        return;  // gone, or another file now: not the one judged
+    // Under a name of skrim's own making, never replacing: a fixed name may have been taken by
+    // whoever could write here before (by a directory, which no rename replaces).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = set_aside_name(name);
+        const std::wstring target = path_in(dir, aside);
+        if (retry_transient(
+                [&] { return rename_open_file(current.get(), target, AtTarget::refuse); })) {
+            report("skrim: set aside " + shown + ": " + why);
+            return;
+        }
+        if (!is_taken(last_error())) {
+            break;
+        }
     }
-    current.close();
-    const std::wstring aside = path_in(dir, set_aside_name(name));
-    if (!retry_transient([&] {
-            return ::MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        })) {
-        throw_system_error("cannot set aside " + shown, last_error());
-    }
-    report("skrim: set aside " + shown + ": " + why);
+    throw_system_error("cannot set aside " + shown, last_error());
 }
 
 std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::string& name,

@@ -6,6 +6,8 @@
 #include <sddl.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,7 @@ const PrivateDescriptor& private_descriptor() {
 }
 
 testing_seam::InjectFailure inject_failure = nullptr;
+testing_seam::InjectFailure refuse_replacing = nullptr;
 
 FileKind kind_of(HANDLE file, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -247,6 +250,33 @@ foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWO
     return foundation::FileDescriptor(opened);
 }
 
+bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target) {
+    // FILE_RENAME_INFO as Windows 10 1607 lays it out, whose first member is a DWORD of flags
+    // for FileRenameInfoEx (MinGW-w64 declares the union for later targets only).
+    struct RenameInfo {
+        DWORD flags;
+        HANDLE root;
+        DWORD name_bytes;
+        WCHAR name[1];
+    };
+    static_assert(offsetof(RenameInfo, root) == offsetof(FILE_RENAME_INFO, RootDirectory));
+    static_assert(offsetof(RenameInfo, name) == offsetof(FILE_RENAME_INFO, FileName));
+    constexpr auto file_rename_info_ex =
+        static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
+    const std::size_t name_bytes = target.size() * sizeof(WCHAR);
+    std::vector<unsigned char> buffer(sizeof(RenameInfo) + name_bytes);
+    auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = at_target == AtTarget::replace_posix
+                      ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
+                      : 0;
+    info->root = nullptr;
+    info->name_bytes = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->name, target.data(), name_bytes);
+    return ::SetFileInformationByHandle(
+               file, at_target == AtTarget::replace_posix ? file_rename_info_ex : FileRenameInfo,
+               info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
 std::optional<FileId> file_id_of(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info)) {
@@ -288,7 +318,10 @@ bool is_transient(DWORD error) noexcept {
     return error == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == status_delete_pending;
 }
 
-bool retry_transient_loop(bool (*attempt)(void*), void* context) {
+bool retry_transient_loop(bool (*attempt)(void*), bool (*passing)(void*, DWORD), void* context) {
+    const auto is_passing = [&](DWORD error) {
+        return passing != nullptr ? passing(context, error) : is_transient(error);
+    };
     // 1 + 2 + ... + 64 ms, then 100 ms at a time: about two seconds before the failure stands.
     constexpr int tries = 24;
     auto pause = std::chrono::milliseconds(1);
@@ -308,7 +341,7 @@ bool retry_transient_loop(bool (*attempt)(void*), void* context) {
             return true;
         }
         const DWORD error = ::GetLastError();
-        if (tried == tries || !is_transient(error)) {
+        if (tried == tries || !is_passing(error)) {
             ::SetLastError(error);
             return false;
         }
@@ -322,6 +355,14 @@ namespace testing_seam {
 
 void set_inject_failure(InjectFailure call) {
     inject_failure = call;
+}
+
+void set_refuse_replacing(InjectFailure call) {
+    skrim::refuse_replacing = call;
+}
+
+InjectFailure refuse_replacing() {
+    return skrim::refuse_replacing;
 }
 
 }  // namespace testing_seam

@@ -39,6 +39,16 @@ bool make_private(HANDLE file);
 foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWORD disposition,
                                      DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
 
+// How rename_open_file treats a file at the target: the rename fails (is_taken), or replaces it
+// with POSIX semantics: the name goes to the renamed file even while others have the old one open
+// (sharing its deletion), where the system has them (Windows 10 1607 and later, on NTFS).
+enum class AtTarget { refuse, replace_posix };
+
+// Renames the file open as `file` (with DELETE access) to `target`, a full path: exactly that file,
+// wherever it is now and whatever another process put at its old name meanwhile. False with
+// GetLastError; once, no retry.
+bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target);
+
 // The identity of an open file: its volume's serial number and its index on the volume.
 // Costly under Wine, which asks its mount manager for the serial (half a millisecond a call), so
 // it is read only where an identity is compared.
@@ -63,22 +73,46 @@ bool is_transient(DWORD error) noexcept;
 // file of the spool goes through it.
 template <class Attempt>
 bool retry_transient(Attempt&& attempt);
+// As retry_transient, with `passing(error)` telling which errors of a failed try are passing
+// conflicts, tried again.
+template <class Passing, class Attempt>
+bool retry_while(Passing&& passing, Attempt&& attempt);
 
 namespace testing_seam {
 // Called before each try of retry_transient: a number other than 0 fails that try with it, as
 // if the system had answered so. Tests inject sharing violations; nullptr: none.
 using InjectFailure = DWORD (*)();
 void set_inject_failure(InjectFailure call);
+// Called before each try of a move that may replace a file (rename_at): a number other than 0
+// refuses that try with it, as Windows refuses to replace a file that a reader has open (access
+// denied), which Wine never does. nullptr: none.
+void set_refuse_replacing(InjectFailure call);
+InjectFailure refuse_replacing();
 }  // namespace testing_seam
 
-bool retry_transient_loop(bool (*attempt)(void*), void* context);
+// `passing`: nullptr for is_transient.
+bool retry_transient_loop(bool (*attempt)(void*), bool (*passing)(void*, DWORD), void* context);
 
 template <class Attempt>
 bool retry_transient(Attempt&& attempt) {
     using Call = std::remove_reference_t<Attempt>;
     return retry_transient_loop(
-        [](void* context) { return static_cast<bool>((*static_cast<Call*>(context))()); },
+        [](void* context) { return static_cast<bool>((*static_cast<Call*>(context))()); }, nullptr,
         static_cast<void*>(&attempt));
+}
+
+template <class Passing, class Attempt>
+bool retry_while(Passing&& passing, Attempt&& attempt) {
+    struct Calls {
+        std::remove_reference_t<Attempt>* attempt;
+        std::remove_reference_t<Passing>* passing;
+    } calls{&attempt, &passing};
+    return retry_transient_loop(
+        [](void* context) { return static_cast<bool>((*static_cast<Calls*>(context)->attempt)()); },
+        [](void* context, DWORD error) {
+            return static_cast<bool>((*static_cast<Calls*>(context)->passing)(error));
+        },
+        static_cast<void*>(&calls));
 }
 
 }  // namespace skrim

@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "command_line.hpp"
+#include "foundation/error_text.hpp"
+#include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "os/windows/windows_calls.hpp"
+#include "platform_expectations.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/ids.hpp"
 #include "skrim/os/file_lock.hpp"
@@ -23,6 +27,7 @@
 #include "skrim/os/os_error.hpp"
 #include "skrim/os/processes.hpp"
 #include "skrim/os/trusted_dir.hpp"
+#include "skrim/perch.hpp"
 
 namespace skrim {
 namespace {
@@ -76,6 +81,15 @@ std::wstring caller() {
 // An access list letting the caller do everything and `others` (Everyone) do `rights`.
 std::wstring sddl_with_everyone(const std::wstring& rights) {
     return L"D:P(A;OICI;FA;;;" + caller() + L")(A;OICI;" + rights + L";;;WD)";
+}
+
+// The names `name` of `dir` was set aside as.
+std::vector<std::string> set_aside(const TrustedDir& dir, const std::string& name) {
+    std::vector<std::string> names = directory_entries(dir);
+    std::erase_if(names, [&](const std::string& entry) {
+        return !entry.starts_with(set_aside_prefix + name + ".");
+    });
+    return names;
 }
 
 class WindowsTrust : public ::testing::Test {
@@ -164,15 +178,54 @@ TEST_F(WindowsTrust, FilesOthersMayUseAreRefusedOrSetAside) {
     EXPECT_TRUE(file_distrust_reason(*read, OthersMay::nothing));
 
     { FileLock lock(*dir, "read", FileLock::Mode::exclusive); }
-    // Under a name of skrim's own, .rejected-read.<pid>-<n>.
-    const std::vector<std::string> names = directory_entries(*dir);
-    EXPECT_EQ(std::count_if(
-                  names.begin(), names.end(),
-                  [](const std::string& name) { return name.rfind(".rejected-read.", 0) == 0; }),
-              1);
+    EXPECT_EQ(set_aside(*dir, "read").size(), 1U);
     const std::optional<FileInfo> made = examine_at(*dir, "read");
     ASSERT_TRUE(made);
     EXPECT_NE(made->id, read->id);
+    EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
+}
+
+// A lock file others may open cannot be moved while a program reads it without sharing its
+// deletion (as most programs read): the set-aside is tried again for about two seconds and goes
+// through once the reader lets go; while it holds on, the lock fails, saying so, and the file stays
+// where it was. Before, it was not even opened to be judged ("cannot open lock").
+TEST_F(WindowsTrust, ALockFileOthersMayOpenIsSetAsideOnceItsReaderLetsGo) {
+    std::optional<TrustedDir> dir = TrustedDir::open(home_.path() / "kiv", true);
+    ASSERT_TRUE(dir);
+    make(dir->path() / "read", sddl_with_everyone(L"FR"), false);
+    static HANDLE reader = INVALID_HANDLE_VALUE;
+    reader = ::CreateFileW(foundation::windows::extended_path(dir->path() / "read").c_str(),
+                           GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    try {
+        FileLock lock(*dir, "read", FileLock::Mode::exclusive);
+        ADD_FAILURE() << "a lock file others may open was locked";
+    } catch (const SkrimError& error) {
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("cannot set aside " + (dir->path() / "read").string() + ": "))
+            << error.what();
+    }
+    EXPECT_TRUE(set_aside(*dir, "read").empty());
+
+    // The reader lets go while the set-aside is tried again (at the third try of a call that
+    // meets conflicts).
+    static int tries = 0;
+    testing_seam::set_inject_failure([]() -> DWORD {
+        if (++tries == 3) {
+            ::CloseHandle(reader);
+        }
+        return 0;
+    });
+    try {
+        FileLock lock(*dir, "read", FileLock::Mode::exclusive);
+    } catch (const SkrimError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    testing_seam::set_inject_failure(nullptr);
+    EXPECT_EQ(set_aside(*dir, "read").size(), 1U);
+    const std::optional<FileInfo> made = examine_at(*dir, "read");
+    ASSERT_TRUE(made);
     EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
 }
 
@@ -258,6 +311,66 @@ TEST(WindowsOwner, APidGivenToALaterProcessIsNotTheOwner) {
     EXPECT_FALSE(process_alive(self, started + 1));
 }
 
+// An owner already gone when its perch was registered has no start to read. Before, none was
+// recorded, so that any later process given its id was taken for it, and the perch was in use
+// again. It gets a start that no process has.
+TEST(WindowsOwner, AnOwnerGoneBeforeItsStartWasReadIsNeverAlive) {
+    constexpr long long no_such_process = 0x7FFFFFFC;  // a multiple of 4, as ids are
+    ASSERT_EQ(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, no_such_process), nullptr);
+    const long long started = process_start_time(no_such_process);
+    EXPECT_EQ(started, start_of_no_process);
+    EXPECT_FALSE(process_alive(no_such_process, started));
+    // The id given to a later process, which this one stands for: not the owner either.
+    EXPECT_FALSE(process_alive(current_process_id(), started));
+}
+
+// A perch stopped while `list --verbose` looks at it, between its opening and its visit (Wine
+// cannot be made to time a stop so): it is left out, and the others are listed, exit 0. Before,
+// the listing of its inbox by its old path failed the whole list: "cannot list a directory: Path
+// not found.", and no perch named.
+TEST(WindowsListing, APerchThatGoesAwayDuringAListIsLeftOut) {
+    const foundation::TempDir home = foundation::TempDir::create();
+    const fs::path skrimery = home.path() / "kiv" / "skrimery";
+    constexpr auto owner_only = foundation::Access::owner_only;
+    for (const std::string id : {"a", "b", "c"}) {
+        foundation::create_directories(skrimery / id / "inbox", owner_only);
+        foundation::write_file(skrimery / id / "ready", "", owner_only);
+        foundation::write_file(
+            skrimery / id / "info.json",
+            R"({"skrim_id":")" + id + R"(","pid":)" + std::to_string(current_process_id()) + "}",
+            owner_only);
+    }
+    static fs::path from;
+    static fs::path to;
+    from = skrimery / "b";
+    to = home.path() / "b-stopped";
+    testing_seam::set_before_visit([](const std::string& id) {
+        if (id == "b") {
+            EXPECT_TRUE(::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), 0))
+                << ::GetLastError();
+        }
+    });
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KIV_HOME", (home.path() / "kiv").wstring().c_str()));
+    std::string args[] = {"skrim", "list", "--verbose", "--all"};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
+    int code = -1;
+    std::string reported;
+    {
+        CapturedStderr captured(home.path() / "err");
+        code = run_command_line(4, argv);
+        reported = captured.text();
+    }
+    testing_seam::set_before_visit(nullptr);
+    ::SetEnvironmentVariableW(L"KIV_HOME", nullptr);
+    EXPECT_EQ(code, 0) << reported;
+    const std::string described = " pending=0 rejected=0\n  ";
+    EXPECT_EQ(reported, "ACTIVE:a" + described + R"({"skrim_id":"a","pid":)" +
+                            std::to_string(current_process_id()) + "}\nACTIVE:c" + described +
+                            R"({"skrim_id":"c","pid":)" + std::to_string(current_process_id()) +
+                            "}\n");
+    EXPECT_TRUE(fs::exists(to / "inbox"));
+}
+
 // Fails the next `failures` tries of retry_transient with a sharing violation.
 class SharingViolations {
   public:
@@ -312,6 +425,56 @@ TEST_F(WindowsRetry, AConflictThatLastsIsReportedAndTheMessageStaysWhereItWas) {
     // Once the conflict is gone, the same move places it, once.
     EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"), 0);
     EXPECT_EQ(inbox(), std::vector<std::string>{"1.msg"});
+}
+
+// Windows refuses to replace a file that another process has open, even one that shares its
+// deletion as skrim's own readers do (a `list --verbose` reading the record), and says access
+// denied; Wine replaces it, so the refusal is made here. The record is replaced once the reader
+// lets go; a refusal that lasts is reported after about two seconds, and leaves the old record
+// and no temporary file. Before, the first refusal failed the setup.
+TEST_F(WindowsRetry, ARecordThatAReaderHoldsIsReplacedOnceItLetsGo) {
+    static int refusals = 0;
+    static int tried = 0;
+    testing_seam::set_refuse_replacing([]() -> DWORD {
+        ++tried;
+        return refusals-- > 0 ? ERROR_ACCESS_DENIED : 0;
+    });
+    const fs::path shown = directory_.path() / "info.json";
+    replace_file_at(dir_, "info.json", "first", shown);
+    refusals = 3;
+    tried = 0;
+    try {
+        replace_file_at(dir_, "info.json", "second", shown);
+    } catch (const SkrimError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(tried, 4);
+    EXPECT_EQ(read_small_file(shown, 64), std::optional<std::string>("second"));
+
+    refusals = 1'000;
+    tried = 0;
+    try {
+        replace_file_at(dir_, "info.json", "third", shown);
+        ADD_FAILURE() << "a refusal that lasts was not reported";
+    } catch (const SkrimError& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot replace " + shown.string() + ": " +
+                                                 foundation::error_text(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_GT(tried, 1);
+    EXPECT_LT(tried, 100);
+    testing_seam::set_refuse_replacing(nullptr);
+    EXPECT_EQ(read_small_file(shown, 64), std::optional<std::string>("second"));
+    EXPECT_EQ(directory_entries(dir_), (std::vector<std::string>{"inbox", "info.json", "message"}));
+
+    // A refusal to move where no file is replaced is no reader's: it stands at once.
+    tried = 0;
+    testing_seam::set_refuse_replacing([]() -> DWORD {
+        ++tried;
+        return ERROR_ACCESS_DENIED;
+    });
+    EXPECT_EQ(rename_at(dir_, "message", dir_, "moved"), static_cast<int>(ERROR_ACCESS_DENIED));
+    testing_seam::set_refuse_replacing(nullptr);
+    EXPECT_EQ(tried, 1);
 }
 
 TEST_F(WindowsRetry, TheMoveNeverReplacesAndOnlyARealConflictIsRetried) {
