@@ -22,6 +22,11 @@ stages=(
     "windows   the Windows build, cross-built with MinGW-w64 (installed first, with Wine), every
             CTest test run under Wine with one wineserver for the stage, and no program
             needing a DLL that Windows does not ship (objdump -p)"
+    "i386      32-bit x86 (64-bit files and times), cross-built with g++-i686-linux-gnu
+            (installed first) and every CTest test run on this x86-64 kernel itself"
+    "s390x     big-endian s390x, cross-built with g++-s390x-linux-gnu (installed first, with
+            qemu-user-static), every CTest test run under qemu-user, the children they start
+            through binfmt_misc (mounted and registered by the stage)"
     "tidy      clang-tidy on every source the build compiles (files unchanged since they
             last passed are not checked again)"
     "asan      AddressSanitizer + UndefinedBehaviorSanitizer build (clang) and every CTest test"
@@ -234,6 +239,23 @@ stage_windows() {
     build windows
     run_tests windows
     stop_wineserver
+}
+
+# Another Linux architecture, cross-built (the preset says how; scripts/cross-lane does the same
+# for any architecture of cmake/toolchains/linux-arches.txt).
+stage_i386() {
+    scripts/install-deps.sh i386
+    configure i386
+    build i386
+    run_tests i386
+}
+
+stage_s390x() {
+    scripts/install-deps.sh s390x
+    scripts/qemu-binfmt s390x
+    configure s390x
+    build s390x
+    run_tests s390x
 }
 
 stage_tidy() {
