@@ -15,6 +15,9 @@
 
 namespace skrim {
 
+// A 32-bit off_t cannot examine a file past 2 GiB (the build asks for 64 bits, _FILE_OFFSET_BITS).
+static_assert(sizeof(off_t) >= 8, "off_t must hold sizes past 2 GiB");
+
 foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
                                            mode_t mode) {
     int fd;
