@@ -117,7 +117,8 @@ std::optional<std::string> read_small(int dir_fd, const std::string& name, int f
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        (own && info.st_uid != ::geteuid()) || static_cast<std::size_t>(info.st_size) > max_size) {
+        (own && info.st_uid != ::geteuid()) ||
+        static_cast<std::uint64_t>(info.st_size) > max_size) {  // not cut to a 32-bit size_t
         return std::nullopt;
     }
     std::string content;
