@@ -6,10 +6,10 @@
 #
 # Each program names the cross sysroot's dynamic linker and library folder (/usr/TRIPLET/lib):
 # it runs against the very libraries it was linked with, which the cross compiler's packages
-# install, with no foreign architecture added to dpkg and no QEMU_LD_PREFIX to pass down to the
-# children a test starts with an emptied environment. The test programs run through the emulator
-# (CMAKE_CROSSCOMPILING_EMULATOR); the children they start through binfmt_misc
-# (scripts/cross-lane registers qemu there).
+# install. So i386 runs on the x86-64 kernel with no foreign architecture added to dpkg, and qemu
+# needs no QEMU_LD_PREFIX, under which it would look for every path a program opens in the prefix
+# first. The test programs run through the emulator (CMAKE_CROSSCOMPILING_EMULATOR); the children
+# they start through binfmt_misc (scripts/qemu-binfmt registers qemu there).
 set(NATIVE_SKRIM_CROSS_ARCH "" CACHE STRING "The Debian architecture to build for")
 # try_compile reads this file again, in a project of its own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NATIVE_SKRIM_CROSS_ARCH)
@@ -51,5 +51,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 
 if(NOT cross_qemu STREQUAL "-")
     find_program(NATIVE_SKRIM_QEMU_${cross_qemu} qemu-${cross_qemu}-static REQUIRED)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${NATIVE_SKRIM_QEMU_${cross_qemu}})
+    # The GLib linked into Debian 12's qemu-user-static (2.74) keeps its slice allocator's blocks
+    # under a lock that fork does not reset: when a thread of the program holds it as another
+    # starts a child, the child waits for it for ever, before its exec (a CTest run in four or
+    # so, a whole suite or a fault catalogue row that never ends). G_SLICE=always-malloc has GLib
+    # take plain malloc, whose locks fork resets. Every process the tests start inherits the
+    # variable, and so does each qemu that binfmt_misc starts for one.
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env G_SLICE=always-malloc
+                                      ${NATIVE_SKRIM_QEMU_${cross_qemu}})
 endif()

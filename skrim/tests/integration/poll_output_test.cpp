@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "posix_fixture.hpp"
 #include "sanitized.hpp"
@@ -188,6 +189,11 @@ TEST_F(PollOutput, AnOutputFilePast2GiBKeepsNoCutCopyEither) {
 TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsSentHandedOverAndDownloaded) {
     if (SKRIM_TEST_SANITIZED) {
         GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
+    }
+    if (std::string_view(SKRIM_TEST_EMULATOR) != "") {
+        // qemu-user also ignores a limit the program sets for itself.
+        GTEST_SKIP() << "ulimit -v limits the emulator (" SKRIM_TEST_EMULATOR
+                        ") too, whose code buffer alone is larger than any limit set here";
     }
     std::string large(std::size_t{30} << 20, '\0');
     for (std::size_t i = 0; i < large.size(); i += 4096) {
