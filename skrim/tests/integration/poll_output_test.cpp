@@ -190,7 +190,7 @@ TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsSentHandedOverAndDownloaded
     if (SKRIM_TEST_SANITIZED) {
         GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
     }
-    if (std::string_view(SKRIM_TEST_EMULATOR) != "") {
+    if (!std::string_view(SKRIM_TEST_EMULATOR).empty()) {
         // qemu-user also ignores a limit the program sets for itself.
         GTEST_SKIP() << "ulimit -v limits the emulator (" SKRIM_TEST_EMULATOR
                         ") too, whose code buffer alone is larger than any limit set here";
