@@ -52,11 +52,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 if(NOT cross_qemu STREQUAL "-")
     find_program(NATIVE_SKRIM_QEMU_${cross_qemu} qemu-${cross_qemu}-static REQUIRED)
     # The GLib linked into Debian 12's qemu-user-static (2.74) keeps its slice allocator's blocks
-    # under a lock that fork does not reset: when a thread of the program holds it as another
-    # starts a child, the child waits for it for ever, before its exec (a CTest run in four or
-    # so, a whole suite or a fault catalogue row that never ends). G_SLICE=always-malloc has GLib
-    # take plain malloc, whose locks fork resets. Every process the tests start inherits the
-    # variable, and so does each qemu that binfmt_misc starts for one.
+    # under a lock that fork does not reset: when another thread holds it at the moment a program
+    # with threads starts a child, the child waits for it for ever, before its exec (a few CTest
+    # runs in thirty on a loaded machine here: a whole suite or a fault catalogue row that never
+    # ends). G_SLICE=always-malloc has GLib take plain malloc, whose locks fork resets. Every
+    # process the tests start inherits the variable, and so does each qemu that binfmt_misc starts.
     set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env G_SLICE=always-malloc
                                       ${NATIVE_SKRIM_QEMU_${cross_qemu}})
 endif()
