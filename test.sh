@@ -23,6 +23,12 @@ stages=(
     "windows   the Windows build, cross-built with MinGW-w64 (installed first, with Wine), every
             CTest test run under Wine with one wineserver for the stage, and no program
             needing a DLL that Windows does not ship (objdump -p)"
+    "i386      32-bit x86 (64-bit files and times), cross-built with g++-i686-linux-gnu
+            (installed first) and a distribution's flags (dpkg-buildflags, hardening=+all),
+            every CTest test run on this x86-64 kernel itself"
+    "s390x     big-endian s390x, cross-built with g++-s390x-linux-gnu (installed first, with
+            qemu-user-static), every CTest test run under qemu-user, the children they start
+            through binfmt_misc (mounted and registered by the stage)"
     "tidy      clang-tidy on every source the build compiles (files unchanged since they
             last passed are not checked again)"
     "asan      AddressSanitizer + UndefinedBehaviorSanitizer build (clang) and every CTest test"
@@ -215,20 +221,28 @@ stage_release() {
     run_tests release
 }
 
-# Prints the flag variable $1 of Debian's package builds (dpkg-buildflags), with every hardening.
+# Prints the flag variable $1 of Debian's package builds for the Debian architecture $2 (default:
+# this machine's): dpkg-buildflags with every hardening.
 distribution_flags() {
-    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+    DEB_HOST_ARCH=${2:-$(dpkg --print-architecture)} DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+        dpkg-buildflags --get "$1"
+}
+
+# Configures preset $1 with a distribution's own flags for architecture $2, as debhelper passes
+# them (the preprocessor's among the compiler's); warnings stay errors.
+configure_with_distribution_flags() {
+    cmake --preset "$1" \
+        -DCMAKE_CXX_FLAGS="$(distribution_flags CXXFLAGS "${2:-}")
+            $(distribution_flags CPPFLAGS "${2:-}")" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(distribution_flags LDFLAGS "${2:-}")"
 }
 
 stage_package() {
     configure release
     build install
     run_tests install
-    # The packager's tree builds with a distribution's own flags, as debhelper passes them (the
-    # preprocessor's among the compiler's), warnings still errors.
-    cmake --preset package \
-        -DCMAKE_CXX_FLAGS="$(distribution_flags CXXFLAGS) $(distribution_flags CPPFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(distribution_flags LDFLAGS)"
+    # The packager's tree builds with a distribution's own flags.
+    configure_with_distribution_flags package
     build package
     run_tests package
 }
@@ -248,6 +262,24 @@ stage_windows() {
     build windows
     run_tests windows
     stop_wineserver
+}
+
+# Another Linux architecture, cross-built (the preset says how; scripts/cross-lane does the same
+# for any architecture of cmake/toolchains/linux-arches.txt).
+# i386 also builds every source, the tests' among them, with a distribution's flags for it.
+stage_i386() {
+    scripts/install-deps.sh i386
+    configure_with_distribution_flags i386 i386
+    build i386
+    run_tests i386
+}
+
+stage_s390x() {
+    scripts/install-deps.sh s390x
+    scripts/qemu-binfmt s390x
+    configure s390x
+    build s390x
+    run_tests s390x
 }
 
 stage_tidy() {

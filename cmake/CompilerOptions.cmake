@@ -1,5 +1,6 @@
 # Compiler warnings as an interface target that each of the project's targets links where it is
-# defined, source-relative file names, ccache, and optional sanitizers for the whole build.
+# defined, source-relative file names, ccache, 64-bit files and times, and optional sanitizers for
+# the whole build.
 
 add_library(native_skrim_warnings INTERFACE)
 target_compile_options(native_skrim_warnings INTERFACE -Wall -Wextra -Wpedantic)
@@ -49,6 +50,14 @@ if(WIN32)
     endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
     add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${manifest_object}>)
+endif()
+
+# 64-bit file sizes and offsets and a 64-bit time_t on 32-bit glibc systems too (i386, armhf), for
+# every target of the tree, GoogleTest's among them: without them a directory, a file or a stamp
+# dated after January 2038 gives EOVERFLOW, and a file past 2 GiB cannot be examined. Other
+# systems, and 64-bit glibc, have them already and ignore the macros.
+if(NOT WIN32)
+    add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
 endif()
 
 # Failure reports name source files relative to the project root.

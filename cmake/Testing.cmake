@@ -76,11 +76,14 @@ endfunction()
 
 # native_skrim_add_umask_test(NAME MASK LABELS label... COMMAND command...)
 #
-# COMMAND as a CTest test of its own run under umask MASK, with LABELS and the label `umask`.
-# Ubuntu and Fedora give every user umask 0002: what must stay private has to stay so under it.
+# COMMAND, a program built here and its arguments, as a CTest test of its own run under umask
+# MASK (through CMAKE_CROSSCOMPILING_EMULATOR when there is one, as CTest runs a target), with
+# LABELS and the label `umask`. Ubuntu and Fedora give every user umask 0002: what must stay
+# private has to stay so under it.
 function(native_skrim_add_umask_test name mask)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LABELS;COMMAND")
-    add_test(NAME ${name} COMMAND sh -c "umask ${mask} && exec \"$@\"" ${name} ${arg_COMMAND})
+    add_test(NAME ${name} COMMAND sh -c "umask ${mask} && exec \"$@\"" ${name}
+                                  ${CMAKE_CROSSCOMPILING_EMULATOR} ${arg_COMMAND})
     set_tests_properties(${name} PROPERTIES
         LABELS "${arg_LABELS};umask" TIMEOUT 300 ${NATIVE_SKRIM_TEST_PROPERTIES})
 endfunction()

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing, without prompts.
 #   scripts/install-deps.sh            what every Linux build needs
 #   scripts/install-deps.sh windows    that and the Windows build's: MinGW-w64 and Wine
+#   scripts/install-deps.sh ARCH       that and a cross lane's (scripts/cross-lane): the cross
+#                                      compiler g++-TRIPLET, and qemu-user where ARCH needs it
 set -euo pipefail
 
 # dpkg-dev and file: cpack finds the Debian package's dependencies with dpkg-shlibdeps.
@@ -14,8 +16,19 @@ packages=(
 )
 # The Windows build: MinGW-w64's g++ with posix threads (its objdump and windres come along),
 # and Wine to run what it builds (64-bit only; Debian installs it outside PATH).
+# A cross lane (an ARCH of cmake/toolchains/linux-arches.txt): its g++, which brings the target's
+# C and C++ libraries, and qemu-user built static, whose binfmt_misc entries (in
+# /usr/lib/binfmt.d) need no library of this machine, for an ARCH this machine cannot run.
 if [ "${1:-}" = windows ]; then
     packages+=(g++-mingw-w64-x86-64-posix wine64)
+elif [ -n "${1:-}" ]; then
+    arches="$(dirname "$0")/../cmake/toolchains/linux-arches.txt"
+    read -r _ triplet _ qemu _ < <(awk -v arch="$1" '$1 == arch' "$arches") || {
+        echo "unknown architecture: $1 (see $arches)" >&2
+        exit 2
+    }
+    packages+=("g++-$triplet")
+    [ "$qemu" = - ] || packages+=(qemu-user-static)
 fi
 
 missing=()

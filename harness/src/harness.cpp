@@ -19,7 +19,6 @@
 #include "run/selection.hpp"
 #include "run/shuffle.hpp"
 #include "run/standard_streams.hpp"
-#include "text/integer_parsing.hpp"
 
 namespace harness {
 
@@ -30,16 +29,6 @@ constexpr int failure_status = 101;
 int report_error(const std::string& message) {
     write_to_stderr("error: " + message + "\n");
     return failure_status;
-}
-
-std::size_t stack_size_from(const Environment& environment) {
-    if (const auto value = environment.value(variable::min_stack)) {
-        const auto parsed = parse_unsigned(*value);
-        if (parsed.ok()) {
-            return static_cast<std::size_t>(parsed.value());
-        }
-    }
-    return 0;  // absent or unusable: the system's default
 }
 
 void list_tests(const Selection& selection, ReportFormatter& formatter) {
@@ -145,7 +134,7 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     scheduler_settings.fail_fast = options.fail_fast;
     scheduler_settings.run_tests = options.run_tests;
     scheduler_settings.run_benchmarks = options.run_benchmarks;
-    scheduler_settings.stack_size = stack_size_from(environment);
+    scheduler_settings.stack_size = resolve_stack_size(environment);
     scheduler_settings.runner.capture = !options.no_capture;
     scheduler_settings.runner.backtrace = backtrace_capture_enabled();
     scheduler_settings.runner.backtrace_variable = environment.name(variable::backtrace);

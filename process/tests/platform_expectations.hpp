@@ -10,7 +10,7 @@
 
 // How Child::kill ends a child: SIGKILL on POSIX, exit code 1 on Windows.
 bool ended_by_force(const process::ExitStatus& status);
-extern const char* const forced_end_text;
+extern const std::string forced_end_text;
 
 // How the test child ends when its next write meets a pipe without reader: killed by SIGPIPE
 // on POSIX; on Windows it sees the error and exits with 3.

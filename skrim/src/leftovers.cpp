@@ -15,14 +15,14 @@ namespace skrim {
 
 namespace {
 
-// Whole seconds, as the wall clock's time_t counts them (rounded down, before the epoch too).
-std::time_t modified_seconds(const FileInfo& info) {
-    constexpr long long ns_per_second = 1'000'000'000;
-    long long seconds = info.modified_ns / ns_per_second;
-    if (info.modified_ns % ns_per_second < 0) {
+// Whole seconds, as a time_t counts them (rounded down, before the epoch too).
+std::int64_t whole_seconds(std::int64_t ns) {
+    constexpr std::int64_t ns_per_second = 1'000'000'000;
+    std::int64_t seconds = ns / ns_per_second;
+    if (ns % ns_per_second < 0) {
         --seconds;
     }
-    return static_cast<std::time_t>(seconds);
+    return seconds;
 }
 
 bool is_temporary_name(std::string_view name) {
@@ -30,7 +30,7 @@ bool is_temporary_name(std::string_view name) {
 }
 
 // Removes the file `name` in `dir` when it is no directory and old enough.
-void remove_if_old(const TrustedDir& dir, const std::string& name, std::time_t now) {
+void remove_if_old(const TrustedDir& dir, const std::string& name, std::int64_t now) {
     const std::optional<FileInfo> info = examine_at(dir, name);
     if (!info) {
         const int error = last_error();
@@ -39,7 +39,8 @@ void remove_if_old(const TrustedDir& dir, const std::string& name, std::time_t n
         }
         throw_system_error("cannot examine " + dir.entry_path(name).string(), error);
     }
-    if (info->kind == FileKind::directory || now - modified_seconds(*info) < leftover_age.count()) {
+    if (info->kind == FileKind::directory ||
+        now - whole_seconds(info->modified_ns) < leftover_age.count()) {
         return;
     }
     if (const int error = remove_file_at(dir, name); error != 0 && !is_missing(error)) {
@@ -62,7 +63,8 @@ std::string lock_owner(const std::string& name) {
 
 }  // namespace
 
-void remove_leftovers(const Perch& perch, std::time_t now) {
+void remove_leftovers(const Perch& perch, std::int64_t now_ns) {
+    const std::int64_t now = whole_seconds(now_ns);
     for (const std::string& name : directory_entries(perch.dir)) {
         if (is_temporary_name(name)) {
             remove_if_old(perch.dir, name, now);

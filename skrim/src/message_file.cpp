@@ -1,6 +1,7 @@
 #include "skrim/message_file.hpp"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "skrim/ids.hpp"
@@ -18,17 +19,19 @@ std::optional<std::size_t> parse_size(std::string_view digits) {
         (digits.size() > 1 && digits[0] == '0')) {
         return std::nullopt;
     }
-    std::size_t value = 0;
+    // Summed in 64 bits, which hold every number of max_size_digits: a std::size_t of 32 bits
+    // would wrap (4294967297 was read as 1).
+    std::uint64_t value = 0;
     for (char c : digits) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        value = value * 10 + static_cast<std::size_t>(c - '0');
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     if (value > max_body_size) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<std::size_t>(value);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "skrim/perch.hpp"
 
 #include <algorithm>
-#include <ctime>
 
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
@@ -209,7 +208,7 @@ PerchRecord new_registration(const std::string& id) {
     record.pid = parent_process_id();
     record.pid_started = process_start_time(record.pid);
     record.mode = "listen";
-    record.started = utc_timestamp(std::time(nullptr));
+    record.started = utc_timestamp(wall_clock_ns() / 1'000'000'000);
     record.session_id = environment_value("SKRIM_SESSION_ID").value_or("");
     record.state = std::string(state_listener);
     return record;
@@ -240,7 +239,7 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     // Housekeeping never costs the registration: what is not cleaned now is cleaned next time.
     try {
         if (auto perch = open_perch(*skrimery, record.skrim_id)) {
-            remove_leftovers(*perch, std::time(nullptr));
+            remove_leftovers(*perch, wall_clock_ns());
         }
         remove_unused_locks(*skrimery);
     } catch (const SkrimError& error) {
@@ -283,7 +282,7 @@ void tidy_perch(Skrimery& skrimery, const std::string& id) {
     }
     FileLock lock(skrimery.locks(), perch_lock_name(id), FileLock::Mode::exclusive);
     if (std::optional<Perch> perch = open_perch(skrimery, id)) {
-        remove_leftovers(*perch, std::time(nullptr));
+        remove_leftovers(*perch, wall_clock_ns());
     }
 }
 

@@ -89,7 +89,7 @@ std::optional<std::string> with_state(std::string_view json, std::string_view st
     return dump(*object);
 }
 
-std::string utc_timestamp(std::time_t when) {
+std::string utc_timestamp(std::int64_t when) {
     // The calendar of the standard library: gmtime_r is POSIX's, and Windows calls it otherwise.
     using namespace std::chrono;
     const sys_seconds at{seconds{when}};

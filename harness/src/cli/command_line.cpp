@@ -286,16 +286,15 @@ ErrorOr<void> read_test_threads(const GivenOptions& given, Options& options) {
     if (!threads) {
         return {};
     }
-    const auto parsed = parse_unsigned(*threads);
+    const auto parsed = parse_size(*threads);
     if (!parsed.ok()) {
         return Error{argument_for(test_threads) +
                      "be a number > 0 (error: " + parsed.error().message + ")"};
     }
-    const std::uint64_t count = parsed.value();
-    if (count == 0) {
+    if (parsed.value() == 0) {
         return Error{argument_for(test_threads) + "not be 0"};
     }
-    options.test_threads = static_cast<std::size_t>(count);
+    options.test_threads = parsed.value();
     return {};
 }
 
@@ -374,14 +373,24 @@ ErrorOr<std::size_t> resolve_thread_count(const Options& options, const Environm
         return *options.test_threads;
     }
     if (const auto value = environment.value(variable::threads)) {
-        const auto parsed = parse_unsigned(*value);
+        const auto parsed = parse_size(*value);
         if (!parsed.ok() || parsed.value() == 0) {
             return Error{environment.name(variable::threads) + " is `" + *value +
                          "`, should be a positive integer."};
         }
-        return static_cast<std::size_t>(parsed.value());
+        return parsed.value();
     }
     return processors == 0 ? std::size_t{1} : std::size_t{processors};
+}
+
+std::size_t resolve_stack_size(const Environment& environment) {
+    if (const auto value = environment.value(variable::min_stack)) {
+        const auto parsed = parse_size(*value);
+        if (parsed.ok()) {
+            return parsed.value();
+        }
+    }
+    return 0;  // absent or unusable: the system's default
 }
 
 bool resolve_color(const Options& options, const Environment& environment, std::size_t concurrency,

@@ -22,6 +22,10 @@ ErrorOr<Options> parse_command_line(std::span<const std::string> arguments,
 ErrorOr<std::size_t> resolve_thread_count(const Options& options, const Environment& environment,
                                           unsigned processors);
 
+// The stack size of test threads from the MIN_STACK variable; 0 (the system's default) when it is
+// not set or not a size, as a bad value of it is no error.
+std::size_t resolve_stack_size(const Environment& environment);
+
 // Whether the report is coloured: always with --color always; with auto (the default) when the
 // standard output is a terminal, the tests run one at a time and NO_COLOR is not set to a
 // non-empty value.

@@ -32,7 +32,7 @@ std::size_t usable_stack_size(std::size_t requested) noexcept {
     const long page = sysconf(_SC_PAGESIZE);
     if (page > 0) {
         const auto page_size = static_cast<std::size_t>(page);
-        size = (size + page_size - 1) / page_size * page_size;
+        size = in_whole_units(size, page_size);
     }
     return size;
 }

@@ -4,6 +4,12 @@
 
 namespace harness {
 
+namespace {
+
+constexpr const char* too_large = "number too large to fit in target type";
+
+}  // namespace
+
 ErrorOr<std::uint64_t> parse_unsigned(std::string_view text) {
     if (text.empty()) {
         return Error{"cannot parse integer from empty string"};
@@ -21,11 +27,22 @@ ErrorOr<std::uint64_t> parse_unsigned(std::string_view text) {
         }
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (max - digit) / 10) {
-            return Error{"number too large to fit in target type"};
+            return Error{too_large};
         }
         value = value * 10 + digit;
     }
     return value;
+}
+
+ErrorOr<std::size_t> parse_size(std::string_view text) {
+    const ErrorOr<std::uint64_t> parsed = parse_unsigned(text);
+    if (!parsed.ok()) {
+        return parsed.error();
+    }
+    if (parsed.value() > std::numeric_limits<std::size_t>::max()) {
+        return Error{too_large};
+    }
+    return static_cast<std::size_t>(parsed.value());
 }
 
 }  // namespace harness

@@ -27,7 +27,7 @@ std::size_t usable_stack_size(std::size_t requested) noexcept {
     GetSystemInfo(&system);
     const std::size_t unit =
         system.dwAllocationGranularity > 0 ? system.dwAllocationGranularity : 65536;
-    return requested == 0 ? unit : (requested + unit - 1) / unit * unit;
+    return requested == 0 ? unit : in_whole_units(requested, unit);
 }
 
 }  // namespace harness

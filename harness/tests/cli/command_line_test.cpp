@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -310,6 +312,64 @@ TEST(CommandLine, ThreadCountComesFromOptionThenVariableThenProcessors) {
         EXPECT_EQ(resolved.error().message,
                   "TOOL_TEST_THREADS is `" + value + "`, should be a positive integer.");
     }
+}
+
+// A count or size is held in std::size_t: what does not fit is refused as any other bad value is
+// (the stack size falls back to the system's default), never cut to fit. 2^32 + 1 fits in a
+// 64-bit std::size_t only; cut to 32 bits it was 1 (4294967296 was 0 threads, a run that hangs).
+TEST(CommandLine, CountsAndSizesTakeWhatSizeTHoldsAndRefuseTheRest) {
+    constexpr std::uint64_t largest = std::numeric_limits<std::size_t>::max();
+    constexpr bool size_t_has_64_bits = largest == std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::string text;
+        std::optional<std::uint64_t> number;  // nothing: past 64 bits
+    } cases[] = {
+        {"4294967297", 4294967297},
+        {std::to_string(largest), largest},
+        {size_t_has_64_bits ? "18446744073709551616" : std::to_string(largest + 1),
+         size_t_has_64_bits ? std::nullopt : std::optional<std::uint64_t>(largest + 1)},
+    };
+    for (const auto& c : cases) {
+        const std::string& value = c.text;
+        SCOPED_TRACE(value);
+        const std::optional<std::size_t> expected =
+            c.number && *c.number <= largest
+                ? std::optional<std::size_t>(static_cast<std::size_t>(*c.number))
+                : std::nullopt;
+
+        const auto parsed = parse({"--test-threads", value});
+        if (expected) {
+            ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+            EXPECT_EQ(parsed.value().test_threads, expected);
+        } else {
+            ASSERT_FALSE(parsed.ok());
+            EXPECT_EQ(parsed.error().message,
+                      "argument for --test-threads must be a number > 0 (error: number too "
+                      "large to fit in target type)");
+        }
+
+        const auto threads = resolve_thread_count(
+            Options{}, testing::fake_environment({{"TOOL_TEST_THREADS", value}}), 8);
+        if (expected) {
+            EXPECT_EQ(threads, ErrorOr<std::size_t>(*expected));
+        } else {
+            ASSERT_FALSE(threads.ok());
+            EXPECT_EQ(threads.error().message,
+                      "TOOL_TEST_THREADS is `" + value + "`, should be a positive integer.");
+        }
+
+        EXPECT_EQ(resolve_stack_size(testing::fake_environment({{"TOOL_TEST_MIN_STACK", value}})),
+                  expected.value_or(0));
+    }
+    // Any other bad stack size is no error either: the default.
+    for (const std::string value : {"x", "", "-1"}) {
+        EXPECT_EQ(resolve_stack_size(testing::fake_environment({{"TOOL_TEST_MIN_STACK", value}})),
+                  0u)
+            << value;
+    }
+    EXPECT_EQ(resolve_stack_size(testing::fake_environment({{"TOOL_TEST_MIN_STACK", "65536"}})),
+              65536u);
+    EXPECT_EQ(resolve_stack_size(testing::fake_environment({})), 0u);
 }
 
 // NO_COLOR (https://no-color.org) turns auto colour off when it is set and not empty, whatever its

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "harness/harness.hpp"
 #include "run/manual_clock.hpp"
+#include "run/thread_setup.hpp"
 
 namespace harness {
 namespace {
@@ -387,6 +389,17 @@ TEST(Scheduler, EachTestHasItsOwnThreadNamedAfterIt) {
         EXPECT_GT(stack, 4u * 1024 * 1024);
     }
 #endif
+}
+
+// A stack size is rounded up to what the system takes; at the top of std::size_t (the largest
+// MIN_STACK of a 32-bit system), where up would wrap to nothing, to the last whole unit.
+TEST(ThreadSetup, StackSizesAreRoundedUpNeverWrapped) {
+    EXPECT_GE(usable_stack_size(1), 1u);
+    EXPECT_GE(usable_stack_size(4 * 1024 * 1024 + 1), 4u * 1024 * 1024 + 1);
+    constexpr std::size_t largest = std::numeric_limits<std::size_t>::max();
+    for (const std::size_t requested : {largest - 1, largest}) {
+        EXPECT_GT(usable_stack_size(requested), largest - (std::size_t{1} << 20)) << requested;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "status_forms.hpp"
 
+#include <csignal>
+
 namespace fault_injection {
 
 std::string exited_status(int code) {
@@ -7,7 +9,7 @@ std::string exited_status(int code) {
 }
 
 std::string killed_status() {
-    return "signal: 9 (SIGKILL)";
+    return "signal: " + std::to_string(SIGKILL) + " (SIGKILL)";
 }
 
 int killed_code() {

@@ -30,7 +30,9 @@ struct ChildPlan {
     int fd_limit = 0;   // no descriptor of the child is this high
 };
 
-int descriptor_limit() {
+// Not inlined into spawn_process: GCC (on 32-bit ARM) takes a local of it for one that vfork's
+// second return could clobber (-Wclobbered).
+[[gnu::noinline]] int descriptor_limit() {
     const long limit = ::sysconf(_SC_OPEN_MAX);
     // Unknown: Linux's own ceiling on descriptors, the highest any system here allows by default.
     return limit < 0 || limit > INT_MAX ? 1 << 20 : static_cast<int>(limit);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "posix/signal_state.hpp"
 #include "process/command.hpp"
 #include "test_child_command.hpp"
 
@@ -13,7 +14,7 @@ using process::Output;
 
 struct SignalCase {
     int signal;
-    const char* text;
+    const char* name;
 };
 
 class KilledBySignalTest : public testing::TestWithParam<SignalCase> {};
@@ -25,14 +26,14 @@ TEST_P(KilledBySignalTest, HasNoExitCodeAndNamesTheSignal) {
     EXPECT_EQ(output.status.code_or_minus_one(), -1);
     EXPECT_EQ(output.status.signal, c.signal);
     EXPECT_FALSE(output.status.success());
-    EXPECT_EQ(output.status.to_string(), c.text);
+    EXPECT_EQ(output.status.to_string(), signal_text(c.signal, c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledBySignalTest,
-                         testing::Values(SignalCase{SIGKILL, "signal: 9 (SIGKILL)"},
-                                         SignalCase{SIGTERM, "signal: 15 (SIGTERM)"},
-                                         SignalCase{SIGUSR1, "signal: 10 (SIGUSR1)"},
-                                         SignalCase{SIGPIPE, "signal: 13 (SIGPIPE)"}));
+                         testing::Values(SignalCase{SIGKILL, "SIGKILL"},
+                                         SignalCase{SIGTERM, "SIGTERM"},
+                                         SignalCase{SIGUSR1, "SIGUSR1"},
+                                         SignalCase{SIGPIPE, "SIGPIPE"}));
 
 TEST(CommandRun, ExitCodesAreKeptWhole) {
     for (int code : {0, 1, 3, 101, 255}) {
@@ -78,7 +79,7 @@ TEST_F(CallerSignalHandlingTest, ChildStartsWithNothingIgnoredOrBlocked) {
 
 TEST_F(CallerSignalHandlingTest, ChildWritingToABrokenPipeDiesOfSigpipe) {
     Output output = test_child("broken-pipe").run();
-    EXPECT_EQ(output.status.to_string(), "signal: 13 (SIGPIPE)") << output.stderr_bytes;
+    EXPECT_EQ(output.status.to_string(), signal_text(SIGPIPE, "SIGPIPE")) << output.stderr_bytes;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
+#include "posix/signal_state.hpp"
 #include "posix/wait_status.hpp"
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 struct WaitStatusCase {
     int wait_status;  // as waitpid reports it on Linux
     int code_or_minus_one;
-    const char* text;
+    std::string text;
 };
 
 class ExitStatusTest : public testing::TestWithParam<WaitStatusCase> {};
@@ -22,13 +24,14 @@ TEST_P(ExitStatusTest, DecodesAndDescribesTheWaitStatus) {
     EXPECT_EQ(status.success(), c.code_or_minus_one == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExitStatusTest,
-                         testing::Values(WaitStatusCase{0x0000, 0, "exit status: 0"},
-                                         WaitStatusCase{0x0100, 1, "exit status: 1"},
-                                         WaitStatusCase{0xFF00, 255, "exit status: 255"},
-                                         WaitStatusCase{0x0009, -1, "signal: 9 (SIGKILL)"},
-                                         WaitStatusCase{0x0086, -1,
-                                                        "signal: 6 (SIGABRT) (core dumped)"},
-                                         WaitStatusCase{0x0028, -1, "signal: 40"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatusTest,
+    testing::Values(WaitStatusCase{0x0000, 0, "exit status: 0"},
+                    WaitStatusCase{0x0100, 1, "exit status: 1"},
+                    WaitStatusCase{0xFF00, 255, "exit status: 255"},
+                    WaitStatusCase{SIGKILL, -1, signal_text(SIGKILL, "SIGKILL")},
+                    WaitStatusCase{0x80 | SIGABRT, -1,
+                                   signal_text(SIGABRT, "SIGABRT") + " (core dumped)"},
+                    WaitStatusCase{40, -1, "signal: 40"}));
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <iterator>
 #include <string>
 
+#include "posix/signal_state.hpp"
+
 bool ended_by_force(const process::ExitStatus& status) {
     return !status.code && status.signal == SIGKILL;
 }
 
-const char* const forced_end_text = "signal: 9 (SIGKILL)";
+const std::string forced_end_text = signal_text(SIGKILL, "SIGKILL");
 
 bool ended_by_broken_pipe(const process::ExitStatus& status) {
     return !status.code && status.signal == SIGPIPE;

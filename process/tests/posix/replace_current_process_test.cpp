@@ -1,5 +1,6 @@
 // A helper child sets signal handling of its own and then replaces itself.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -7,15 +8,19 @@
 
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
+#include "posix/signal_state.hpp"
 #include "process/command.hpp"
 
 namespace {
+
+// The handling the helper sets for itself before it replaces itself (replacing_child.cpp).
+const std::string helpers_signal_state = signal_state_text({SIGINT, SIGPIPE}, {SIGUSR2, SIGTERM});
 
 struct Replacement {
     const char* name;
     std::vector<std::string> program_and_args;
     int code;
-    const char* stdout_bytes;
+    std::string stdout_bytes;
     const char* stderr_bytes;
 };
 
@@ -56,17 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         Replacement{"NameFoundNowhereInPath",
                     {"no-such-program-anywhere"},
                     3,
-                    "ignored: 2 13\nblocked: 12 15\n",
+                    helpers_signal_state,
                     R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
         Replacement{"MissingProgramThrowsAndRestoresSignalHandling",
                     {"/nonexistent/program"},
                     3,
-                    "ignored: 2 13\nblocked: 12 15\n",
+                    helpers_signal_state,
                     R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
         Replacement{"NonExecutableFileThrows",
                     {"/dev/null"},
                     3,
-                    "ignored: 2 13\nblocked: 12 15\n",
+                    helpers_signal_state,
                     R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"}),
     [](const ::testing::TestParamInfo<Replacement>& info) { return info.param.name; });
 
@@ -83,7 +88,7 @@ TEST(ReplaceCurrentProcessScript, WithoutInterpreterLineIsNotRunByAShell) {
                                      .env("PATH", "/nonexistent:" + dir.path().string())
                                      .run();
         EXPECT_EQ(output.status.code, 3) << program;
-        EXPECT_EQ(output.stdout_bytes, "ignored: 2 13\nblocked: 12 15\n") << program;
+        EXPECT_EQ(output.stdout_bytes, helpers_signal_state) << program;
         EXPECT_EQ(output.stderr_bytes,
                   R"(Os { code: 8, kind: Uncategorized, message: "Exec format error" })")
             << program;

@@ -6,7 +6,7 @@ bool ended_by_force(const process::ExitStatus& status) {
     return status.code == 1;
 }
 
-const char* const forced_end_text = "exit code: 1";
+const std::string forced_end_text = "exit code: 1";
 
 bool ended_by_broken_pipe(const process::ExitStatus& status) {
     return status.code == 3;

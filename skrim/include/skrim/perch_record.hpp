@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ctime>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +38,8 @@ std::optional<PerchRecord> parse_record(std::string_view json);
 // Nothing when `json` is not a JSON object.
 std::optional<std::string> with_state(std::string_view json, std::string_view state);
 
-// "YYYY-MM-DDTHH:MM:SSZ" in UTC.
-std::string utc_timestamp(std::time_t when);
+// "YYYY-MM-DDTHH:MM:SSZ" in UTC, for `when` in seconds since the epoch.
+std::string utc_timestamp(std::int64_t when);
 
 // Worker perches: state "working", or an id made of a parent id, "-w" and digits.
 bool is_worker_perch(std::string_view id, const std::optional<PerchRecord>& record);

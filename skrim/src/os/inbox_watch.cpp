@@ -11,6 +11,7 @@
 #include "skrim/errors.hpp"
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
+#include "skrim/os/processes.hpp"
 
 namespace skrim {
 
@@ -22,12 +23,6 @@ constexpr std::chrono::milliseconds rescan{25};
 // A listing taken this soon after the inbox's last change may miss a change made within the same
 // tick of a coarse file system clock: it is taken again until the change is older.
 constexpr long long racy_ns = 2'000'000'000;
-
-long long wall_clock_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Removed (no links left) or, for the perch itself, no longer the directory at its path.
 bool removed(const TrustedDir& dir, bool at_path) {

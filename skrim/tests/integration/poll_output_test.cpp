@@ -4,6 +4,10 @@
 
 #include <sys/mount.h>
 
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
 #include "posix_fixture.hpp"
 #include "sanitized.hpp"
 
@@ -74,19 +78,36 @@ TEST_F(PollOutput, AWaitingPollWhoseStdoutIsGoneKeepsTheMessageAndEnds) {
 // message whole or not at all, and the message that did not fit stays in the inbox. What the file
 // held before the poll stays: appended to (>>), the message begins at the file's end, not at the
 // offset, which is 0 until the first write. Before, `skrim poll hub >> log` emptied the log.
+// A file system of 64 KiB at `at` for as long as it lives (root only).
+class SmallDisk {
+  public:
+    explicit SmallDisk(std::filesystem::path at) : at_(std::move(at)) {
+        std::filesystem::create_directories(at_);
+        mounted_ = ::mount("skrim-test", at_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(at_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
 TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system needs root";
     }
     const std::filesystem::path disk = home.path() / "disk";
-    std::filesystem::create_directories(disk);
-    if (::mount("skrim-test", disk.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+    const SmallDisk mounted(disk);
+    if (!mounted.mounted()) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     }
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{disk};
 
     const std::string large(std::size_t{100} * 1024, 'x');
     struct Case {
@@ -123,12 +144,56 @@ TEST_F(PollOutput, AFullDiskKeepsNoCutCopyInTheOutputFile) {
     }
 }
 
+// The same past 2 GiB, where a 32-bit off_t ends: a sparse file there, which takes none of the
+// disk. Before, the output file could not be examined there, and the cut copy stayed.
+TEST_F(PollOutput, AnOutputFilePast2GiBKeepsNoCutCopyEither) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    const std::filesystem::path disk = home.path() / "disk";
+    const SmallDisk mounted(disk);
+    if (!mounted.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    ASSERT_EQ(skrim({"setup", "full"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "full", "a"}, "fits\n").status.code, 0);
+    ASSERT_EQ(
+        skrim({"deliver", "full", "b"}, std::string(std::size_t{100} * 1024, 'x')).status.code, 0);
+    const std::filesystem::path out = disk / "out";
+    const std::uintmax_t hole = (std::uintmax_t{1} << 31) + 3;
+    home.write_file(out, "");
+    std::filesystem::resize_file(out, hole);
+
+    process::Child poll =
+        start(in_shell(home.skrim({"poll", "full"}),
+                       R"("$0" "$@" >>)" + out.string() + R"(; echo "skrim exited $?" >&2)"));
+    process::TimedOutput finished = poll.wait_with_output_or_kill(10s);
+    ASSERT_FALSE(finished.timed_out);
+    EXPECT_TRUE(contains(finished.output.stderr_bytes, "skrim exited 1"))
+        << finished.output.stderr_bytes;
+    EXPECT_EQ(count_of(finished.output.stderr_bytes, "No space left on device"), 1u)
+        << finished.output.stderr_bytes;
+    const std::string fits = handed_over("a", "fits\n");
+    EXPECT_EQ(std::filesystem::file_size(out), hole + fits.size());
+    std::ifstream file(out, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(hole));
+    const std::string tail((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_TRUE(tail == fits) << tail.size() << " bytes after the hole";
+    EXPECT_EQ(inbox("full").size(), 1u);
+}
+
 // A body is read from stdin into a file and copied to stdout in pieces: one larger than the
 // memory limit is sent, handed over and downloaded, and so is the message behind it. Before, a
 // send held the body whole, twice.
 TEST_F(PollOutput, AMessageLargerThanTheMemoryLimitIsSentHandedOverAndDownloaded) {
     if (SKRIM_TEST_SANITIZED) {
         GTEST_SKIP() << "a sanitized skrim cannot run under a memory limit";
+    }
+    if (!std::string_view(SKRIM_TEST_EMULATOR).empty()) {
+        // qemu-user also ignores a limit the program sets for itself.
+        GTEST_SKIP() << "ulimit -v limits the emulator (" SKRIM_TEST_EMULATOR
+                        ") too, whose code buffer alone is larger than any limit set here";
     }
     std::string large(std::size_t{30} << 20, '\0');
     for (std::size_t i = 0; i < large.size(); i += 4096) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,12 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::time_t now = 2'000'000'000;
-constexpr std::time_t minute = 60;
+constexpr std::int64_t second_ns = 1'000'000'000;
+constexpr std::int64_t minute = 60;
 
-void write_aged(const fs::path& path, std::time_t mtime) {
+void write_aged(const fs::path& path, std::int64_t mtime) {
     foundation::write_file(path, "x");
-    set_modified(path, static_cast<long long>(mtime) * 1'000'000'000);
+    set_modified(path, mtime * second_ns);
 }
 
 class LeftoversTest : public ::testing::Test {
@@ -39,10 +39,15 @@ class LeftoversTest : public ::testing::Test {
     }
 };
 
-TEST_F(LeftoversTest, OnlyOldTemporaryAndStrayFilesGoNeverAMessage) {
+// At a wall clock of 2033, and at one past 2038, which a 32-bit time_t cannot hold.
+class LeftoversAtClock : public LeftoversTest,
+                         public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(LeftoversAtClock, OnlyOldTemporaryAndStrayFilesGoNeverAMessage) {
+    const std::int64_t now = GetParam();
     struct Entry {
         const char* path;  // relative to the perch
-        std::time_t age;
+        std::int64_t age;
         bool removed;
     };
     const Entry entries[] = {
@@ -74,13 +79,20 @@ TEST_F(LeftoversTest, OnlyOldTemporaryAndStrayFilesGoNeverAMessage) {
 
     std::optional<Perch> perch = open_perch(*skrimery_, "tidy");
     ASSERT_TRUE(perch.has_value());
-    remove_leftovers(*perch, now);
+    remove_leftovers(*perch, now * second_ns);
 
     for (const Entry& entry : entries) {
         EXPECT_EQ(fs::exists(perch_dir / entry.path), !entry.removed) << entry.path;
     }
     EXPECT_TRUE(fs::is_directory(perch_dir / "inbox" / "subdir"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, LeftoversAtClock,
+                         ::testing::Values(std::int64_t{2'000'000'000},
+                                           std::int64_t{4'102'444'800}),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+                             return "At" + std::to_string(info.param);
+                         });
 
 TEST_F(LeftoversTest, LockFilesGoOnlyWhenTheirPerchIsGoneAndNobodyHoldsThem) {
     make_perch("here");

@@ -45,6 +45,14 @@ TEST(MessageFile, HeaderIsReadFromAPrefixAlone) {
     EXPECT_EQ(*header, (MessageHeader{"peer", true, 5000, 28}));
 }
 
+// The largest size there is: the limit. A size is never cut to fit a 32-bit std::size_t (the
+// larger ones are refused below).
+TEST(MessageFile, ASizeUpToTheLimitIsReadWhole) {
+    auto header = decode_header("skrim-message 1 a n " + std::to_string(max_body_size) + "\n");
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->body_size, max_body_size);
+}
+
 TEST(MessageFile, RejectsMalformedFiles) {
     const std::string overlong_header = "skrim-message 1 " + std::string(200, 'a') + " n 0\n";
     const std::string too_big = "skrim-message 1 a n " + std::to_string(max_body_size + 1) + "\n";
@@ -62,13 +70,15 @@ TEST(MessageFile, RejectsMalformedFiles) {
              std::string("skrim-message 1 a n 1x\nx"),   // not a number
              std::string("skrim-message 1 a n \n"),      // empty size
              std::string("skrim-message 1 a n 99999999999\n"),
-             std::string("skrim-message 1 a n 3\nab"),      // short body
-             std::string("skrim-message 1 a n 1\nab"),      // long body
-             std::string("skrim-message 1 a n 0 extra\n"),  // extra field
-             std::string("skrim-message 1  a n 0\n"),       // double blank
-             std::string("skrim-message 1 a n\n"),          // missing field
-             std::string("skrim-message 1 a n 0 \n"),       // trailing blank
-             std::string("skrim-message 1 a n 0\r\n"),      // carriage return
+             std::string("skrim-message 1 a n 4294967297\nx"),  // 2^32 + 1: 1 if cut to 32 bits
+             std::string("skrim-message 1 a n 4294967296\n"),   // 2^32: 0 if cut to 32 bits
+             std::string("skrim-message 1 a n 3\nab"),          // short body
+             std::string("skrim-message 1 a n 1\nab"),          // long body
+             std::string("skrim-message 1 a n 0 extra\n"),      // extra field
+             std::string("skrim-message 1  a n 0\n"),           // double blank
+             std::string("skrim-message 1 a n\n"),              // missing field
+             std::string("skrim-message 1 a n 0 \n"),           // trailing blank
+             std::string("skrim-message 1 a n 0\r\n"),          // carriage return
              overlong_header,
              too_big,
          }) {

@@ -57,9 +57,20 @@ TEST(PerchRecord, StateChangeKeepsEveryOtherMemberInPlace) {
 }
 
 TEST(PerchRecord, UtcTimestamps) {
-    EXPECT_EQ(utc_timestamp(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(utc_timestamp(1767225600), "2026-01-01T00:00:00Z");
-    EXPECT_EQ(utc_timestamp(1767225600 + 86399), "2026-01-01T23:59:59Z");
+    const struct {
+        std::int64_t seconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {1767225600, "2026-01-01T00:00:00Z"},
+        {1767225600 + 86399, "2026-01-01T23:59:59Z"},
+        // Past what a 32-bit time_t holds.
+        {std::int64_t{1} << 31, "2038-01-19T03:14:08Z"},
+        {4102444800, "2100-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utc_timestamp(c.seconds), c.text) << c.seconds;
+    }
 }
 
 TEST(PerchRecord, OwnersStartIsStoredAfterTheSixMembersOnlyWhenKnown) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -39,6 +40,11 @@ const std::optional<std::string>& own_pid_namespace();
 
 // When this boot began, in nanoseconds of the wall clock: the wall clock less the time since boot.
 long long boot_time_ns() noexcept;
+
+// The wall clock: nanoseconds since the epoch, read from the system as a 64-bit count that goes on
+// past January 2038, where a 32-bit system's std::chrono::system_clock may not (Debian 12's 32-bit
+// libstdc++ reads it through the 32-bit clock_gettime).
+std::int64_t wall_clock_ns() noexcept;
 
 // Runs `work` in a process of its own that nobody waits for: its own session, its standard
 // streams on the null device, no open file of this one but `keep`. True in this process once it

@@ -15,6 +15,9 @@
 
 namespace skrim {
 
+// A 32-bit off_t cannot examine a file past 2 GiB (the build asks for 64 bits, _FILE_OFFSET_BITS).
+static_assert(sizeof(off_t) >= 8, "off_t must hold sizes past 2 GiB");
+
 foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
                                            mode_t mode) {
     int fd;
@@ -128,7 +131,8 @@ std::optional<std::string> read_small(int dir_fd, const std::string& name, int f
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        (own && info.st_uid != ::geteuid()) || static_cast<std::size_t>(info.st_size) > max_size) {
+        (own && info.st_uid != ::geteuid()) ||
+        static_cast<std::uint64_t>(info.st_size) > max_size) {  // not cut to a 32-bit size_t
         return std::nullopt;
     }
     std::string content;

@@ -72,6 +72,15 @@ bool process_alive(long long pid, long long) noexcept {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// A time_t of 32 bits ends in January 2038 (the build asks for 64 bits, _TIME_BITS=64).
+static_assert(sizeof(time_t) >= 8, "time_t must hold dates after 2038");
+
+std::int64_t wall_clock_ns() noexcept {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 long long boot_time_ns() noexcept {
     timespec wall{};
     timespec since_boot{};

@@ -134,6 +134,16 @@ const std::optional<std::string>& own_pid_namespace() {
     return none;
 }
 
+std::int64_t wall_clock_ns() noexcept {
+    // 100 ns ticks since 1601.
+    constexpr std::int64_t ticks_from_1601_to_1970 = 116'444'736'000'000'000LL;
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = static_cast<std::int64_t>(
+        (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    return (ticks - ticks_from_1601_to_1970) * 100;
+}
+
 long long boot_time_ns() noexcept {
     // 100 ns ticks: the wall clock since 1601, and the time since boot without sleep, as Linux's
     // CLOCK_MONOTONIC counts it.
