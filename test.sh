@@ -231,9 +231,9 @@ distribution_flags() {
 # Configures preset $1 with a distribution's own flags for architecture $2, as debhelper passes
 # them (the preprocessor's among the compiler's); warnings stay errors.
 configure_with_distribution_flags() {
-    cmake --preset "$1" \
-        -DCMAKE_CXX_FLAGS="$(distribution_flags CXXFLAGS "${2:-}")
-            $(distribution_flags CPPFLAGS "${2:-}")" \
+    local compile
+    compile="$(distribution_flags CXXFLAGS "${2:-}") $(distribution_flags CPPFLAGS "${2:-}")"
+    cmake --preset "$1" -DCMAKE_CXX_FLAGS="$compile" \
         -DCMAKE_EXE_LINKER_FLAGS="$(distribution_flags LDFLAGS "${2:-}")"
 }
 

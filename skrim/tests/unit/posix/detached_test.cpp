@@ -9,6 +9,7 @@
 
 #include "foundation/file_descriptor.hpp"
 #include "foundation/read_all.hpp"
+#include "foundation/write_all.hpp"
 #include "skrim/os/processes.hpp"
 
 namespace skrim {
@@ -48,7 +49,7 @@ TEST(PosixDetached, TheDetachedProcessKeepsNoDescriptorButTheOnesGiven) {
                                      ", the pipe's reader " +
                                      (is_open(reader.get()) ? "open" : "closed") + ", stdin " +
                                      (is_open(0) ? "open" : "closed");
-            static_cast<void>(::write(kept, seen.data(), seen.size()));
+            foundation::write_all(kept, seen);  // what the test reads is all it checks
         },
         {kept});
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
