@@ -125,7 +125,7 @@ endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_GENERATOR STREQUAL "Ninja")
     add_test(NAME build_runs_no_program
              COMMAND ${CMAKE_COMMAND} -D NINJA=${CMAKE_MAKE_PROGRAM} -D BUILD_DIR=${CMAKE_BINARY_DIR}
-                 "-D" "EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 "-D" "EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -D COMPILER=${CMAKE_CXX_COMPILER}
                  -P ${CMAKE_CURRENT_LIST_DIR}/checks/BuildRunsNoProgram.cmake)
     set_tests_properties(build_runs_no_program PROPERTIES
         LABELS portability TIMEOUT 60 ${NATIVE_SKRIM_TEST_PROPERTIES})
