@@ -49,7 +49,7 @@ void deferred_send_does_not_wake_idle_poll() {
     // Its stderr is read from its start; its stdout is the test's reader's.
     PollChild poll = start_poll_child(home.path(), {"parent", "--setup", "--once"},
                                       "failed to spawn poll parent", PollStdout::taken_by_the_test);
-    std::optional<foundation::FileDescriptor> poll_stdout = poll.take_stdout();
+    std::optional<foundation::OwnedHandle> poll_stdout = poll.take_stdout();
     if (!poll_stdout) {
         harness::fail("poll stdout missing");
     }

@@ -103,7 +103,7 @@ TEST(Run, StartFailureCarriesTheMessageAndTheSystemError) {
 }
 
 // The write end of a pipe whose reader is gone: no system reads from it.
-foundation::FileDescriptor unreadable_pipe() {
+foundation::OwnedHandle unreadable_pipe() {
     process::Pipe pipe = process::make_pipe();
     return std::move(pipe.write_end);
 }
@@ -113,7 +113,7 @@ foundation::FileDescriptor unreadable_pipe() {
 TEST(Collect, ReadFailureFailsWithTheWaitFailureMessage) {
     std::string read_error;
     {
-        const foundation::FileDescriptor unreadable = unreadable_pipe();
+        const foundation::OwnedHandle unreadable = unreadable_pipe();
         std::string bytes;
         ASSERT_FALSE(foundation::read_all(unreadable.get(), bytes));
         read_error = foundation::SystemError::last().description();

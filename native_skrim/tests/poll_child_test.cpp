@@ -73,7 +73,7 @@ TEST(PollChild, WritesMoreThanAPipeHoldsBeforeAnythingReadsIt) {
         const auto transcript = std::make_shared<StdoutTranscript>();
         std::optional<StdoutReader> reader;
         if (c.stdout_reading == PollStdout::taken_by_the_test) {
-            std::optional<foundation::FileDescriptor> pipe = poll.take_stdout();
+            std::optional<foundation::OwnedHandle> pipe = poll.take_stdout();
             ASSERT_TRUE(pipe.has_value());
             reader.emplace(std::move(*pipe), transcript);
         } else {

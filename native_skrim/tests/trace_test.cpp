@@ -106,7 +106,7 @@ TEST(Descriptors, ARunInheritsNoneOfAPollChildsPipes) {
          {PollStdout::read_by_the_poll_child, PollStdout::taken_by_the_test}) {
         const foundation::TempDir home = foundation::TempDir::create();
         PollChild poll = start_poll_child(home.path(), {"--once"}, "poll should start", reading);
-        const std::optional<foundation::FileDescriptor> taken = poll.take_stdout();
+        const std::optional<foundation::OwnedHandle> taken = poll.take_stdout();
         EXPECT_EQ(taken.has_value(), reading == PollStdout::taken_by_the_test);
         const process::Output listing = skrim_cmd(home.path()).arg("extra-handles").run();
         EXPECT_EQ(listing.stdout_bytes, "");

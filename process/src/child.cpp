@@ -19,11 +19,11 @@ constexpr std::chrono::seconds time_limit_grace(1);
 Child::Child(std::unique_ptr<OsProcess> process, std::unique_ptr<PipeDrain> pipes) noexcept
     : process_(std::move(process)), pipes_(std::move(pipes)) {}
 
-Child::Child(Child&& running, foundation::FileDescriptor stdout_pipe,
-             foundation::FileDescriptor stderr_pipe)
+Child::Child(Child&& running, foundation::OwnedHandle stdout_pipe,
+             foundation::OwnedHandle stderr_pipe)
     : process_(std::move(running.process_)), status_(std::exchange(running.status_, {})) {
-    std::optional<foundation::FileDescriptor> stdin_pipe = running.take_stdin();
-    pipes_ = make_pipe_drain(stdin_pipe ? std::move(*stdin_pipe) : foundation::FileDescriptor(),
+    std::optional<foundation::OwnedHandle> stdin_pipe = running.take_stdin();
+    pipes_ = make_pipe_drain(stdin_pipe ? std::move(*stdin_pipe) : foundation::OwnedHandle(),
                              std::move(stdout_pipe), std::move(stderr_pipe));
     running.pipes_.reset();
 }
@@ -204,13 +204,13 @@ TimedOutput Child::wait_with_output_or_kill(std::chrono::milliseconds timeout) {
         timed_out};
 }
 
-std::optional<foundation::FileDescriptor> Child::take_stdout() {
+std::optional<foundation::OwnedHandle> Child::take_stdout() {
     return pipes().take_stdout();
 }
-std::optional<foundation::FileDescriptor> Child::take_stderr() {
+std::optional<foundation::OwnedHandle> Child::take_stderr() {
     return pipes().take_stderr();
 }
-std::optional<foundation::FileDescriptor> Child::take_stdin() {
+std::optional<foundation::OwnedHandle> Child::take_stdin() {
     return pipes().take_stdin();
 }
 

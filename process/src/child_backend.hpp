@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "process/command.hpp"
 #include "process/exit_status.hpp"
 #include "process/process_id.hpp"
@@ -93,9 +93,9 @@ class PipeDrain {
 
     // Gives a pipe up to the caller (what was read from it so far stays); empty when it is
     // closed or was taken.
-    virtual std::optional<foundation::FileDescriptor> take_stdout() = 0;
-    virtual std::optional<foundation::FileDescriptor> take_stderr() = 0;
-    virtual std::optional<foundation::FileDescriptor> take_stdin() = 0;
+    virtual std::optional<foundation::OwnedHandle> take_stdout() = 0;
+    virtual std::optional<foundation::OwnedHandle> take_stderr() = 0;
+    virtual std::optional<foundation::OwnedHandle> take_stdin() = 0;
 
     const DrainedBytes& bytes() const noexcept { return drained_; }
     DrainedBytes take_bytes() { return std::move(drained_); }
@@ -115,9 +115,9 @@ struct StartedChild {
 StartedChild start_child(const Command& command, StdinMode stdin_mode);
 
 // A drain over pipes the caller hands over (any may be invalid).
-std::unique_ptr<PipeDrain> make_pipe_drain(foundation::FileDescriptor stdin_pipe,
-                                           foundation::FileDescriptor stdout_pipe,
-                                           foundation::FileDescriptor stderr_pipe);
+std::unique_ptr<PipeDrain> make_pipe_drain(foundation::OwnedHandle stdin_pipe,
+                                           foundation::OwnedHandle stdout_pipe,
+                                           foundation::OwnedHandle stderr_pipe);
 
 // The error an operation on a moved-from child throws (ECHILD on POSIX).
 int no_child_error() noexcept;

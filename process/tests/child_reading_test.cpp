@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChildReadingStdout, TakenWhileReadingClosesTheChildsStdout) {
     Child child = test_child("flood").arg(std::to_string(16 << 20)).spawn();
     child.read_output_until(Clock::now());
-    std::optional<foundation::FileDescriptor> taken = child.take_stdout();
+    std::optional<foundation::OwnedHandle> taken = child.take_stdout();
     ASSERT_TRUE(taken.has_value());
     EXPECT_FALSE(child.take_stdout().has_value());
     taken.reset();

@@ -74,7 +74,7 @@ TEST(Child, TryWaitReportsTheExitCode) {
 
 TEST(Child, TakenStdoutIsReadByAnotherThread) {
     Child child = test_child("write").arg("line one\nline two\n").arg("diagnostic").spawn();
-    std::optional<foundation::FileDescriptor> taken = child.take_stdout();
+    std::optional<foundation::OwnedHandle> taken = child.take_stdout();
     ASSERT_TRUE(taken.has_value());
     EXPECT_FALSE(child.take_stdout().has_value());
 
@@ -90,7 +90,7 @@ TEST(Child, TakenStdoutIsReadByAnotherThread) {
 
 TEST(Child, PipedStdinIsWrittenThroughTheTakenEnd) {
     Child child = test_child("echo-stdin").spawn(StdinMode::piped);
-    std::optional<foundation::FileDescriptor> input = child.take_stdin();
+    std::optional<foundation::OwnedHandle> input = child.take_stdin();
     ASSERT_TRUE(input.has_value());
     ASSERT_TRUE(foundation::write_all(input->get(), "abc"));
     input->close();
@@ -106,20 +106,20 @@ TEST(Child, CollectClosesAnUntakenStdin) {
 }
 
 // The write end of a pipe whose reader is gone: no system reads from it.
-foundation::FileDescriptor unreadable_pipe() {
+foundation::OwnedHandle unreadable_pipe() {
     process::Pipe pipe = process::make_pipe();
     return std::move(pipe.write_end);
 }
 
 // The read end of a pipe whose writer is gone: it ends at once.
-foundation::FileDescriptor ended_pipe() {
+foundation::OwnedHandle ended_pipe() {
     process::Pipe pipe = process::make_pipe();
     return std::move(pipe.read_end);
 }
 
 // The error a read of it gives, as the system reports it.
 int read_error_of_an_unreadable_pipe() {
-    const foundation::FileDescriptor unreadable = unreadable_pipe();
+    const foundation::OwnedHandle unreadable = unreadable_pipe();
     std::string bytes;
     EXPECT_FALSE(foundation::read_all(unreadable.get(), bytes));
     return foundation::SystemError::last().code();

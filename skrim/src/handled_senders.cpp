@@ -48,7 +48,7 @@ bool each_line(NativeHandle file, Visit&& line) {
 }  // namespace
 
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
-    foundation::FileDescriptor fd = open_file_at(perch_dir, handled_senders_file, OpenFor::reading);
+    foundation::OwnedHandle fd = open_file_at(perch_dir, handled_senders_file, OpenFor::reading);
     if (!fd.valid()) {
         return false;
     }
@@ -87,7 +87,7 @@ void HandledSenders::load_if_changed() {
     lines_ = 0;
     torn_ = false;
     if (info) {
-        foundation::FileDescriptor fd =
+        foundation::OwnedHandle fd =
             open_file_at(perch_dir_, handled_senders_file, OpenFor::reading);
         if (!fd.valid() || info->kind != FileKind::regular) {
             throw_system_error("cannot read " + (perch_dir_.path() / handled_senders_file).string(),
@@ -134,8 +134,7 @@ void HandledSenders::note(const std::string& sender) {
 
 void HandledSenders::append(const std::string& sender) {
     std::filesystem::path shown = perch_dir_.path() / handled_senders_file;
-    foundation::FileDescriptor fd =
-        open_file_at(perch_dir_, handled_senders_file, OpenFor::appending);
+    foundation::OwnedHandle fd = open_file_at(perch_dir_, handled_senders_file, OpenFor::appending);
     if (!fd.valid()) {
         throw_system_error("cannot open " + shown.string(), last_error());
     }

@@ -259,7 +259,7 @@ namespace {
 
 // Opens a spool file for reading; on failure the status to report.
 struct Opened {
-    foundation::FileDescriptor fd;
+    foundation::OwnedHandle fd;
     FileInfo info;
     SpoolRead status = SpoolRead::ok;
     int error = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 
 namespace foundation {
 
@@ -27,7 +27,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes,
 
 // Creates or truncates the file and opens it for writing, for whoever the umask lets (0666 less
 // the umask); close-on-exec, not inheritable. Throws SystemError.
-FileDescriptor create_file(const std::filesystem::path& path);
+OwnedHandle create_file(const std::filesystem::path& path);
 
 // Every byte of the file. Throws SystemError.
 std::string read_file(const std::filesystem::path& path);

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/system_error.hpp"
 #include "foundation/write_all.hpp"
@@ -46,7 +46,7 @@ void create_directories(const std::filesystem::path& path, Access access) {
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, Access access) {
     const mode_t mode = access == Access::owner_only ? 0600 : 0644;
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    OwnedHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (!fd.valid()) {
         throw SystemError::last();
     }
@@ -61,8 +61,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, Acces
     }
 }
 
-FileDescriptor create_file(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+OwnedHandle create_file(const std::filesystem::path& path) {
+    OwnedHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) {
         throw SystemError::last();
     }
@@ -70,7 +70,7 @@ FileDescriptor create_file(const std::filesystem::path& path) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    OwnedHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         throw SystemError::last();
     }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/system_error.hpp"
 #include "foundation/windows/wide_text.hpp"
@@ -83,11 +83,11 @@ SECURITY_ATTRIBUTES* attributes_for(Access access) {
     return access == Access::owner_only ? owner_only_attributes() : nullptr;
 }
 
-FileDescriptor create_file_for(const std::filesystem::path& path, Access access) {
+OwnedHandle create_file_for(const std::filesystem::path& path, Access access) {
     // Not inheritable: no child started on another thread gets the handle.
-    FileDescriptor file(CreateFileW(windows::extended_path(path).c_str(), GENERIC_WRITE, share_all,
-                                    attributes_for(access), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+    OwnedHandle file(CreateFileW(windows::extended_path(path).c_str(), GENERIC_WRITE, share_all,
+                                 attributes_for(access), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
     if (!file.valid()) {
         throw SystemError::last();
     }
@@ -107,12 +107,12 @@ void create_directories(const std::filesystem::path& path, Access access) {
     make_directory(full, attributes_for(access));
 }
 
-FileDescriptor create_file(const std::filesystem::path& path) {
+OwnedHandle create_file(const std::filesystem::path& path) {
     return create_file_for(path, Access::umask);
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, Access access) {
-    FileDescriptor file = create_file_for(path, access);
+    OwnedHandle file = create_file_for(path, access);
     if (!write_all(file.get(), bytes)) {
         throw SystemError::last();
     }
@@ -122,8 +122,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, Acces
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    FileDescriptor file(CreateFileW(windows::extended_path(path).c_str(), GENERIC_READ, share_all,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle file(CreateFileW(windows::extended_path(path).c_str(), GENERIC_READ, share_all,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         throw SystemError::last();
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/write_all.hpp"
@@ -21,8 +21,8 @@ namespace {
 // A pipe made as a named FIFO, since pipes for children are the process layer's, above this one.
 struct Fifo {
     foundation::TempDir dir = foundation::TempDir::create();
-    foundation::FileDescriptor read_end;
-    foundation::FileDescriptor write_end;
+    foundation::OwnedHandle read_end;
+    foundation::OwnedHandle write_end;
 };
 
 // Both ends get `status_flags` (0 or O_NONBLOCK).
@@ -31,11 +31,11 @@ void open_fifo(Fifo& fifo, int status_flags) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     // Opened non-blocking so the open does not wait for a writer.
     fifo.read_end =
-        foundation::FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        foundation::OwnedHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(fifo.read_end.valid());
     ASSERT_EQ(::fcntl(fifo.read_end.get(), F_SETFL, status_flags), 0);
     fifo.write_end =
-        foundation::FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | status_flags));
+        foundation::OwnedHandle(::open(path.c_str(), O_WRONLY | O_CLOEXEC | status_flags));
     ASSERT_TRUE(fifo.write_end.valid());
 }
 
@@ -43,8 +43,8 @@ void open_fifo(Fifo& fifo, int status_flags) {
 TEST(WriteAll, WritesEveryByteThroughAFullPipe) {
     Fifo fifo;
     ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, 0));
-    foundation::FileDescriptor& read_end = fifo.read_end;
-    foundation::FileDescriptor& write_end = fifo.write_end;
+    foundation::OwnedHandle& read_end = fifo.read_end;
+    foundation::OwnedHandle& write_end = fifo.write_end;
     std::string bytes(1 << 20, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7 % 251);
@@ -101,8 +101,8 @@ TEST(WriteAll, CountsWhatWentOutBeforeTheReaderLeft) {
 TEST(WriteAll, WaitsOnAFullNonBlockingDescriptor) {
     Fifo fifo;
     ASSERT_NO_FATAL_FAILURE(open_fifo(fifo, O_NONBLOCK));
-    foundation::FileDescriptor& read_end = fifo.read_end;
-    foundation::FileDescriptor& write_end = fifo.write_end;
+    foundation::OwnedHandle& read_end = fifo.read_end;
+    foundation::OwnedHandle& write_end = fifo.write_end;
     std::string bytes(1 << 20, 'x');
     bytes.back() = 'y';
     std::string received;
@@ -149,7 +149,7 @@ TEST(ReadAll, StopsWithEfbigPastTheCap) {
     const std::string path = (dir.path() / "file").string();
     const std::string content(100000, 'c');
     {
-        foundation::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        foundation::OwnedHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_TRUE(foundation::write_all(fd.get(), content));
     }
     struct Case {
@@ -158,7 +158,7 @@ TEST(ReadAll, StopsWithEfbigPastTheCap) {
     };
     for (const Case& c : {Case{content.size(), true}, Case{content.size() - 1, false},
                           Case{0, false}, Case{content.size() * 2, true}}) {
-        foundation::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        foundation::OwnedHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         std::string bytes = "had ";
         errno = 0;
         EXPECT_EQ(foundation::read_all(fd.get(), bytes, c.cap), c.whole) << "cap " << c.cap;
@@ -197,7 +197,7 @@ TEST(ReadUpTo, FillsTheBufferAcrossPiecesAndIsShortOnlyAtTheEnd) {
 TEST(ReadExactlyAt, ReadsTheRangeAndCallsAFileThatEndsBeforeItUnreadable) {
     foundation::TempDir dir = foundation::TempDir::create();
     const std::string path = (dir.path() / "file").string();
-    foundation::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    foundation::OwnedHandle fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_TRUE(fd.valid());
     ASSERT_TRUE(foundation::write_all(fd.get(), "0123456789"));
     char buffer[8] = {};

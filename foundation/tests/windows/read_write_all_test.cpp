@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/windows/wide_text.hpp"
@@ -15,15 +15,15 @@
 namespace {
 
 struct PipeEnds {
-    foundation::FileDescriptor read_end;
-    foundation::FileDescriptor write_end;
+    foundation::OwnedHandle read_end;
+    foundation::OwnedHandle write_end;
 };
 
 PipeEnds anonymous_pipe() {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     EXPECT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-    return {foundation::FileDescriptor(read_end), foundation::FileDescriptor(write_end)};
+    return {foundation::OwnedHandle(read_end), foundation::OwnedHandle(write_end)};
 }
 
 // Both ends overlapped, with a buffer far smaller than what goes through.
@@ -38,7 +38,7 @@ PipeEnds overlapped_pipe() {
     HANDLE write_end = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OVERLAPPED, nullptr);
     EXPECT_NE(write_end, INVALID_HANDLE_VALUE);
-    return {foundation::FileDescriptor(read_end), foundation::FileDescriptor(write_end)};
+    return {foundation::OwnedHandle(read_end), foundation::OwnedHandle(write_end)};
 }
 
 std::string pattern(std::size_t size) {
@@ -98,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Pipes, ThroughAPipe,
                                          PipeCase{"Overlapped", overlapped_pipe}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-foundation::FileDescriptor open_file(const std::filesystem::path& path, DWORD access,
-                                     DWORD disposition, DWORD flags = 0) {
-    return foundation::FileDescriptor(CreateFileW(foundation::windows::extended_path(path).c_str(),
-                                                  access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                  nullptr, disposition,
-                                                  FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+foundation::OwnedHandle open_file(const std::filesystem::path& path, DWORD access,
+                                  DWORD disposition, DWORD flags = 0) {
+    return foundation::OwnedHandle(CreateFileW(foundation::windows::extended_path(path).c_str(),
+                                               access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               disposition, FILE_ATTRIBUTE_NORMAL | flags,
+                                               nullptr));
 }
 
 // A file goes on from where the handle stands, one write after another, synchronous or
@@ -114,19 +114,19 @@ TEST(FileHandles, WritesFollowEachOtherAndReadsGoOnFromThePosition) {
     for (const DWORD flags : {DWORD{0}, DWORD{FILE_FLAG_OVERLAPPED}}) {
         SCOPED_TRACE(flags == 0 ? "synchronous" : "overlapped");
         {
-            foundation::FileDescriptor file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS, flags);
+            foundation::OwnedHandle file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS, flags);
             ASSERT_TRUE(file.valid());
             EXPECT_TRUE(foundation::write_all(file.get(), "0123"));
             EXPECT_TRUE(foundation::write_all(file.get(), "456789"));
         }
-        foundation::FileDescriptor file = open_file(path, GENERIC_READ, OPEN_EXISTING, flags);
+        foundation::OwnedHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING, flags);
         ASSERT_TRUE(file.valid());
         char first[4] = {};
         EXPECT_TRUE(foundation::read_exactly_at(file.get(), first, 4, 0));
         std::string rest;
         EXPECT_FALSE(foundation::read_all(file.get(), rest, 9));
         EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
-        foundation::FileDescriptor again = open_file(path, GENERIC_READ, OPEN_EXISTING, flags);
+        foundation::OwnedHandle again = open_file(path, GENERIC_READ, OPEN_EXISTING, flags);
         std::string whole = "had ";
         EXPECT_TRUE(foundation::read_all(again.get(), whole, 10));
         EXPECT_EQ(whole, "had 0123456789");
@@ -135,7 +135,7 @@ TEST(FileHandles, WritesFollowEachOtherAndReadsGoOnFromThePosition) {
 
 TEST(FileHandles, ReadExactlyAtReadsTheRangeAndCallsAShortFileUnreadable) {
     foundation::TempDir dir = foundation::TempDir::create();
-    foundation::FileDescriptor file =
+    foundation::OwnedHandle file =
         open_file(dir.path() / "file", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_TRUE(foundation::write_all(file.get(), "0123456789"));
     char buffer[8] = {};

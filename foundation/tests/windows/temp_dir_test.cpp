@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/system_error.hpp"
 #include "foundation/windows/wide_text.hpp"
 
@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 using foundation::TempDir;
 
 // Open without FILE_SHARE_DELETE, as a scanner opens a file: no one may delete it meanwhile.
-foundation::FileDescriptor hold_open(const fs::path& path) {
-    return foundation::FileDescriptor(CreateFileW(foundation::windows::extended_path(path).c_str(),
-                                                  GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+foundation::OwnedHandle hold_open(const fs::path& path) {
+    return foundation::OwnedHandle(CreateFileW(foundation::windows::extended_path(path).c_str(),
+                                               GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 TEST(WindowsTempDir, LiesInGetTempPathsFolderUnderItsLongName) {
@@ -47,7 +47,7 @@ TEST(WindowsTempDir, ReleaseWaitsOutAFileHeldForAMoment) {
         foundation::write_file(path / "a" / "b" / "held", "x");
         foundation::write_file(path / "read-only", "y");
         ASSERT_TRUE(SetFileAttributesW((path / "read-only").c_str(), FILE_ATTRIBUTE_READONLY));
-        foundation::FileDescriptor held = hold_open(path / "a" / "b" / "held");
+        foundation::OwnedHandle held = hold_open(path / "a" / "b" / "held");
         ASSERT_TRUE(held.valid());
         scanner = std::thread([held = std::move(held)]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -61,7 +61,7 @@ TEST(WindowsTempDir, ReleaseWaitsOutAFileHeldForAMoment) {
 // A file held for good is given up after the retries: the release ends, leaving it behind.
 TEST(WindowsTempDir, ReleaseGivesUpOnAFileHeldForGood) {
     fs::path path;
-    foundation::FileDescriptor held;
+    foundation::OwnedHandle held;
     {
         TempDir dir = TempDir::create();
         path = dir.path();

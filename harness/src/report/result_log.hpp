@@ -3,7 +3,7 @@
 #include <string>
 
 #include "error_or.hpp"
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "run/completed_test.hpp"
 
 namespace harness {
@@ -21,7 +21,7 @@ class ResultLog {
     void record(const CompletedTest& result);
 
   private:
-    foundation::FileDescriptor file_;
+    foundation::OwnedHandle file_;
 };
 
 }  // namespace harness

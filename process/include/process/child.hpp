@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "process/exit_status.hpp"
 #include "process/output.hpp"
 #include "process/process_id.hpp"
@@ -41,8 +41,8 @@ class Child {
 
     // The same child, its outputs read from these pipes instead of its own (which are closed):
     // how a test gives a child an output that cannot be read.
-    Child(Child&& running, foundation::FileDescriptor stdout_pipe,
-          foundation::FileDescriptor stderr_pipe);
+    Child(Child&& running, foundation::OwnedHandle stdout_pipe,
+          foundation::OwnedHandle stderr_pipe);
     // A moved-from child holds no process: its operations throw instead of touching another.
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
@@ -101,9 +101,9 @@ class Child {
     // Moves the read end of the stdout pipe to the caller, even while it is being read; empty
     // when already taken. Dropping the result closes it: the child's next write there fails.
     // On Windows it is an overlapped handle, which foundation::read_all reads.
-    std::optional<foundation::FileDescriptor> take_stdout();
-    std::optional<foundation::FileDescriptor> take_stderr();
-    std::optional<foundation::FileDescriptor> take_stdin();
+    std::optional<foundation::OwnedHandle> take_stdout();
+    std::optional<foundation::OwnedHandle> take_stderr();
+    std::optional<foundation::OwnedHandle> take_stdin();
 
   private:
     friend class Command;

@@ -14,7 +14,7 @@ Pipe make_pipe() {
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw foundation::SystemError::last();
     }
-    return Pipe{foundation::FileDescriptor(ends[0]), foundation::FileDescriptor(ends[1])};
+    return Pipe{foundation::OwnedHandle(ends[0]), foundation::OwnedHandle(ends[1])};
 }
 
 }  // namespace process

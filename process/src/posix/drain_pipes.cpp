@@ -14,7 +14,7 @@ namespace {
 
 using Stream = PosixPipeDrain::Stream;
 
-std::optional<foundation::FileDescriptor> take(foundation::FileDescriptor& fd) {
+std::optional<foundation::OwnedHandle> take(foundation::OwnedHandle& fd) {
     if (!fd.valid()) {
         return std::nullopt;
     }
@@ -77,9 +77,9 @@ void serve(const std::array<pollfd, 3>& fds, const std::array<Stream*, 2>& polle
 
 }  // namespace
 
-PosixPipeDrain::PosixPipeDrain(foundation::FileDescriptor stdin_pipe,
-                               foundation::FileDescriptor stdout_pipe,
-                               foundation::FileDescriptor stderr_pipe)
+PosixPipeDrain::PosixPipeDrain(foundation::OwnedHandle stdin_pipe,
+                               foundation::OwnedHandle stdout_pipe,
+                               foundation::OwnedHandle stderr_pipe)
     : streams_{Stream{std::move(stdout_pipe), &drained_.stdout_bytes, &drained_.read_error},
                Stream{std::move(stderr_pipe), &drained_.stderr_bytes, &drained_.read_error}},
       feed_{std::move(stdin_pipe), {}, 0, false} {}
@@ -157,21 +157,21 @@ bool PosixPipeDrain::read_until(std::optional<std::chrono::steady_clock::time_po
     }
 }
 
-std::optional<foundation::FileDescriptor> PosixPipeDrain::take_stdout() {
+std::optional<foundation::OwnedHandle> PosixPipeDrain::take_stdout() {
     return take(streams_[0].fd);
 }
 
-std::optional<foundation::FileDescriptor> PosixPipeDrain::take_stderr() {
+std::optional<foundation::OwnedHandle> PosixPipeDrain::take_stderr() {
     return take(streams_[1].fd);
 }
 
-std::optional<foundation::FileDescriptor> PosixPipeDrain::take_stdin() {
+std::optional<foundation::OwnedHandle> PosixPipeDrain::take_stdin() {
     return take(feed_.fd);
 }
 
-std::unique_ptr<PipeDrain> make_pipe_drain(foundation::FileDescriptor stdin_pipe,
-                                           foundation::FileDescriptor stdout_pipe,
-                                           foundation::FileDescriptor stderr_pipe) {
+std::unique_ptr<PipeDrain> make_pipe_drain(foundation::OwnedHandle stdin_pipe,
+                                           foundation::OwnedHandle stdout_pipe,
+                                           foundation::OwnedHandle stderr_pipe) {
     return std::make_unique<PosixPipeDrain>(std::move(stdin_pipe), std::move(stdout_pipe),
                                             std::move(stderr_pipe));
 }

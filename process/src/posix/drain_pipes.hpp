@@ -9,27 +9,27 @@ namespace process {
 // The POSIX drain: poll(2) on the three pipes, the stdin pipe non-blocking once bytes are fed.
 class PosixPipeDrain final : public PipeDrain {
   public:
-    PosixPipeDrain(foundation::FileDescriptor stdin_pipe, foundation::FileDescriptor stdout_pipe,
-                   foundation::FileDescriptor stderr_pipe);
+    PosixPipeDrain(foundation::OwnedHandle stdin_pipe, foundation::OwnedHandle stdout_pipe,
+                   foundation::OwnedHandle stderr_pipe);
 
     void feed(std::string bytes) override;
     void end_input() noexcept override;
     void close_input() noexcept override { feed_.fd.close(); }
     bool read_until(std::optional<std::chrono::steady_clock::time_point> deadline,
                     const Stop& stop) override;
-    std::optional<foundation::FileDescriptor> take_stdout() override;
-    std::optional<foundation::FileDescriptor> take_stderr() override;
-    std::optional<foundation::FileDescriptor> take_stdin() override;
+    std::optional<foundation::OwnedHandle> take_stdout() override;
+    std::optional<foundation::OwnedHandle> take_stderr() override;
+    std::optional<foundation::OwnedHandle> take_stdin() override;
 
     struct Stream {
-        foundation::FileDescriptor fd;
+        foundation::OwnedHandle fd;
         std::string* bytes;
         int* error;  // the first error of either stream
     };
 
   private:
     struct Feed {
-        foundation::FileDescriptor fd;
+        foundation::OwnedHandle fd;
         std::string bytes;
         std::size_t written = 0;
         bool queued = false;  // feed() was called: the bytes go in, then the pipe closes

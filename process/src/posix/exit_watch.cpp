@@ -3,7 +3,7 @@
 namespace process {
 
 // POSIX has no descriptor for a child's exit: the waits probe.
-foundation::FileDescriptor open_exit_watch(pid_t /*pid*/) {
+foundation::OwnedHandle open_exit_watch(pid_t /*pid*/) {
     return {};
 }
 

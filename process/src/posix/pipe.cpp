@@ -16,7 +16,7 @@ Pipe make_pipe() {
     if (::pipe(ends) != 0) {
         throw foundation::SystemError::last();
     }
-    Pipe pipe{foundation::FileDescriptor(ends[0]), foundation::FileDescriptor(ends[1])};
+    Pipe pipe{foundation::OwnedHandle(ends[0]), foundation::OwnedHandle(ends[1])};
     for (const int end : ends) {
         if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
             throw foundation::SystemError::last();

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "foundation/deadline.hpp"
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/system_error.hpp"
 #include "posix/poll_timeout.hpp"
 #include "posix/wait_status.hpp"
@@ -62,7 +62,7 @@ bool wait_for_exit_until(pid_t pid, std::chrono::steady_clock::time_point deadli
     if (has_exited(pid, false)) {
         return true;
     }
-    foundation::FileDescriptor exit_watch;
+    foundation::OwnedHandle exit_watch;
     if (watch == ExitWatch::pidfd_or_probes) {
         exit_watch = open_exit_watch(pid);
     }

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "process/exit_status.hpp"
 
 namespace process {
@@ -17,7 +17,7 @@ std::optional<ExitStatus> wait_for_child(pid_t pid, bool blocking);
 // A descriptor that becomes readable when the child exits: a pidfd on Linux (linux/), invalid
 // where the kernel (before 5.3) or a seccomp filter refuses pidfd_open and on the other
 // systems (posix/), where the waits probe instead.
-foundation::FileDescriptor open_exit_watch(pid_t pid);
+foundation::OwnedHandle open_exit_watch(pid_t pid);
 
 // How a wait with a deadline learns of the exit: sleeping on a pidfd, or, where pidfd_open is
 // unavailable (kernels before 5.3, seccomp filters), probing with waitpid at short intervals.

@@ -115,8 +115,8 @@ void set_inject_start_failure(InjectStartFailure call) {
 
 }  // namespace testing_seam
 
-foundation::FileDescriptor make_job() {
-    foundation::FileDescriptor job(CreateJobObjectW(nullptr, nullptr));
+foundation::OwnedHandle make_job() {
+    foundation::OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job.valid()) {
         return job;
     }

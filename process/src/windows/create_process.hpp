@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 
 namespace process {
 
@@ -41,6 +41,6 @@ void set_inject_start_failure(InjectStartFailure call);
 
 // A job that ends every process in it when its last handle closes, and keeps crash dialogs
 // from waiting for a click. Empty where Windows refuses one (the process then runs without).
-foundation::FileDescriptor make_job();
+foundation::OwnedHandle make_job();
 
 }  // namespace process

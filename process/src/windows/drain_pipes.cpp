@@ -7,11 +7,11 @@ namespace {
 
 using Transfer = WindowsPipeDrain::Transfer;
 
-foundation::FileDescriptor manual_reset_event() {
-    return foundation::FileDescriptor(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+foundation::OwnedHandle manual_reset_event() {
+    return foundation::OwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
-std::optional<foundation::FileDescriptor> take(foundation::FileDescriptor& pipe) {
+std::optional<foundation::OwnedHandle> take(foundation::OwnedHandle& pipe) {
     if (!pipe.valid()) {
         return std::nullopt;
     }
@@ -52,9 +52,9 @@ DWORD wait_milliseconds(std::optional<std::chrono::steady_clock::time_point> dea
 
 }  // namespace
 
-WindowsPipeDrain::WindowsPipeDrain(foundation::FileDescriptor stdin_pipe,
-                                   foundation::FileDescriptor stdout_pipe,
-                                   foundation::FileDescriptor stderr_pipe)
+WindowsPipeDrain::WindowsPipeDrain(foundation::OwnedHandle stdin_pipe,
+                                   foundation::OwnedHandle stdout_pipe,
+                                   foundation::OwnedHandle stderr_pipe)
     : streams_{
           Stream{Transfer{std::move(stdout_pipe), manual_reset_event()}, &drained_.stdout_bytes},
           Stream{Transfer{std::move(stderr_pipe), manual_reset_event()}, &drained_.stderr_bytes}} {
@@ -244,24 +244,24 @@ bool WindowsPipeDrain::read_until(std::optional<std::chrono::steady_clock::time_
     }
 }
 
-std::optional<foundation::FileDescriptor> WindowsPipeDrain::take_stdout() {
+std::optional<foundation::OwnedHandle> WindowsPipeDrain::take_stdout() {
     cancel(streams_[0]);
     return take(streams_[0].transfer.pipe);
 }
 
-std::optional<foundation::FileDescriptor> WindowsPipeDrain::take_stderr() {
+std::optional<foundation::OwnedHandle> WindowsPipeDrain::take_stderr() {
     cancel(streams_[1]);
     return take(streams_[1].transfer.pipe);
 }
 
-std::optional<foundation::FileDescriptor> WindowsPipeDrain::take_stdin() {
+std::optional<foundation::OwnedHandle> WindowsPipeDrain::take_stdin() {
     cancel_feed();
     return take(feed_.transfer.pipe);
 }
 
-std::unique_ptr<PipeDrain> make_pipe_drain(foundation::FileDescriptor stdin_pipe,
-                                           foundation::FileDescriptor stdout_pipe,
-                                           foundation::FileDescriptor stderr_pipe) {
+std::unique_ptr<PipeDrain> make_pipe_drain(foundation::OwnedHandle stdin_pipe,
+                                           foundation::OwnedHandle stdout_pipe,
+                                           foundation::OwnedHandle stderr_pipe) {
     return std::make_unique<WindowsPipeDrain>(std::move(stdin_pipe), std::move(stdout_pipe),
                                               std::move(stderr_pipe));
 }

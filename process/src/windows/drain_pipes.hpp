@@ -15,8 +15,8 @@ namespace process {
 // before the wait.
 class WindowsPipeDrain final : public PipeDrain {
   public:
-    WindowsPipeDrain(foundation::FileDescriptor stdin_pipe, foundation::FileDescriptor stdout_pipe,
-                     foundation::FileDescriptor stderr_pipe);
+    WindowsPipeDrain(foundation::OwnedHandle stdin_pipe, foundation::OwnedHandle stdout_pipe,
+                     foundation::OwnedHandle stderr_pipe);
     ~WindowsPipeDrain() override;
 
     void feed(std::string bytes) override;
@@ -24,14 +24,14 @@ class WindowsPipeDrain final : public PipeDrain {
     void close_input() noexcept override;
     bool read_until(std::optional<std::chrono::steady_clock::time_point> deadline,
                     const Stop& stop) override;
-    std::optional<foundation::FileDescriptor> take_stdout() override;
-    std::optional<foundation::FileDescriptor> take_stderr() override;
-    std::optional<foundation::FileDescriptor> take_stdin() override;
+    std::optional<foundation::OwnedHandle> take_stdout() override;
+    std::optional<foundation::OwnedHandle> take_stderr() override;
+    std::optional<foundation::OwnedHandle> take_stdin() override;
 
     // One overlapped transfer on a pipe, and what it moves.
     struct Transfer {
-        foundation::FileDescriptor pipe;
-        foundation::FileDescriptor event;
+        foundation::OwnedHandle pipe;
+        foundation::OwnedHandle event;
         OVERLAPPED overlapped{};
         bool in_flight = false;
     };

@@ -18,7 +18,7 @@
 namespace process {
 namespace {
 
-using foundation::FileDescriptor;
+using foundation::OwnedHandle;
 
 // The exit code of a child ended by force, as other process libraries give it.
 constexpr UINT forced_exit_code = 1;
@@ -29,7 +29,7 @@ constexpr UINT forced_exit_code = 1;
 
 class WindowsProcess final : public OsProcess {
   public:
-    WindowsProcess(FileDescriptor process, FileDescriptor job, DWORD id) noexcept
+    WindowsProcess(OwnedHandle process, OwnedHandle job, DWORD id) noexcept
         : process_(std::move(process)), job_(std::move(job)), id_(id) {}
 
     ProcessId id() const noexcept override { return id_; }
@@ -92,14 +92,14 @@ class WindowsProcess final : public OsProcess {
     }
 
   private:
-    FileDescriptor process_;
-    FileDescriptor job_;  // kills what is left in it when closed
+    OwnedHandle process_;
+    OwnedHandle job_;  // kills what is left in it when closed
     DWORD id_;
 };
 
 struct PipePair {
-    FileDescriptor ours;    // overlapped, not inheritable
-    FileDescriptor childs;  // synchronous, inheritable: only the handle list hands it on
+    OwnedHandle ours;    // overlapped, not inheritable
+    OwnedHandle childs;  // synchronous, inheritable: only the handle list hands it on
 };
 
 // This process's start, in 100 ns units: with its id, what no other process shares.
@@ -125,7 +125,7 @@ PipePair make_pipe_pair(bool child_reads) {
     constexpr DWORD buffer_size = 65536;
     const DWORD direction = child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
     PipePair pair;
-    pair.ours = FileDescriptor(CreateNamedPipeW(
+    pair.ours = OwnedHandle(CreateNamedPipeW(
         name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
         buffer_size, buffer_size, 0, nullptr));
@@ -133,7 +133,7 @@ PipePair make_pipe_pair(bool child_reads) {
         throw_last_error();
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    pair.childs = FileDescriptor(
+    pair.childs = OwnedHandle(
         CreateFileW(name.c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                     0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!pair.childs.valid()) {
@@ -143,11 +143,11 @@ PipePair make_pipe_pair(bool child_reads) {
 }
 
 // The child's standard input when it is not piped: NUL, or an inheritable copy of ours.
-FileDescriptor child_stdin(StdinMode mode) {
+OwnedHandle child_stdin(StdinMode mode) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     if (mode == StdinMode::null) {
-        FileDescriptor null(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        &inheritable, OPEN_EXISTING, 0, nullptr));
+        OwnedHandle null(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr));
         if (!null.valid()) {
             throw_last_error();
         }
@@ -160,14 +160,14 @@ FileDescriptor child_stdin(StdinMode mode) {
                          DUPLICATE_SAME_ACCESS)) {
         return {};  // none to inherit: the child has none either
     }
-    return FileDescriptor(copy);
+    return OwnedHandle(copy);
 }
 
 }  // namespace
 
 StartedChild start_child(const Command& command, StdinMode stdin_mode) {
     PipePair input;
-    FileDescriptor other_input;
+    OwnedHandle other_input;
     HANDLE stdin_handle = nullptr;
     if (stdin_mode == StdinMode::piped) {
         input = make_pipe_pair(true);
@@ -190,9 +190,9 @@ StartedChild start_child(const Command& command, StdinMode stdin_mode) {
                            windows_path_rules),
         command_line(foundation::windows::wide(command.program()), args), environment,
         {stdin_handle, output.childs.get(), error.childs.get()}, CREATE_SUSPENDED);
-    FileDescriptor process(started.hProcess);
-    const FileDescriptor thread(started.hThread);
-    FileDescriptor job = make_job();
+    OwnedHandle process(started.hProcess);
+    const OwnedHandle thread(started.hThread);
+    OwnedHandle job = make_job();
     if (job.valid() && !AssignProcessToJobObject(job.get(), process.get())) {
         job.close();
     }

@@ -13,7 +13,7 @@ Pipe make_pipe() {
     if (!CreatePipe(&read_end, &write_end, nullptr, 0)) {
         throw foundation::SystemError::last();
     }
-    return Pipe{foundation::FileDescriptor(read_end), foundation::FileDescriptor(write_end)};
+    return Pipe{foundation::OwnedHandle(read_end), foundation::OwnedHandle(write_end)};
 }
 
 }  // namespace process

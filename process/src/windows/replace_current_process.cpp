@@ -19,7 +19,7 @@ namespace process {
 namespace {
 
 // An inheritable copy of a standard handle; empty when there is none to hand on.
-foundation::FileDescriptor inheritable_copy(DWORD which) {
+foundation::OwnedHandle inheritable_copy(DWORD which) {
     const HANDLE own = GetStdHandle(which);
     HANDLE copy = nullptr;
     if (!foundation::is_valid_handle(own) ||
@@ -27,7 +27,7 @@ foundation::FileDescriptor inheritable_copy(DWORD which) {
                          DUPLICATE_SAME_ACCESS)) {
         return {};
     }
-    return foundation::FileDescriptor(copy);
+    return foundation::OwnedHandle(copy);
 }
 
 }  // namespace
@@ -38,17 +38,17 @@ void replace_current_process(const std::string& program, const std::vector<std::
         wide_args.push_back(foundation::windows::wide(arg));
     }
     std::wstring environment = environment_block(Command(program));
-    const foundation::FileDescriptor input = inheritable_copy(STD_INPUT_HANDLE);
-    const foundation::FileDescriptor output = inheritable_copy(STD_OUTPUT_HANDLE);
-    const foundation::FileDescriptor error = inheritable_copy(STD_ERROR_HANDLE);
+    const foundation::OwnedHandle input = inheritable_copy(STD_INPUT_HANDLE);
+    const foundation::OwnedHandle output = inheritable_copy(STD_OUTPUT_HANDLE);
+    const foundation::OwnedHandle error = inheritable_copy(STD_ERROR_HANDLE);
     // Suspended until it is in its job, so that what it starts is in the job too.
     const PROCESS_INFORMATION started = create_process(
         program_candidates(program, foundation::environment_variable("PATH"), windows_path_rules),
         command_line(foundation::windows::wide(program), wide_args), environment,
         {input.get(), output.get(), error.get()}, CREATE_SUSPENDED);
-    const foundation::FileDescriptor process(started.hProcess);
-    const foundation::FileDescriptor thread(started.hThread);
-    const foundation::FileDescriptor job = make_job();
+    const foundation::OwnedHandle process(started.hProcess);
+    const foundation::OwnedHandle thread(started.hThread);
+    const foundation::OwnedHandle job = make_job();
     if (job.valid()) {
         AssignProcessToJobObject(job.get(), process.get());
     }

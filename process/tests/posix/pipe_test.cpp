@@ -18,14 +18,14 @@ TEST(Pipe, BothEndsAreCloseOnExecAndAboveTheStandardStreams) {
     }
 }
 
-TEST(FileDescriptor, ClosesOnReleaseAndMovesOwnership) {
+TEST(OwnedHandle, ClosesOnReleaseAndMovesOwnership) {
     process::Pipe pipe = process::make_pipe();
     int read_fd = pipe.read_end.get();
-    foundation::FileDescriptor moved = std::move(pipe.read_end);
+    foundation::OwnedHandle moved = std::move(pipe.read_end);
     EXPECT_FALSE(pipe.read_end.valid());
     EXPECT_TRUE(is_open(read_fd));
 
-    foundation::FileDescriptor target = std::move(pipe.write_end);
+    foundation::OwnedHandle target = std::move(pipe.write_end);
     int write_fd = target.get();
     target = std::move(moved);  // closes what target held
     EXPECT_FALSE(is_open(write_fd));

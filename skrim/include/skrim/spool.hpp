@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/message_body.hpp"
 #include "skrim/message_file.hpp"
 #include "skrim/os/file_info.hpp"
@@ -85,7 +85,7 @@ using KnownHeaders = std::unordered_map<std::string, SpooledHeader>;
 // from `fd` piece by piece (see HandoverText), so no message needs to be held in memory whole.
 struct OpenedMessage {
     SpooledHeader spooled;
-    foundation::FileDescriptor fd;
+    foundation::OwnedHandle fd;
 };
 
 // With `known`, a header found there for this very file is taken instead of read again.

@@ -40,10 +40,10 @@ bool still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle 
 // was made by the caller's own commands, nobody else can make a file in a trusted directory, so
 // one that is not private either shows what the file system gives every file (vfat and exfat
 // mounted with a umask, CIFS, WSL's Windows drives), and setting it aside again would never end.
-foundation::FileDescriptor open_lock_file(const TrustedDir& dir, const std::string& name,
-                                          bool create) {
+foundation::OwnedHandle open_lock_file(const TrustedDir& dir, const std::string& name,
+                                       bool create) {
     for (bool set_aside = false;; set_aside = true) {
-        foundation::FileDescriptor file = open_lock_file_at(dir, name, create);
+        foundation::OwnedHandle file = open_lock_file_at(dir, name, create);
         if (!file.valid()) {
             return file;
         }
@@ -71,7 +71,7 @@ enum class Attempt { got, busy, missing };
 // One go at the lock without waiting, on the lock file made first when missing and `create`; on
 // got, `file` holds it.
 Attempt try_take(const TrustedDir& dir, const std::string& name, FileLock::Mode mode,
-                 foundation::FileDescriptor& file, bool create) {
+                 foundation::OwnedHandle& file, bool create) {
     for (;;) {
         file = open_lock_file(dir, name, create);
         if (!file.valid()) {
@@ -117,7 +117,7 @@ FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
 
 std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::string& name,
                                              Mode mode) {
-    foundation::FileDescriptor file;
+    foundation::OwnedHandle file;
     if (try_take(dir, name, mode, file, true) != Attempt::got) {
         return std::nullopt;
     }
@@ -126,7 +126,7 @@ std::optional<FileLock> FileLock::try_create(const TrustedDir& dir, const std::s
 
 std::optional<FileLock> FileLock::try_existing(const TrustedDir& dir, const std::string& name,
                                                Mode mode) {
-    foundation::FileDescriptor file;
+    foundation::OwnedHandle file;
     if (try_take(dir, name, mode, file, false) != Attempt::got) {
         return std::nullopt;
     }
@@ -147,7 +147,7 @@ void FileLock::remove_file(const TrustedDir& dir, const std::string& name) {
 bool lock_held(const TrustedDir& dir, const std::string& name) {
     // Got at once exclusively: nobody holds it. It is let go at once, so a waiter is barely held
     // up.
-    foundation::FileDescriptor file;
+    foundation::OwnedHandle file;
     return try_take(dir, name, FileLock::Mode::exclusive, file, false) == Attempt::busy;
 }
 

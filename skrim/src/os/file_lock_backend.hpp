@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/file_lock.hpp"
 #include "skrim/os/native_handle.hpp"
 #include "skrim/os/trusted_dir.hpp"
@@ -16,8 +16,8 @@ namespace skrim {
 // writing where the caller may and for reading otherwise; made private when missing and
 // `create`. Not valid, with last_error(), when it cannot be opened. Its trust is the caller's to
 // check.
-foundation::FileDescriptor open_lock_file_at(const TrustedDir& dir, const std::string& name,
-                                             bool create);
+foundation::OwnedHandle open_lock_file_at(const TrustedDir& dir, const std::string& name,
+                                          bool create);
 
 // Locks the open lock file in `mode`, waiting until it is granted when `wait`; false with
 // last_error() otherwise.

@@ -38,7 +38,7 @@ TemporaryFile create_unique_at(const TrustedDir& dir, const std::string& prefix,
     for (int attempt = 0;; ++attempt) {
         std::string name = prefix;
         name.append(unique_suffix()).append(suffix);
-        foundation::FileDescriptor file = create_new_file_at(dir, name);
+        foundation::OwnedHandle file = create_new_file_at(dir, name);
         if (file.valid()) {
             return {dir, std::move(name), std::move(file)};
         }

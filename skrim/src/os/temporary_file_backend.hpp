@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/native_handle.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
@@ -12,7 +12,7 @@ namespace skrim {
 
 // Creates the file `name` in `dir`, private, open for reading and writing, failing when anything
 // is at the name (a link too: is_taken). Not valid, with last_error(), otherwise.
-foundation::FileDescriptor create_new_file_at(const TrustedDir& dir, const std::string& name);
+foundation::OwnedHandle create_new_file_at(const TrustedDir& dir, const std::string& name);
 
 // Removes the closed temporary file `name` from the directory open as `dir`, as well as it can.
 void remove_temporary_file(NativeHandle dir, const std::string& name) noexcept;

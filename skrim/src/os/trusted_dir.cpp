@@ -92,7 +92,7 @@ std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, b
             throw_system_error("cannot create directory " + parent.string(), error.value());
         }
     }
-    foundation::FileDescriptor parent_handle;
+    foundation::OwnedHandle parent_handle;
     if (!open_parent_dir(parent, parent_handle)) {
         const int error = last_error();
         if (is_missing(error) && !create) {

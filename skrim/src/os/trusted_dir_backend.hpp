@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
 
 namespace skrim {
@@ -17,7 +17,7 @@ namespace skrim {
 // Opens the parent directory of a trusted directory, followed as the user's own affair: true,
 // with `handle` for TrustedDir::open_at (nothing where the backend opens by path); false with
 // last_error().
-bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescriptor& handle);
+bool open_parent_dir(const std::filesystem::path& parent, foundation::OwnedHandle& handle);
 
 // Why a file or directory described by `info`, which is not the caller's, is refused.
 std::string owner_refusal(const FileInfo& info);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/platform.hpp"
 #include "skrim_fixture.hpp"
 
@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 using PollStop = SkrimTest;
 
 // The hand-over lock of a perch, held by this test as a poll stuck on a stalled reader holds it.
-foundation::FileDescriptor hold_hand_over_lock(const TempHome& home, const std::string& id) {
+foundation::OwnedHandle hold_hand_over_lock(const TempHome& home, const std::string& id) {
     std::filesystem::path lock = home.kiv() / "skrimery" / ".locks" / (id + ".handover");
-    foundation::FileDescriptor fd(
+    foundation::OwnedHandle fd(
         ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     EXPECT_TRUE(fd.valid()) << lock;
     EXPECT_EQ(::flock(fd.get(), LOCK_EX), 0);
@@ -33,7 +33,7 @@ TEST_F(PollStop, APollWaitingForTheHandOverLockEndsWhenStopped) {
         SCOPED_TRACE(once ? "--once" : "waiting");
         ASSERT_EQ(skrim({"setup", "stuck"}).status.code, 0);
         ASSERT_EQ(skrim({"deliver", "stuck", "peer"}, "held up\n").status.code, 0);
-        foundation::FileDescriptor held = hold_hand_over_lock(home, "stuck");
+        foundation::OwnedHandle held = hold_hand_over_lock(home, "stuck");
         std::vector<std::string> args{"poll", "stuck"};
         if (once) {
             args.emplace_back("--once");
@@ -56,7 +56,7 @@ TEST_F(PollStop, APollWaitingForTheHandOverLockEndsWhenStopped) {
 TEST_F(PollStop, APollWaitingForTheHandOverLockHandsOverOnceItIsFree) {
     ASSERT_EQ(skrim({"setup", "queue"}).status.code, 0);
     ASSERT_EQ(skrim({"deliver", "queue", "peer"}, "after the wait\n").status.code, 0);
-    foundation::FileDescriptor held = hold_hand_over_lock(home, "queue");
+    foundation::OwnedHandle held = hold_hand_over_lock(home, "queue");
     process::Child poll = start_skrim({"poll", "queue", "--once"});
     pump_for(poll, 300ms);
     ASSERT_FALSE(poll.try_wait().has_value()) << poll.stderr_so_far();
@@ -85,7 +85,7 @@ TEST_F(PollStop, AStopLostInAnEventOverflowStillEndsThePoll) {
     const std::filesystem::path inbox_dir = home.perch("busy") / "inbox";
     for (long long i = 0; i < queued + 100; ++i) {
         std::filesystem::path junk = inbox_dir / ("junk-" + std::to_string(i));
-        foundation::FileDescriptor fd(::open(junk.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        foundation::OwnedHandle fd(::open(junk.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_TRUE(fd.valid()) << junk;
         ::unlink(junk.c_str());
     }

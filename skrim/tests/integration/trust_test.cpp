@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "posix_fixture.hpp"
 
 namespace skrim_test {
@@ -265,7 +265,7 @@ TEST_F(Trust, ALockFileOthersCouldHoldIsSetAsideNeverWaitedOn) {
             const std::filesystem::path file = held.file(fresh);
             std::filesystem::remove(file);
             ASSERT_NO_FATAL_FAILURE(make_not_own(file, how, ""));
-            foundation::FileDescriptor holder(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            foundation::OwnedHandle holder(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
             ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
 
             process::Output done = ended(run(fresh.skrim(held.command), 10s));
@@ -314,8 +314,7 @@ TEST_F(Trust, ASetAsideNeitherWaitsWithoutEndNorFailsOnANameTakenByAnother) {
         ASSERT_EQ(::chown(taken.c_str(), other_user, other_user), 0);
 
         {
-            foundation::FileDescriptor holder(
-                ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            foundation::OwnedHandle holder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
             process::Output held = in_fresh({"deliver", "hub", "peer"}, "while held\n");
             EXPECT_EQ(held.status.code, 1) << held.stderr_bytes;

@@ -62,7 +62,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
     foundation::write_file(
         root / "perch" / "inbox" / "00000000000000000002-0000000001-0000000000.msg",
         spooled("small", "fits\n"));
-    foundation::FileDescriptor out = foundation::create_file(root / "out");
+    foundation::OwnedHandle out = foundation::create_file(root / "out");
     HandledSenders senders(perch.dir);
     KnownHeaders known;
 
@@ -87,7 +87,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
         << reported;
 
     // With memory back it is handed over whole.
-    foundation::FileDescriptor later_out = foundation::create_file(root / "later");
+    foundation::OwnedHandle later_out = foundation::create_file(root / "later");
     HandOver later = hand_over_waiting(perch, senders, known, later_out.get());
     EXPECT_EQ(later.handed, 1u);
     EXPECT_EQ(later.failed, 0u);

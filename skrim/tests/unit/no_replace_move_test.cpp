@@ -7,8 +7,8 @@
 #include <string>
 
 #include "directory_fixtures.hpp"
-#include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/temp_dir.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
@@ -79,7 +79,7 @@ TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverIsHandedOverOnce) {
 
         HandOver done;
         {
-            foundation::FileDescriptor out = foundation::create_file(dir_ / "out");
+            foundation::OwnedHandle out = foundation::create_file(dir_ / "out");
             HandledSenders senders(perch->dir);
             KnownHeaders known;
             done = hand_over_waiting(*perch, senders, known, out.get());

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
 #include "foundation/native_handle.hpp"
+#include "foundation/owned_handle.hpp"
 
 namespace skrim {
 
@@ -42,7 +42,7 @@ class CapturedStderr {
 
     std::filesystem::path file_;
     // A copy of the stream (POSIX), or the file it went to (Windows).
-    foundation::FileDescriptor held_;
+    foundation::OwnedHandle held_;
     // Where the stream is put back: its number (POSIX), or the handle it had (Windows).
     foundation::NativeHandle previous_ = foundation::invalid_handle;
     bool capturing_ = false;

@@ -30,7 +30,7 @@ class SpoolTest : public PerchWithInbox {
         OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
         EXPECT_EQ(opened.spooled.status, SpoolRead::ok) << name;
         {
-            foundation::FileDescriptor out = foundation::create_file(perch_ / "out");
+            foundation::OwnedHandle out = foundation::create_file(perch_ / "out");
             EXPECT_EQ(HandoverText(opened).write_to(out.get()).outcome,
                       HandoverWrite::Outcome::whole);
         }
@@ -252,7 +252,7 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     const std::string name = message_names(*inbox_dir_).at(0);
     const std::filesystem::path file = perch_ / "inbox" / name;
 
-    foundation::FileDescriptor out = foundation::create_file(perch_ / "out");
+    foundation::OwnedHandle out = foundation::create_file(perch_ / "out");
     ASSERT_TRUE(foundation::write_all(out.get(), "before\n"));
     OpenedMessage to_file = open_spooled_message(*inbox_dir_, name);
     OpenedMessage to_pipe = open_spooled_message(*inbox_dir_, name);
@@ -268,8 +268,8 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     EXPECT_EQ(read_small_file(perch_ / "out", 4 * piece).value_or(""), "before\nafter\n");
 
     process::Pipe pipe = process::make_pipe();
-    foundation::FileDescriptor& read_end = pipe.read_end;
-    foundation::FileDescriptor& write_end = pipe.write_end;
+    foundation::OwnedHandle& read_end = pipe.read_end;
+    foundation::OwnedHandle& write_end = pipe.write_end;
     std::size_t received = 0;
     std::thread reader([&] {
         std::string buffer(65536, '\0');
@@ -344,7 +344,7 @@ TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(perch_ / output);
-        foundation::FileDescriptor out;
+        foundation::OwnedHandle out;
         if (c.output == Output::appending) {
             foundation::write_file(perch_ / output, "earlier\n");
             out = open_file_at(*perch_dir_, output, OpenFor::appending);
@@ -353,7 +353,7 @@ TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
             // written through another handle and leaves it there.
             out = foundation::create_file(perch_ / output);
         }
-        foundation::FileDescriptor other = open_file_at(*perch_dir_, output, OpenFor::appending);
+        foundation::OwnedHandle other = open_file_at(*perch_dir_, output, OpenFor::appending);
         ASSERT_TRUE(out.valid() && other.valid());
         const NativeHandle earlier_through = c.output == Output::at_end ? out.get() : other.get();
         if (c.output != Output::appending) {

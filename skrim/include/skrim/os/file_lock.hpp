@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/native_handle.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
@@ -40,9 +40,9 @@ class FileLock {
     NativeHandle handle() const noexcept { return file_.get(); }
 
   private:
-    explicit FileLock(foundation::FileDescriptor file) : file_(std::move(file)) {}
+    explicit FileLock(foundation::OwnedHandle file) : file_(std::move(file)) {}
 
-    foundation::FileDescriptor file_;
+    foundation::OwnedHandle file_;
 };
 
 // Whether a process holds the lock `name` in any mode. A missing lock file is not held.

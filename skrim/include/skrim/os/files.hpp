@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
 #include "skrim/os/native_handle.hpp"
 #include "skrim/os/trusted_dir.hpp"
@@ -66,8 +66,7 @@ enum class OpenFor {
     appending,  // every write at the end; made private when missing
 };
 // The file `name`; not valid, with last_error(), when it cannot be opened.
-foundation::FileDescriptor open_file_at(const TrustedDir& dir, const std::string& name,
-                                        OpenFor how);
+foundation::OwnedHandle open_file_at(const TrustedDir& dir, const std::string& name, OpenFor how);
 
 // These answer 0, or the error number.
 int remove_file_at(const TrustedDir& dir, const std::string& name);
@@ -118,7 +117,7 @@ std::string unique_suffix();
 // being written, which a failure, an exception included, must not leave behind.
 class TemporaryFile {
   public:
-    TemporaryFile(const TrustedDir& dir, std::string name, foundation::FileDescriptor file)
+    TemporaryFile(const TrustedDir& dir, std::string name, foundation::OwnedHandle file)
         : dir_(dir.handle()), name_(std::move(name)), file_(std::move(file)) {}
     TemporaryFile(TemporaryFile&& other) noexcept;
     TemporaryFile& operator=(TemporaryFile&&) = delete;
@@ -136,7 +135,7 @@ class TemporaryFile {
   private:
     NativeHandle dir_;  // the directory's owner outlives this file
     std::string name_;
-    foundation::FileDescriptor file_;
+    foundation::OwnedHandle file_;
     bool kept_ = false;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
 #include "skrim/os/native_handle.hpp"
 
@@ -37,13 +37,13 @@ class TrustedDir {
     std::filesystem::path entry_path(const std::string& name) const;
 
   private:
-    TrustedDir(foundation::FileDescriptor handle, std::filesystem::path path)
+    TrustedDir(foundation::OwnedHandle handle, std::filesystem::path path)
         : handle_(std::move(handle)), path_(std::move(path)) {}
 
     static std::optional<TrustedDir> open_at(NativeHandle parent, const std::string& name,
                                              std::filesystem::path path, bool create);
 
-    foundation::FileDescriptor handle_;
+    foundation::OwnedHandle handle_;
     std::filesystem::path path_;
 };
 

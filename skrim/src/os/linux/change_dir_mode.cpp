@@ -10,7 +10,7 @@ namespace skrim {
 int change_dir_mode_at(int parent_fd, const std::string& name, const struct stat& seen,
                        mode_t mode) {
     // A descriptor that names exactly that directory, even one we may not open for reading.
-    foundation::FileDescriptor path_fd(
+    foundation::OwnedHandle path_fd(
         ::openat(parent_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!path_fd.valid()) {

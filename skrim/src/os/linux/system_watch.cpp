@@ -30,8 +30,7 @@ int watch_opened(int inotify_fd, const TrustedDir& dir, uint32_t events) {
 
 class Inotify final : public SystemWatch {
   public:
-    Inotify(foundation::FileDescriptor inotify, std::string marker, int perch_watch,
-            int inbox_watch)
+    Inotify(foundation::OwnedHandle inotify, std::string marker, int perch_watch, int inbox_watch)
         : inotify_(std::move(inotify)),
           marker_(std::move(marker)),
           perch_watch_(perch_watch),
@@ -91,7 +90,7 @@ class Inotify final : public SystemWatch {
         }
     }
 
-    foundation::FileDescriptor inotify_;
+    foundation::OwnedHandle inotify_;
     std::string marker_;
     int perch_watch_;
     int inbox_watch_;
@@ -102,7 +101,7 @@ class Inotify final : public SystemWatch {
 std::unique_ptr<SystemWatch> start_system_watch(const TrustedDir& perch_dir,
                                                 const TrustedDir& inbox,
                                                 const std::string& marker) {
-    foundation::FileDescriptor inotify(::inotify_init1(IN_CLOEXEC));
+    foundation::OwnedHandle inotify(::inotify_init1(IN_CLOEXEC));
     if (!inotify.valid()) {
         report("skrim: cannot start inotify: " + foundation::error_text(errno) + timed_look_note);
         return nullptr;

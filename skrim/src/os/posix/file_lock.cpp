@@ -14,10 +14,10 @@ namespace skrim {
 // Exclusive flock over NFS needs the file open for writing; a lock file that an old umask left
 // read-only still serves a local flock. O_NONBLOCK: something other than a file at the path (a
 // FIFO) must not hold the opener up.
-foundation::FileDescriptor open_lock_file_at(const TrustedDir& dir, const std::string& name,
-                                             bool create) {
+foundation::OwnedHandle open_lock_file_at(const TrustedDir& dir, const std::string& name,
+                                          bool create) {
     const int creating = create ? O_CREAT : 0;
-    foundation::FileDescriptor fd =
+    foundation::OwnedHandle fd =
         open_cloexec_at(dir.handle(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | creating, 0600);
     if (!fd.valid() && errno == EACCES) {
         fd = open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | creating,

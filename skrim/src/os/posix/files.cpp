@@ -18,13 +18,13 @@ namespace skrim {
 // A 32-bit off_t cannot examine a file past 2 GiB (the build asks for 64 bits, _FILE_OFFSET_BITS).
 static_assert(sizeof(off_t) >= 8, "off_t must hold sizes past 2 GiB");
 
-foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
-                                           mode_t mode) {
+foundation::OwnedHandle open_cloexec_at(int dir_fd, const std::string& name, int flags,
+                                        mode_t mode) {
     int fd;
     do {
         fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
-    return foundation::FileDescriptor(fd);
+    return foundation::OwnedHandle(fd);
 }
 
 namespace {
@@ -107,8 +107,7 @@ std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& nam
     return file_info_of(info);
 }
 
-foundation::FileDescriptor open_file_at(const TrustedDir& dir, const std::string& name,
-                                        OpenFor how) {
+foundation::OwnedHandle open_file_at(const TrustedDir& dir, const std::string& name, OpenFor how) {
     switch (how) {
         case OpenFor::reading:
             return open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -125,7 +124,7 @@ namespace {
 // `own`: only a file of the caller's is read.
 std::optional<std::string> read_small(int dir_fd, const std::string& name, int flags,
                                       std::size_t max_size, bool own) {
-    foundation::FileDescriptor fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NONBLOCK | flags);
+    foundation::OwnedHandle fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NONBLOCK | flags);
     if (!fd.valid()) {
         return std::nullopt;
     }
@@ -195,7 +194,7 @@ std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::
 
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown) {
-    foundation::FileDescriptor fd =
+    foundation::OwnedHandle fd =
         open_cloexec_at(dir.handle(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
     if (!fd.valid()) {
         throw_system_error("cannot create " + shown.string(), errno);
@@ -275,7 +274,7 @@ bool remove_entry(int dir_fd, const std::string& name, int depth) {
     if (errno != EISDIR && errno != EPERM) {
         return false;
     }
-    foundation::FileDescriptor child =
+    foundation::OwnedHandle child =
         open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (!child.valid()) {
         return errno == ENOENT;
@@ -310,7 +309,7 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
     const int parent_fd = parent.handle();
     // A poll that is handing over may still add a file while the tree goes; a few passes settle.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        foundation::FileDescriptor fd =
+        foundation::OwnedHandle fd =
             open_cloexec_at(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (!fd.valid()) {
             if (errno == ENOENT) {
@@ -331,7 +330,7 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
     throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
-foundation::FileDescriptor create_new_file_at(const TrustedDir& dir, const std::string& name) {
+foundation::OwnedHandle create_new_file_at(const TrustedDir& dir, const std::string& name) {
     return open_cloexec_at(dir.handle(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
 

@@ -7,15 +7,15 @@
 
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
 
 namespace skrim {
 
 // openat(2) with O_CLOEXEC always added and EINTR retried; errno tells why when the result is
 // not valid.
-foundation::FileDescriptor open_cloexec_at(int dir_fd, const std::string& name, int flags,
-                                           mode_t mode = 0600);
+foundation::OwnedHandle open_cloexec_at(int dir_fd, const std::string& name, int flags,
+                                        mode_t mode = 0600);
 
 FileInfo file_info_of(const struct stat& info);
 

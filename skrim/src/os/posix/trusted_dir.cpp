@@ -110,8 +110,8 @@ std::string others_refusal(const FileInfo& info) {
     return "others may use it (mode " + mode_text(info.permissions) + ")";
 }
 
-bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescriptor& handle) {
-    handle = foundation::FileDescriptor(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+bool open_parent_dir(const std::filesystem::path& parent, foundation::OwnedHandle& handle) {
+    handle = foundation::OwnedHandle(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return handle.valid();
 }
 
@@ -167,7 +167,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
         }
         throw_system_error("cannot open " + path.string(), error);
     }
-    foundation::FileDescriptor opened(fd);
+    foundation::OwnedHandle opened(fd);
     struct stat info {};
     if (::fstat(opened.get(), &info) != 0) {
         throw_system_error("cannot examine " + path.string(), errno);

@@ -19,15 +19,15 @@ constexpr auto file_disposition_info_ex =
 
 }  // namespace
 
-foundation::FileDescriptor open_lock_file_at(const TrustedDir& dir, const std::string& name,
-                                             bool create) {
+foundation::OwnedHandle open_lock_file_at(const TrustedDir& dir, const std::string& name,
+                                          bool create) {
     const std::wstring path = path_in(dir, name);
     const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
     SECURITY_ATTRIBUTES* security = create ? private_attributes() : nullptr;
     // What the lock and the data of `sequence` need, and no more: a program that reads the file
     // without sharing its deletion (most do) would refuse DELETE, and every command with it. The
     // holder that removes the file asks for that right then (remove_locked_file).
-    foundation::FileDescriptor file =
+    foundation::OwnedHandle file =
         open_path(path, GENERIC_READ | GENERIC_WRITE, disposition, 0, security);
     if (!file.valid() && last_error() == ERROR_ACCESS_DENIED) {
         file = open_path(path, GENERIC_READ, disposition, 0, security);
@@ -60,7 +60,7 @@ bool is_gone_from_path(int error) noexcept {
 // deletion, nobody may delete it: it stays, as a lock file that is still held stays, and goes at
 // a later clean-up.
 int remove_locked_file(const TrustedDir&, const std::string&, NativeHandle file) {
-    const foundation::FileDescriptor deleter(::ReOpenFile(file, DELETE, share_all, 0));
+    const foundation::OwnedHandle deleter(::ReOpenFile(file, DELETE, share_all, 0));
     if (!deleter.valid()) {
         return last_error() == ERROR_SHARING_VIOLATION ? 0 : last_error();
     }

@@ -30,9 +30,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // Opens the entry `name` of `dir` as it is; a link there is refused (ERROR_STOPPED_ON_SYMLINK)
 // unless `links_too`.
-foundation::FileDescriptor open_entry(const TrustedDir& dir, const std::string& name, DWORD access,
-                                      DWORD disposition, bool links_too = false) {
-    foundation::FileDescriptor file =
+foundation::OwnedHandle open_entry(const TrustedDir& dir, const std::string& name, DWORD access,
+                                   DWORD disposition, bool links_too = false) {
+    foundation::OwnedHandle file =
         open_path(path_in(dir, name), access | READ_CONTROL | FILE_READ_ATTRIBUTES, disposition, 0,
                   disposition == OPEN_EXISTING ? nullptr : private_attributes());
     if (!file.valid() || links_too) {
@@ -48,7 +48,7 @@ foundation::FileDescriptor open_entry(const TrustedDir& dir, const std::string& 
 }
 
 // `own`: only a file of the caller's is read.
-std::optional<std::string> read_small(foundation::FileDescriptor file, std::size_t max_size,
+std::optional<std::string> read_small(foundation::OwnedHandle file, std::size_t max_size,
                                       bool own) {
     if (!file.valid()) {
         return std::nullopt;
@@ -110,9 +110,9 @@ bool names_a_file(const std::wstring& path) {
 // Moves the file at `source` over the one at `target` with POSIX semantics: false where the
 // system or the file system has none, or the move fails all the same.
 bool replace_with_posix_semantics(const std::wstring& source, const std::wstring& target) {
-    const foundation::FileDescriptor file(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
-                                                        share_all, nullptr, OPEN_EXISTING,
-                                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const foundation::OwnedHandle file(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                                                     share_all, nullptr, OPEN_EXISTING,
+                                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return file.valid() && rename_open_file(file.get(), target, AtTarget::replace_posix);
 }
 
@@ -161,7 +161,7 @@ std::optional<FileInfo> examine(NativeHandle file) {
 }
 
 std::optional<FileInfo> examine_path(const std::filesystem::path& path) {
-    foundation::FileDescriptor file =
+    foundation::OwnedHandle file =
         open_path(wide_path(path), READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (!file.valid()) {
         return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<FileInfo> examine_path(const std::filesystem::path& path) {
 }
 
 std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
-    foundation::FileDescriptor file = open_entry(dir, name, 0, OPEN_EXISTING, true);
+    foundation::OwnedHandle file = open_entry(dir, name, 0, OPEN_EXISTING, true);
     if (!file.valid()) {
         return std::nullopt;
     }
@@ -187,7 +187,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path,
                              nullptr);
         return file != INVALID_HANDLE_VALUE;
     });
-    return read_small(foundation::FileDescriptor(file), max_size, false);
+    return read_small(foundation::OwnedHandle(file), max_size, false);
 }
 
 std::vector<std::string> directory_entries(const TrustedDir& dir) {
@@ -352,8 +352,7 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
     }
 }
 
-foundation::FileDescriptor open_file_at(const TrustedDir& dir, const std::string& name,
-                                        OpenFor how) {
+foundation::OwnedHandle open_file_at(const TrustedDir& dir, const std::string& name, OpenFor how) {
     switch (how) {
         case OpenFor::reading:
             return open_entry(dir, name, GENERIC_READ, OPEN_EXISTING);
@@ -459,7 +458,7 @@ bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
     }
     if (mark.append) {
         // A handle that may only append cannot cut its file: one that may write it does.
-        const foundation::FileDescriptor writer(::ReOpenFile(out, FILE_WRITE_DATA, share_all, 0));
+        const foundation::OwnedHandle writer(::ReOpenFile(out, FILE_WRITE_DATA, share_all, 0));
         return writer.valid() && truncate_file(writer.get(), mark.start);
     }
     LARGE_INTEGER start{};
@@ -467,7 +466,7 @@ bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
     return truncate_file(out, mark.start) && ::SetFilePointerEx(out, start, nullptr, FILE_BEGIN);
 }
 
-foundation::FileDescriptor create_new_file_at(const TrustedDir& dir, const std::string& name) {
+foundation::OwnedHandle create_new_file_at(const TrustedDir& dir, const std::string& name) {
     return open_entry(dir, name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, true);
 }
 

@@ -11,8 +11,8 @@ namespace skrim {
 namespace {
 
 bool same_file(const std::wstring& a, const std::wstring& b) {
-    const foundation::FileDescriptor first = open_path(a, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
-    const foundation::FileDescriptor second = open_path(b, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    const foundation::OwnedHandle first = open_path(a, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    const foundation::OwnedHandle second = open_path(b, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (!first.valid() || !second.valid()) {
         return false;
     }

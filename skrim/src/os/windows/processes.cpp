@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 
 namespace skrim {
 
@@ -93,7 +93,7 @@ long long process_start_time(long long pid) noexcept {
     if (!names_a_process(pid)) {
         return 0;
     }
-    foundation::FileDescriptor process(
+    foundation::OwnedHandle process(
         ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
     if (!process.valid()) {
         // No process of that id (ended, and nobody holds it): a later one given the id is
@@ -107,8 +107,8 @@ bool process_alive(long long pid, long long started) noexcept {
     if (!names_a_process(pid) || started == start_of_no_process) {
         return false;
     }
-    foundation::FileDescriptor process(::OpenProcess(
-        PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+    foundation::OwnedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                                                  FALSE, static_cast<DWORD>(pid)));
     if (!process.valid()) {
         // There, but another user's: alive, as POSIX's EPERM says.
         return ::GetLastError() == ERROR_ACCESS_DENIED;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/error_text.hpp"
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "os/windows/windows_calls.hpp"
 #include "skrim/console.hpp"
@@ -26,7 +26,7 @@ class DirectoryChanges {
     // False, with GetLastError, when it cannot be had.
     bool start(const TrustedDir& dir) {
         const std::wstring path = foundation::windows::extended_path(dir.path());
-        directory_ = foundation::FileDescriptor(::CreateFileW(
+        directory_ = foundation::OwnedHandle(::CreateFileW(
             path.c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OVERLAPPED,
@@ -37,7 +37,7 @@ class DirectoryChanges {
             }
             return false;
         }
-        event_ = foundation::FileDescriptor(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        event_ = foundation::OwnedHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         return event_.valid() && read();
     }
 
@@ -85,8 +85,8 @@ class DirectoryChanges {
                                        nullptr, &overlapped_, nullptr) != 0;
     }
 
-    foundation::FileDescriptor directory_;
-    foundation::FileDescriptor event_;
+    foundation::OwnedHandle directory_;
+    foundation::OwnedHandle event_;
     OVERLAPPED overlapped_{};
     alignas(DWORD) unsigned char buffer_[64 * 1024];
 };

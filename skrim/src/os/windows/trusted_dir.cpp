@@ -24,7 +24,7 @@ bool needs_private(const FileInfo& info) {
     return (info.permissions & 0022) != 0 || (info.permissions & 0700) != 0700;
 }
 
-foundation::FileDescriptor open_dir(const std::wstring& path, DWORD access) {
+foundation::OwnedHandle open_dir(const std::wstring& path, DWORD access) {
     return open_path(path, access, OPEN_EXISTING);
 }
 
@@ -83,7 +83,7 @@ std::string others_refusal(const FileInfo& info) {
 }
 
 // Windows opens by path: the parent need only be there.
-bool open_parent_dir(const std::filesystem::path& parent, foundation::FileDescriptor&) {
+bool open_parent_dir(const std::filesystem::path& parent, foundation::OwnedHandle&) {
     return ::GetFileAttributesW(wide_path(parent).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -93,7 +93,7 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
     // The file judged, opened by its name with the right to move it and moved through that
     // handle: whatever another process puts at the name meanwhile is never moved, so no lock is
     // needed (a named one is one that anybody in the session could take and hold).
-    foundation::FileDescriptor current =
+    foundation::OwnedHandle current =
         open_path(path_in(dir, name), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_EXISTING);
     if (!current.valid()) {
         if (is_missing(last_error())) {
@@ -133,11 +133,11 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::st
         !is_taken(last_error())) {
         throw_system_error("cannot create directory " + path.string(), last_error());
     }
-    foundation::FileDescriptor opened = open_dir(wide, dir_access);
+    foundation::OwnedHandle opened = open_dir(wide, dir_access);
     if (!opened.valid() && last_error() == ERROR_ACCESS_DENIED) {
         // A directory of the caller's that the access list keeps even from its owner: the owner
         // may always read and set the list, so it is made private again, then opened.
-        foundation::FileDescriptor bare = open_dir(wide, READ_CONTROL | WRITE_DAC);
+        foundation::OwnedHandle bare = open_dir(wide, READ_CONTROL | WRITE_DAC);
         if (bare.valid()) {
             if (named_by_skrim && !has_exact_name(bare.get(), name, path, create)) {
                 return std::nullopt;

@@ -238,8 +238,8 @@ bool make_private(HANDLE file) {
     return true;
 }
 
-foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWORD disposition,
-                                     DWORD flags, SECURITY_ATTRIBUTES* security) {
+foundation::OwnedHandle open_path(const std::wstring& path, DWORD access, DWORD disposition,
+                                  DWORD flags, SECURITY_ATTRIBUTES* security) {
     HANDLE opened = INVALID_HANDLE_VALUE;
     retry_transient([&] {
         opened = ::CreateFileW(path.c_str(), access, share_all, security, disposition,
@@ -247,7 +247,7 @@ foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWO
                                nullptr);
         return opened != INVALID_HANDLE_VALUE;
     });
-    return foundation::FileDescriptor(opened);
+    return foundation::OwnedHandle(opened);
 }
 
 bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target) {

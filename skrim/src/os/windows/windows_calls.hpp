@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
@@ -36,8 +36,8 @@ bool make_private(HANDLE file);
 
 // CreateFileW of a file that may be a link: it is opened as what it is, never followed, and
 // never inherited by a child. Transient sharing failures are retried (retry_transient).
-foundation::FileDescriptor open_path(const std::wstring& path, DWORD access, DWORD disposition,
-                                     DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
+foundation::OwnedHandle open_path(const std::wstring& path, DWORD access, DWORD disposition,
+                                  DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
 
 // How rename_open_file treats a file at the target: the rename fails (is_taken), or replaces it
 // with POSIX semantics: the name goes to the renamed file even while others have the old one open

@@ -4,7 +4,7 @@
 // After windows.h, whose types it uses.
 #include <aclapi.h>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "integration/skrim_fixture.hpp"
 #include "skrim/os/files.hpp"
@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 using WindowsSkrim = SkrimTest;
 
 // The file open as most programs read one: sharing reading and writing, not its deletion.
-foundation::FileDescriptor held_by_a_reader(const fs::path& path) {
-    return foundation::FileDescriptor(
-        ::CreateFileW(foundation::windows::extended_path(path).c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+foundation::OwnedHandle held_by_a_reader(const fs::path& path) {
+    return foundation::OwnedHandle(::CreateFileW(foundation::windows::extended_path(path).c_str(),
+                                                 GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 TEST_F(WindowsSkrim, WhatSetupMakesIsTheCallersAlone) {
@@ -51,7 +51,7 @@ TEST_F(WindowsSkrim, AnIdWindowsKeepsIsRefusedAndNothingIsMade) {
 
 // Grants Everyone `rights` on the file or directory at `path`, as a user may leave it by hand.
 void let_everyone(const fs::path& path, DWORD rights) {
-    const foundation::FileDescriptor file(
+    const foundation::OwnedHandle file(
         ::CreateFileW(foundation::windows::extended_path(path).c_str(), READ_CONTROL | WRITE_DAC,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -99,7 +99,7 @@ TEST_F(WindowsSkrim, ALockFileThatAReaderHoldsOpenFailsNoCommand) {
         ASSERT_EQ(skrim({"send", "hub", "peer"}, "first\n").status.code, 0);
         ASSERT_EQ(skrim({"poll", "hub", "--once"}).status.code, 0);
         {
-            const foundation::FileDescriptor reader = held_by_a_reader(path);
+            const foundation::OwnedHandle reader = held_by_a_reader(path);
             ASSERT_TRUE(reader.valid()) << ::GetLastError();
             process::Output sent = skrim({"send", "hub", "peer"}, "second\n");
             EXPECT_EQ(sent.status.code, 0) << sent.stderr_bytes;
@@ -139,12 +139,12 @@ TEST_F(WindowsSkrim, ASetAsideNeedsNothingThatOthersCanMakeOrHold) {
         const fs::path lock = locks / "hub.lock";
         let_everyone(lock, GENERIC_READ);
         ASSERT_NE(skrim::examine_path(lock)->permissions & 0004, 0U);
-        foundation::FileDescriptor mutex;
+        foundation::OwnedHandle mutex;
         if (squat == Squat::mutex) {
             const skrim::FileId id = skrim::examine_path(locks)->id;
             const std::wstring name = L"Local\\skrim-set-aside-" + std::to_wstring(id.device) +
                                       L"-" + std::to_wstring(id.number);
-            mutex = foundation::FileDescriptor(::CreateMutexW(nullptr, TRUE, name.c_str()));
+            mutex = foundation::OwnedHandle(::CreateMutexW(nullptr, TRUE, name.c_str()));
             ASSERT_TRUE(mutex.valid());
         } else {
             fs::create_directory(locks / ".rejected-hub.lock");
@@ -186,7 +186,7 @@ TEST_F(WindowsSkrim, AStopReturnsThoughAReaderHoldsAMessage) {
     ASSERT_EQ(waiting.size(), 1U);
     const fs::path trash = home.kiv() / "skrimery" / ".trash";
     {
-        const foundation::FileDescriptor reader =
+        const foundation::OwnedHandle reader =
             held_by_a_reader(home.perch("hub") / "inbox" / waiting[0]);
         ASSERT_TRUE(reader.valid()) << ::GetLastError();
         process::Output stop = skrim({"stop", "hub"});

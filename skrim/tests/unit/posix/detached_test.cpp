@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/os/processes.hpp"
@@ -30,13 +30,13 @@ TEST(PosixDetached, TheDetachedProcessKeepsNoDescriptorButTheOnesGiven) {
     }
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
-    foundation::FileDescriptor reader(report[0]);
-    foundation::FileDescriptor writer(report[1]);
-    foundation::FileDescriptor null(::open("/dev/null", O_RDONLY));
+    foundation::OwnedHandle reader(report[0]);
+    foundation::OwnedHandle writer(report[1]);
+    foundation::OwnedHandle null(::open("/dev/null", O_RDONLY));
     ASSERT_TRUE(null.valid());
     const int above = static_cast<int>(saved.rlim_cur) - 1;
     ASSERT_EQ(::dup2(null.get(), above), above);
-    foundation::FileDescriptor high(above);
+    foundation::OwnedHandle high(above);
     const int kept = writer.get();
 
     rlimit lowered = saved;

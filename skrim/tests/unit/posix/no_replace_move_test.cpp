@@ -14,8 +14,8 @@
 #include <string>
 
 #include "directory_fixtures.hpp"
-#include "foundation/file_descriptor.hpp"
 #include "foundation/files.hpp"
+#include "foundation/owned_handle.hpp"
 #include "foundation/temp_dir.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
@@ -144,7 +144,7 @@ TEST_F(PosixNoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefus
 
         RenameRefused refused(EINVAL, c.target_first);
         foundation::write_file(dir_ / "out", "");
-        foundation::FileDescriptor out(::open((dir_ / "out").c_str(), O_WRONLY | O_CLOEXEC));
+        foundation::OwnedHandle out(::open((dir_ / "out").c_str(), O_WRONLY | O_CLOEXEC));
         HandledSenders senders(perch->dir);
         KnownHeaders known;
         HandOver done = hand_over_waiting(*perch, senders, known, out.get());

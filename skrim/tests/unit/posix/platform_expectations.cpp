@@ -33,7 +33,7 @@ void set_modified(const std::filesystem::path& path, long long ns) {
 
 CapturedStderr::CapturedStderr(const std::filesystem::path& file)
     : file_(file), held_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)), previous_(STDERR_FILENO) {
-    foundation::FileDescriptor sink(
+    foundation::OwnedHandle sink(
         ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     capturing_ = held_.valid() && sink.valid() && ::dup2(sink.get(), previous_) >= 0;
     EXPECT_TRUE(capturing_) << "stderr was not captured";

@@ -27,7 +27,7 @@ void set_modified(const std::filesystem::path& path, long long ns) {
     const auto ticks = static_cast<unsigned long long>(ns / 100 + epoch_ticks);
     FILETIME stamp{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     // Backup semantics open a directory too; the link itself, not what it leads to.
-    foundation::FileDescriptor file(::CreateFileW(
+    foundation::OwnedHandle file(::CreateFileW(
         foundation::windows::extended_path(path).c_str(), FILE_WRITE_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -38,7 +38,7 @@ void set_modified(const std::filesystem::path& path, long long ns) {
 
 CapturedStderr::CapturedStderr(const std::filesystem::path& file)
     : file_(file), previous_(::GetStdHandle(STD_ERROR_HANDLE)) {
-    held_ = foundation::FileDescriptor(
+    held_ = foundation::OwnedHandle(
         ::CreateFileW(foundation::windows::extended_path(file).c_str(), GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       CREATE_ALWAYS, 0, nullptr));

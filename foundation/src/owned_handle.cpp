@@ -1,8 +1,8 @@
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 
 namespace foundation {
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, invalid_handle);

@@ -1,10 +1,10 @@
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 
 #include <unistd.h>
 
 namespace foundation {
 
-void FileDescriptor::close() noexcept {
+void OwnedHandle::close() noexcept {
     if (valid()) {
         // Linux releases the descriptor even when close reports EINTR, so no retry.
         ::close(std::exchange(fd_, invalid_handle));

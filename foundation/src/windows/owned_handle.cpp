@@ -1,10 +1,10 @@
-#include "foundation/file_descriptor.hpp"
+#include "foundation/owned_handle.hpp"
 
 #include <windows.h>
 
 namespace foundation {
 
-void FileDescriptor::close() noexcept {
+void OwnedHandle::close() noexcept {
     if (valid()) {
         CloseHandle(std::exchange(fd_, invalid_handle));
     }
