@@ -21,6 +21,7 @@ TEST(FakeSkrimRecords, LinesAppendedAtOnceByManyProcessesAreAllKeptWhole) {
     constexpr int writers = 4;
     constexpr int lines_each = 1000;
     std::vector<process::Child> children;
+    children.reserve(writers);
     for (int writer = 0; writer < writers; ++writer) {
         children.push_back(process::Command(FAKE_SKRIM_APPENDER)
                                .arg(path)
