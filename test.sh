@@ -50,7 +50,8 @@ usage() {
     cat <<'EOF'
   quick     the same as: format release
 
-  -j N, --jobs N  build with N jobs and run 2N tests at a time (default: N = nproc)
+  -j N, --jobs N  build with N jobs and run 2N tests at a time (windows: at most 4; default:
+                  N = nproc)
   --junit DIR     also write each test preset's results as JUnit XML, DIR/PRESET.xml
 
 Each stage but format and tidy runs presets of CMakePresets.json (see stage_NAME in this
@@ -254,13 +255,13 @@ stage_portable() {
 }
 
 # Windows, cross-built (the preset says how); the imports and the bound skrim are CTest tests
-# of that tree.
+# of that tree. At most 4 tests at once, whatever the cores (the preset says why).
 stage_windows() {
     scripts/install-deps.sh windows
     start_wineserver
     configure windows
     build windows
-    run_tests windows
+    run_tests windows $((2 * jobs < 4 ? 2 * jobs : 4))
     stop_wineserver
 }
 

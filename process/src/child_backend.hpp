@@ -20,7 +20,8 @@
 namespace process {
 
 // One started child process. Its child is the first of a group of its own (a POSIX session, a
-// Windows job) that takes in whatever it starts, so a forced end reaches them all. An exited
+// Windows job) that takes in whatever it starts, so a forced end reaches them all; one that
+// stays in the caller's group (Command::in_caller_group) is ended alone. An exited
 // child keeps its process id, and so its group, until it is released (on POSIX it stays a
 // zombie until then): what it left in its group can still be ended after its exit was seen.
 class OsProcess {

@@ -27,6 +27,11 @@ Command& Command::time_limit(std::chrono::milliseconds limit) {
     return *this;
 }
 
+Command& Command::in_caller_group() {
+    own_group_ = false;
+    return *this;
+}
+
 Command& Command::stdin_bytes(std::string bytes) {
     stdin_bytes_ = std::move(bytes);
     return *this;

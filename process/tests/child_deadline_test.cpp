@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/owned_handle.hpp"
 #include "platform_expectations.hpp"
 #include "process/child.hpp"
 #include "process/command.hpp"
@@ -147,6 +148,29 @@ TEST(ChildDeadline, OutputOfAnOverrunningChildIsWhatItWroteBeforeTheKill) {
     EXPECT_TRUE(ended_by_force(result.output.status));
     EXPECT_EQ(result.output.stdout_bytes, "partial");
     EXPECT_EQ(result.output.stderr_bytes, "diagnostic");
+}
+
+// A child kept in its caller's group, as the fake skrim keeps the real one it runs, goes when the
+// caller's group is ended: the starter is ended by force, and the child it started goes with it
+// though the starter never ended it itself.
+TEST(CallerGroup, AChildInItsCallersGroupIsEndedWithTheCaller) {
+    Child starter = process::Command(PROCESS_STARTING_CHILD).arg("caller-group").spawn();
+    const auto far = Clock::now() + far_deadline;
+    const process::ProcessId started = grandchild_of(starter, far);
+    ASSERT_GT(started, 0) << starter.stderr_so_far();
+    const foundation::OwnedHandle held = hold_process_id(started);
+    starter.kill();
+    EXPECT_TRUE(ended_by_force(starter.wait()));
+    EXPECT_TRUE(ends_by(started, far));
+}
+
+// Its time limit ends such a child alone: the caller's group is left as it is, or this test
+// would end with it.
+TEST(CallerGroup, ATimeLimitEndsTheChildAlone) {
+    Child child = test_child("sleep").arg("60000").in_caller_group().time_limit(200ms).spawn();
+    const process::Output output = child.wait_with_output();
+    EXPECT_TRUE(ended_by_force(output.status));
+    EXPECT_TRUE(child.ended_at_time_limit());
 }
 
 // Closed outputs do not mean an exit: the wait for the exit keeps the same deadline.

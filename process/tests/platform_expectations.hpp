@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/owned_handle.hpp"
 #include "process/exit_status.hpp"
 #include "process/process_id.hpp"
 
@@ -22,6 +23,11 @@ bool process_is_gone(process::ProcessId pid);
 // The process has ended: gone, or (POSIX) a zombie that whoever inherited it has not reaped yet,
 // as an init that reaps no orphans leaves them.
 bool process_has_ended(process::ProcessId pid);
+
+// Keeps the id of a running process from naming another one while the result is held, so that
+// process_has_ended keeps asking about this one: on Windows a handle to it (Wine gives an id
+// again at once); POSIX gives a pid again only after all the others, so it needs none.
+foundation::OwnedHandle hold_process_id(process::ProcessId pid);
 
 // Nothing a run did is left of SIGPIPE in the test process (nothing pending, nothing blocked,
 // default handling): on POSIX; Windows has no signals.

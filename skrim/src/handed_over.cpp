@@ -153,6 +153,8 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
     }
     HandoverText text(opened);
     std::string handing = std::string(handing_prefix) + name;
+    // The name it is removed under once handed over (below), made before anything goes out.
+    const std::string handed = ".handed-" + name + ".tmp";
     if (const int error = rename_at(inbox, name, perch.dir, handing); error != 0) {
         if (!is_missing(error)) {
             warn("cannot take " + shown.string() + " (it stays in the inbox)", error);
@@ -189,9 +191,16 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         ++result.failed;
         return true;
     }
-    if (const int error = remove_file_at(perch.dir, handing); error != 0 && !is_missing(error)) {
-        warn("cannot remove the handed-over " + perch.dir.entry_path(handing).string() +
-                 " (it may be handed over once more)",
+    // Renamed first, out of what a later hand-over returns to the inbox: while a reader holds the
+    // file (another poll reading its header, a scanner), Windows keeps its removal pending and its
+    // name in place, and Wine even lets that name be moved back, dropping the removal, so the
+    // message would be handed over again. A temporary name is removed once old, should the
+    // removal fail.
+    const std::string& removed =
+        rename_at(perch.dir, handing, perch.dir, handed) == 0 ? handed : handing;
+    if (const int error = remove_file_at(perch.dir, removed); error != 0 && !is_missing(error)) {
+        warn("cannot remove the handed-over " + perch.dir.entry_path(removed).string() +
+                 (removed == handing ? " (it may be handed over once more)" : ""),
              error);
     }
     ++result.handed;

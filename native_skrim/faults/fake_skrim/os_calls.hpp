@@ -13,8 +13,9 @@ enum class StandardStream { input, output, error };
 
 foundation::NativeHandle standard_stream(StandardStream stream);
 
-// Appends the bytes to the file, made when missing, in one write in append mode, so the lines of
-// processes in parallel never mix. An error is dropped: nobody is left to tell.
+// Appends the bytes to the file, made when missing, in one write at its end that no other append
+// can come between (append mode on POSIX, a lock on Windows), so the lines of processes in
+// parallel never mix. An error is dropped: nobody is left to tell.
 void append_to_file(const char* path, std::string_view bytes);
 
 // Ends the process as a kill from outside does, without an exit code of its own: by SIGKILL on

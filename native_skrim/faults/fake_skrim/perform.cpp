@@ -51,9 +51,12 @@ struct Ending {
 }
 
 // Runs the reference skrim on the same arguments and standard input, twists what it said and
-// passes that on. Returns how it ended, twisted too.
+// passes that on. Returns how it ended, twisted too. It stays in the fake's group, so whatever
+// ends the fake (a forced end of the test, its time limit) ends it too, as it would have ended
+// the reference skrim run in the fake's place.
 Ending pass_on_reference(std::span<const std::string_view> args, const std::vector<Twist>& twists) {
     process::Command command{std::string(reference_skrim)};
+    command.in_caller_group();
     for (const std::string_view arg : args) {
         command.arg(std::string(arg));
     }

@@ -33,6 +33,7 @@ struct TimedOutput {
 // A child leads a group of its own that takes in whatever it starts: on POSIX a session (so a
 // process group), on Windows a job. Ending by force ends the group: SIGKILL to the process group
 // on POSIX (what left the group is beyond reach); on Windows the job is ended, with exit code 1.
+// A child started in the caller's group (Command::in_caller_group) is ended alone.
 class Child {
   public:
     // What the outputs hold so far: asked while they are read, it ends the reading by holding.

@@ -38,6 +38,11 @@ class Command {
     // left in its group ended. Its outputs are read for their end at most a second longer.
     // Without one, a child may run for ever.
     Command& time_limit(std::chrono::milliseconds limit);
+    // The child stays in the caller's group (its POSIX process group and session, its Windows
+    // job) instead of leading one of its own, so that whatever ends the caller's group ends the
+    // child too: for a program that runs another in its own place. A forced end of the child
+    // (kill, a time limit, an interrupt) then reaches the child alone, not what it started.
+    Command& in_caller_group();
 
     const std::string& program() const noexcept { return program_; }
     const std::vector<std::string>& args() const noexcept { return args_; }
@@ -48,6 +53,8 @@ class Command {
     const std::optional<std::chrono::milliseconds>& time_limit() const noexcept {
         return time_limit_;
     }
+    // False once in_caller_group was asked for.
+    bool own_group() const noexcept { return own_group_; }
 
     // Runs to completion, as spawn(StdinMode::piped) and Child::wait_with_output: feeds the
     // standard-input bytes (or gives an empty input) while stdout and stderr are drained at the
@@ -68,6 +75,7 @@ class Command {
     std::vector<EnvChange> env_changes_;
     std::optional<std::string> stdin_bytes_;
     std::optional<std::chrono::milliseconds> time_limit_;
+    bool own_group_ = true;
 };
 
 }  // namespace process

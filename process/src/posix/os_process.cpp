@@ -1,6 +1,6 @@
-// The POSIX backend's child: a pid that leads a session of its own, reaped with waitpid when it
-// is released, ended with SIGKILL to its process group; pipes from make_pipe, every one
-// close-on-exec.
+// The POSIX backend's child: a pid that leads a session of its own (unless it stays in the
+// caller's), reaped with waitpid when it is released, ended with SIGKILL to its process group;
+// pipes from make_pipe, every one close-on-exec.
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +21,7 @@ namespace {
 
 class PosixProcess final : public OsProcess {
   public:
-    explicit PosixProcess(pid_t pid) noexcept : pid_(pid) {}
+    PosixProcess(pid_t pid, bool leads_group) noexcept : pid_(pid), leads_group_(leads_group) {}
     PosixProcess(const PosixProcess&) = delete;
     PosixProcess& operator=(const PosixProcess&) = delete;
     // Released: its owner has waited for its exit, so the zombie goes at once.
@@ -53,8 +53,15 @@ class PosixProcess final : public OsProcess {
     // The child leads a session of its own, and so a process group: the group takes whatever it
     // started and did not move out. Until the child is reaped its pid and the group's id cannot
     // be another's; once group_outlives_child has reaped it, only the group is ended, asked
-    // straight after it was found to hold something, so its id still names it.
+    // straight after it was found to hold something, so its id still names it. A child in the
+    // caller's group is ended alone.
     void kill() override {
+        if (!leads_group_) {
+            if (!reaped_ && ::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
+                throw foundation::SystemError::last();
+            }
+            return;
+        }
         const bool group_ended = ::kill(-pid_, SIGKILL) == 0 || errno == ESRCH;
         const int group_error = errno;
         if (!reaped_ && ::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
@@ -66,11 +73,15 @@ class PosixProcess final : public OsProcess {
     }
 
     // Reaped, the child leaves the group: anything still in it is what it started. Signal 0
-    // only asks; a member that changed its user still counts.
+    // only asks; a member that changed its user still counts. A child in the caller's group left
+    // nothing of its own to end.
     bool group_outlives_child() override {
         if (!reaped_) {
             wait_for_child(pid_, true);
             reaped_ = true;
+        }
+        if (!leads_group_) {
+            return false;
         }
         if (::kill(-pid_, 0) == 0 || errno == EPERM) {
             return true;
@@ -83,6 +94,7 @@ class PosixProcess final : public OsProcess {
 
   private:
     pid_t pid_;
+    bool leads_group_;
     // Set once the list of running children has reaped it; read by the owner's release, which
     // comes after the list let go of it.
     bool reaped_ = false;
@@ -121,8 +133,8 @@ StartedChild start_child(const Command& command, StdinMode stdin_mode) {
         program_candidates(command.program(), foundation::environment_variable("PATH"),
                            posix_path_rules),
         argv, environment_block(command), child_stdin, output.write_end.get(),
-        error.write_end.get());
-    return StartedChild{std::make_unique<PosixProcess>(pid),
+        error.write_end.get(), command.own_group());
+    return StartedChild{std::make_unique<PosixProcess>(pid, command.own_group()),
                         make_pipe_drain(std::move(input.write_end), std::move(output.read_end),
                                         std::move(error.read_end))};
 }

@@ -48,7 +48,7 @@ class SpawnAttributes {
 pid_t spawn_process(const std::vector<std::string>& candidates,
                     const std::vector<std::string>& argv,
                     const std::vector<std::string>& environment, ChildStdin stdin_source,
-                    int stdout_fd, int stderr_fd) {
+                    int stdout_fd, int stderr_fd, bool own_session) {
     FileActions actions;
     switch (stdin_source.source) {
         case ChildStdin::Source::inherit:
@@ -66,11 +66,13 @@ pid_t spawn_process(const std::vector<std::string>& candidates,
     // A session of its own, so that a forced end reaches whatever it starts (its process group)
     // and a terminal's job control never stops it; a group of its own where there is no such
     // flag.
+    if (own_session) {
 #if defined(POSIX_SPAWN_SETSID)
-    flags |= POSIX_SPAWN_SETSID;
+        flags |= POSIX_SPAWN_SETSID;
 #else
-    flags |= POSIX_SPAWN_SETPGROUP;
+        flags |= POSIX_SPAWN_SETPGROUP;
 #endif
+    }
     check(inherit_only_standard_streams(actions.get(), flags));
 
     // Handling the test process chose for itself (SIGPIPE ignored, signals blocked) must not

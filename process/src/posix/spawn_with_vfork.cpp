@@ -28,6 +28,7 @@ struct ChildPlan {
     int stderr_fd = -1;
     int error_fd = -1;  // close-on-exec: closed by a successful exec
     int fd_limit = 0;   // no descriptor of the child is this high
+    bool own_session = true;
 };
 
 // Not inlined into spawn_process: GCC (on 32-bit ARM) takes a local of it for one that vfork's
@@ -102,7 +103,9 @@ int exec_first_candidate(const ChildPlan& plan) noexcept {
 
 [[noreturn]] void run_child(const ChildPlan& plan) noexcept {
     // A session of its own, as posix_spawn gives it (spawn_process.hpp).
-    ::setsid();
+    if (plan.own_session) {
+        ::setsid();
+    }
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
@@ -142,7 +145,7 @@ int read_start_error(int fd) {
 pid_t spawn_process(const std::vector<std::string>& candidates,
                     const std::vector<std::string>& argv,
                     const std::vector<std::string>& environment, ChildStdin stdin_source,
-                    int stdout_fd, int stderr_fd) {
+                    int stdout_fd, int stderr_fd, bool own_session) {
     Pipe report = make_pipe();
     const std::vector<char*> arguments = null_terminated(argv);
     const std::vector<char*> envp = null_terminated(environment);
@@ -153,7 +156,8 @@ pid_t spawn_process(const std::vector<std::string>& candidates,
                          .stdout_fd = stdout_fd,
                          .stderr_fd = stderr_fd,
                          .error_fd = report.write_end.get(),
-                         .fd_limit = descriptor_limit()};
+                         .fd_limit = descriptor_limit(),
+                         .own_session = own_session};
 
     // No signal handler of ours may run in the child before its dispositions are reset.
     // vfork, not fork: the child borrows this memory until its exec instead of copying the

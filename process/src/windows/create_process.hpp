@@ -28,8 +28,9 @@ PROCESS_INFORMATION create_process(const std::vector<std::string>& candidates,
                                    const StandardHandles& streams, DWORD flags);
 
 // How often a start that the system failed for itself (ERROR_INTERNAL_ERROR) is tried before its
-// failure stands. Under load Wine has been seen to answer so: the new process died in its own
-// start-up, before any of the program ran, so trying again runs the program once.
+// failure stands. Wine answers so when the new process died in its own start-up, before any of
+// the program ran (with address randomization, about one start in ten thousand: see
+// scripts/wine-run), so trying again runs the program once.
 inline constexpr int internal_error_tries = 5;
 
 namespace testing_seam {

@@ -1,6 +1,6 @@
 // The Windows backend's child: CreateProcessW with an explicit list of the handles it inherits,
-// in a job object of its own so that a forced end takes every process it started too, with
-// overlapped named pipes for its outputs and piped input.
+// in a job object of its own (unless it stays in the caller's) so that a forced end takes every
+// process it started too, with overlapped named pipes for its outputs and piped input.
 #include <windows.h>
 
 #include <atomic>
@@ -184,19 +184,24 @@ StartedChild start_child(const Command& command, StdinMode stdin_mode) {
         args.push_back(foundation::windows::wide(arg));
     }
     std::wstring environment = environment_block(command);
-    // Suspended until it is in its job, so that everything it starts is in the job too.
+    // Suspended until it is in its job, so that everything it starts is in the job too. One that
+    // stays in the caller's job (a child is born in its parent's) has none of its own.
     const PROCESS_INFORMATION started = create_process(
         program_candidates(command.program(), foundation::environment_variable("PATH"),
                            windows_path_rules),
         command_line(foundation::windows::wide(command.program()), args), environment,
-        {stdin_handle, output.childs.get(), error.childs.get()}, CREATE_SUSPENDED);
+        {stdin_handle, output.childs.get(), error.childs.get()},
+        command.own_group() ? CREATE_SUSPENDED : 0);
     OwnedHandle process(started.hProcess);
     const OwnedHandle thread(started.hThread);
-    OwnedHandle job = make_job();
-    if (job.valid() && !AssignProcessToJobObject(job.get(), process.get())) {
-        job.close();
+    OwnedHandle job;
+    if (command.own_group()) {
+        job = make_job();
+        if (job.valid() && !AssignProcessToJobObject(job.get(), process.get())) {
+            job.close();
+        }
+        ResumeThread(thread.get());
     }
-    ResumeThread(thread.get());
     return StartedChild{
         std::make_unique<WindowsProcess>(std::move(process), std::move(job), started.dwProcessId),
         make_pipe_drain(std::move(input.ours), std::move(output.ours), std::move(error.ours))};

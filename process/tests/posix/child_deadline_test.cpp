@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 pid_t start_unowned(const char* mode, const char* argument) {
     const std::vector<std::string> argv{PROCESS_TEST_CHILD, mode, argument};
     return process::spawn_process({PROCESS_TEST_CHILD}, argv, foundation::environment_entries(),
-                                  process::ChildStdin{}, 1, 2);
+                                  process::ChildStdin{}, 1, 2, true);
 }
 
 class WaitForChildUntil : public ::testing::TestWithParam<ExitWatch> {};

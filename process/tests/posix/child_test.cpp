@@ -35,6 +35,25 @@ TEST(PosixChild, KillAfterExitButBeforeReapIsNoError) {
     EXPECT_EQ(child.wait().code, 0);
 }
 
+// A child leads a session of its own, and so a process group, unless it stays in the caller's.
+TEST(PosixChild, SessionAndGroupOfAChild) {
+    struct Case {
+        const char* name;
+        bool in_caller_group;
+    };
+    for (const Case& c : {Case{"own", false}, Case{"caller's", true}}) {
+        SCOPED_TRACE(c.name);
+        process::Command command = test_child("sleep").arg("60000");
+        if (c.in_caller_group) {
+            command.in_caller_group();
+        }
+        Child child = command.spawn();
+        const auto pid = static_cast<pid_t>(child.pid());
+        EXPECT_EQ(::getsid(pid), c.in_caller_group ? ::getsid(0) : pid);
+        EXPECT_EQ(::getpgid(pid), c.in_caller_group ? ::getpgrp() : pid);
+    }
+}
+
 TEST(PosixChild, StdinModes) {
     Child inherited = test_child("describe-stdin").spawn(StdinMode::inherit);
     EXPECT_EQ(inherited.wait_with_output().stdout_bytes, identity_of(0));

@@ -37,6 +37,10 @@ bool process_has_ended(process::ProcessId pid) {
     return name_end != std::string::npos && text.compare(name_end, 4, ") Z ") == 0;
 }
 
+foundation::OwnedHandle hold_process_id(process::ProcessId) {
+    return {};
+}
+
 void expect_broken_pipe_signal_untouched() {
     struct sigaction action {};
     ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);

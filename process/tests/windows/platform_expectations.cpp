@@ -27,6 +27,10 @@ bool process_has_ended(process::ProcessId pid) {
     return process_is_gone(pid);
 }
 
+foundation::OwnedHandle hold_process_id(process::ProcessId pid) {
+    return foundation::OwnedHandle(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+}
+
 void expect_broken_pipe_signal_untouched() {}
 
 void set_environment_variable(const char* name, const char* value) {

@@ -21,16 +21,27 @@ foundation::NativeHandle standard_stream(StandardStream stream) {
 }
 
 void append_to_file(const char* path, std::string_view bytes) {
-    // FILE_APPEND_DATA alone: every write goes to the end, as O_APPEND does.
-    const HANDLE file = CreateFileW(foundation::windows::wide(path).c_str(), FILE_APPEND_DATA,
+    const HANDLE file = CreateFileW(foundation::windows::wide(path).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
+    // Wine makes a write of FILE_APPEND_DATA two steps, finding the end and then writing there,
+    // so the lines of processes appending at once overwrote each other: each append holds a lock
+    // on one byte far past any data while it finds the end and writes.
+    OVERLAPPED lock_byte{};
+    lock_byte.Offset = 0xFFFFFFF0;
+    lock_byte.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_byte) != 0;
     DWORD written = 0;
-    static_cast<void>(
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    if (SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_END)) {
+        static_cast<void>(
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    }
+    if (locked) {
+        UnlockFileEx(file, 0, 1, 0, &lock_byte);
+    }
     CloseHandle(file);
 }
 

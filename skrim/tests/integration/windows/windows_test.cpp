@@ -4,6 +4,9 @@
 // After windows.h, whose types it uses.
 #include <aclapi.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/owned_handle.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "integration/skrim_fixture.hpp"
@@ -212,6 +215,34 @@ TEST_F(WindowsSkrim, AnOwnerThatWasGoneAtSetupStaysGone) {
     home.write_perch("alive", record_json("alive", own_pid()));
     EXPECT_EQ(skrim({"list", "--all"}).stderr_bytes, "ACTIVE:alive\nOFFLINE:hub\n");
     EXPECT_EQ(skrim({"cleanup-session"}).stderr_bytes, "REMOVED:hub\nCLEANED:1\n");
+}
+
+// A reader that holds a message open while a poll hands it over (another poll reading its
+// header, a scanner) keeps the removal of the handed-over file pending until it lets go: the next
+// hand-over must not take that file for one cut short and hand the message over again, and the
+// removal must not be lost.
+TEST_F(WindowsSkrim, AMessageHeldOpenDuringItsHandOverIsHandedOverOnce) {
+    ASSERT_EQ(skrim({"setup", "held"}).status.code, 0);
+    ASSERT_EQ(skrim({"deliver", "held", "peer"}, "first\n").status.code, 0);
+    const std::vector<std::string> waiting = inbox("held");
+    ASSERT_EQ(waiting.size(), 1U);
+    foundation::OwnedHandle reader(::CreateFileW(
+        fs::absolute(home.perch("held") / "inbox" / waiting.front()).wstring().c_str(),
+        GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader.valid()) << ::GetLastError();
+
+    process::Output first = skrim({"poll", "held", "--once"});
+    EXPECT_EQ(first.stdout_bytes, handed_over("peer", "first\n")) << first.stderr_bytes;
+    ASSERT_EQ(skrim({"deliver", "held", "peer"}, "second\n").status.code, 0);
+    process::Output second = skrim({"poll", "held", "--once"});
+    EXPECT_EQ(second.stdout_bytes, handed_over("peer", "second\n"));
+    EXPECT_EQ(second.stderr_bytes, "");
+    reader.close();
+    EXPECT_TRUE(inbox("held").empty());
+    for (const std::string& entry : list_dir(home.perch("held"))) {
+        EXPECT_EQ(entry.find(waiting.front()), std::string::npos) << entry << " is left";
+    }
 }
 
 }  // namespace
