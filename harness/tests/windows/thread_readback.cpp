@@ -1,0 +1,41 @@
+// Windows 10 1607 and later read a thread's description back; every Windows since 8 its stack.
+#include "run/thread_readback.hpp"
+
+#include <windows.h>
+
+#include "foundation/windows/wide_text.hpp"
+
+namespace harness::testing {
+
+std::optional<std::string> current_thread_name() {
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    static const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    PWSTR description = nullptr;
+    if (get_description == nullptr || FAILED(get_description(GetCurrentThread(), &description))) {
+        return std::nullopt;
+    }
+    std::string name = foundation::windows::narrow(description);
+    LocalFree(description);
+    return name;
+}
+
+std::optional<std::size_t> current_thread_stack_size() {
+    using GetLimits = void(WINAPI*)(PULONG_PTR, PULONG_PTR);
+    static const auto get_limits = reinterpret_cast<GetLimits>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetCurrentThreadStackLimits")));
+    if (get_limits == nullptr) {
+        return std::nullopt;
+    }
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    get_limits(&low, &high);
+    return static_cast<std::size_t>(high - low);
+}
+
+// Windows keeps the whole name.
+std::string kept_thread_name(std::string_view name) {
+    return std::string(name);
+}
+
+}  // namespace harness::testing
