@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "harness/harness.hpp"
+#include "platform_expectations.hpp"
 #include "run/manual_clock.hpp"
 #include "run/test_thread.hpp"
-#include "run/thread_readback.hpp"
 
 namespace harness {
 namespace {

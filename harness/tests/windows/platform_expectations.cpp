@@ -1,11 +1,20 @@
-// Windows 10 1607 and later read a thread's description back; every Windows since 8 its stack.
-#include "run/thread_readback.hpp"
+// Windows: frames from CaptureStackBackTrace, named by module and offset; a thread's description
+// read back from Windows 10 1607 on, its stack from Windows 8 on.
+#include "platform_expectations.hpp"
 
 #include <windows.h>
 
 #include "foundation/windows/wide_text.hpp"
 
 namespace harness::testing {
+
+bool captures_frames() {
+    return true;
+}
+
+bool names_frames_after_functions() {
+    return false;
+}
 
 std::optional<std::string> current_thread_name() {
     using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);

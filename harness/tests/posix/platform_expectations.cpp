@@ -1,9 +1,26 @@
-// glibc reads a thread's name and stack back; other POSIX systems are not asked.
-#include "run/thread_readback.hpp"
+// POSIX: frames where execinfo is there, named where dladdr is; a thread's name and stack read
+// back on glibc, where other POSIX systems are not asked.
+#include "platform_expectations.hpp"
 
 #include <pthread.h>
 
 namespace harness::testing {
+
+bool captures_frames() {
+#if __has_include(<execinfo.h>)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool names_frames_after_functions() {
+#if __has_include(<execinfo.h>) && __has_include(<dlfcn.h>)
+    return true;
+#else
+    return false;
+#endif
+}
 
 std::optional<std::string> current_thread_name() {
 #if defined(__GLIBC__)
