@@ -3,18 +3,8 @@
 # compiled on some platforms only, shows here.
 # Inputs: PROGRAM, EMULATOR (a list: the command and its arguments, or empty), SCENARIOS (the
 # folder of the scenario files).
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} --list
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} --list failed (${status}):\n${errors}")
-endif()
-set(listed "")
-string(REPLACE "\n" ";" lines "${listing}")
-foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ ]+): test$")
-        list(APPEND listed ${CMAKE_MATCH_1})
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../harness/cmake/ListedTests.cmake)
+harness_listed_tests(listed listing "${PROGRAM}" "${EMULATOR}")
 
 set(defined "")
 file(GLOB scenario_files "${SCENARIOS}/*.cpp")
