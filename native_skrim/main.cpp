@@ -4,6 +4,7 @@
 // check of its own variables and what an interrupt cleans up.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fixtures/run_time_limit.hpp"
 #include "fixtures/skrim_executable.hpp"
@@ -37,8 +38,12 @@ void clean_up_after_interrupt() noexcept {
     native_skrim::delete_every_home();
 }
 
-std::string check_variables() {
-    return native_skrim::run_time_limit_problem();
+harness::ErrorOr<void> check_variables() {
+    std::string problem = native_skrim::run_time_limit_problem();
+    if (!problem.empty()) {
+        return harness::Error{std::move(problem)};
+    }
+    return {};
 }
 
 }  // namespace

@@ -1,17 +1,8 @@
 # Test of the discovery: CTest must hold exactly one test TEST_PREFIX<name> for each test that
 # `PROGRAM --list` names, and each must run `EMULATOR... PROGRAM --exact <name>`.
 # Inputs: PROGRAM, EMULATOR (a list, or empty), TEST_PREFIX, CTEST_COMMAND, BUILD_DIR.
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} --list OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} --list failed (${status})")
-endif()
-set(listed "")
-string(REPLACE "\n" ";" lines "${listing}")
-foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ ]+): test$")
-        list(APPEND listed ${CMAKE_MATCH_1})
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/ListedTests.cmake)
+harness_listed_tests(listed listing "${PROGRAM}" "${EMULATOR}")
 
 execute_process(
     COMMAND ${CTEST_COMMAND} --test-dir ${BUILD_DIR} --show-only=json-v1

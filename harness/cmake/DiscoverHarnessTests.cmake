@@ -2,29 +2,17 @@
 # add_test per test it lists, and the list of their names as harness_discovered_tests.
 # Inputs: PROGRAM, EMULATOR (a list: the command and its arguments, or empty), TEST_PREFIX,
 # LABELS (comma-separated), SLOW_TESTS_REGEX, OUTPUT.
-execute_process(
-    COMMAND ${EMULATOR} ${PROGRAM} --list
-    OUTPUT_VARIABLE listing
-    ERROR_VARIABLE errors
-    RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${EMULATOR} ${PROGRAM} --list failed (${status}):\n${errors}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ListedTests.cmake)
+harness_listed_tests(listed listing "${PROGRAM}" "${EMULATOR}")
 
 string(REPLACE "," ";" labels "${LABELS}")
-string(REPLACE "\n" ";" lines "${listing}")
 set(script "# Generated from `${PROGRAM} --list`; written again when the program is newer.\n")
 set(emulator_words "")
 foreach(word IN LISTS EMULATOR)
     string(APPEND emulator_words " [==[${word}]==]")
 endforeach()
 set(names "")
-set(count 0)
-foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^([^ ]+): test$")
-        continue()
-    endif()
-    set(name ${CMAKE_MATCH_1})
+foreach(name IN LISTS listed)
     set(test_labels ${labels})
     if(SLOW_TESTS_REGEX AND name MATCHES "${SLOW_TESTS_REGEX}")
         list(APPEND test_labels slow)
@@ -33,9 +21,8 @@ foreach(line IN LISTS lines)
         "add_test([==[${TEST_PREFIX}${name}]==]${emulator_words} [==[${PROGRAM}]==] --exact [==[${name}]==])\n"
         "set_tests_properties([==[${TEST_PREFIX}${name}]==] PROPERTIES LABELS \"${test_labels}\")\n")
     string(APPEND names " [==[${TEST_PREFIX}${name}]==]")
-    math(EXPR count "${count} + 1")
 endforeach()
-if(count EQUAL 0)
+if(NOT listed)
     message(FATAL_ERROR "${PROGRAM} --list named no test:\n${listing}")
 endif()
 string(APPEND script "set(harness_discovered_tests${names})\n")

@@ -92,8 +92,8 @@ int test_main(int argc, const char* const* argv, std::span<const TestEntry> regi
     }
 
     if (settings.check_environment != nullptr) {
-        if (const std::string problem = settings.check_environment(); !problem.empty()) {
-            return report_error(problem);
+        if (const ErrorOr<void> checked = settings.check_environment(); !checked.ok()) {
+            return report_error(checked.error().message);
         }
     }
     // Before the first thread of the run starts.

@@ -1,16 +1,15 @@
 // Runs the demo program (demo_program.cpp) as a child process and judges its output.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "demo_run.hpp"
+#include "foundation/files.hpp"
+#include "foundation/temp_dir.hpp"
 
 namespace harness {
 namespace {
@@ -479,18 +478,12 @@ TEST(EndToEnd, FailFastStopsAfterTheFirstFailure) {
 }
 
 TEST(EndToEnd, LogfileRecordsEachResultAndWarns) {
-    char path[] = "/tmp/harness_logfile_XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    close(descriptor);
+    const foundation::TempDir folder = foundation::TempDir::create();
+    const std::string path = (folder.path() / "results.log").string();
     const DemoRun run = run_demo({"--logfile", path, "--test-threads", "1"});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.err, "warning: `--logfile` is deprecated\n");
-    std::ifstream log(path);
-    std::stringstream content;
-    content << log.rdbuf();
-    std::remove(path);
-    EXPECT_EQ(content.str(),
+    EXPECT_EQ(foundation::read_file(path),
               "ok adds_numbers\n"
               "failed fails_with_output\n"
               "ok joins_words\n"

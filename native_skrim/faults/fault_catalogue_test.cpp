@@ -46,11 +46,11 @@ const std::vector<std::string>& registry() {
     return names;
 }
 
-// The scenario file that defines the test's function, as a failure header names it: the
-// location of a failing step must lie in the test's own scenario.
+// The scenario file that defines the test, as a failure header names it: the location of a
+// failing step must lie in the test's own scenario.
 std::string source_of(std::string_view test) {
     const std::filesystem::path root = NATIVE_SKRIM_SOURCE_DIR;
-    const std::string definition = "\nvoid " + std::string(test) + "() {\n";
+    const std::string definition = "\nNATIVE_SKRIM_SCENARIO(" + std::string(test) + ") {\n";
     for (const auto& entry : std::filesystem::directory_iterator(root / "native_skrim/scenarios")) {
         if (read_file(entry.path()).find(definition) != std::string::npos) {
             return std::filesystem::relative(entry.path(), root).generic_string();

@@ -1,5 +1,4 @@
 // A deferred send leaves an idle poll waiting; a normal send wakes it and both are handed over.
-#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -43,7 +42,7 @@ std::optional<process::ExitStatus> probe_exit(PollChild& poll,
 
 }  // namespace
 
-void deferred_send_does_not_wake_idle_poll() {
+NATIVE_SKRIM_SCENARIO(deferred_send_does_not_wake_idle_poll) {
     const TestHome home = test_home();
 
     // Its stderr is read from its start; its stdout is the test's reader's.
@@ -112,13 +111,6 @@ void deferred_send_does_not_wake_idle_poll() {
     check_contains(text, "REAL_MESSAGE", "poll must deliver REAL_MESSAGE on normal send; got: ");
     check_contains(text, "DEFERRED_NOTICE",
                    "on wake, poll should drain all messages incl. deferred; got: ");
-}
-
-std::span<const harness::TestEntry> deferred_send_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(deferred_send_does_not_wake_idle_poll),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,6 +1,4 @@
 // Delivering messages to perches and replying to them.
-#include <array>
-
 #include "fixtures/checks.hpp"
 #include "fixtures/skrim_cmd.hpp"
 #include "fixtures/test_home.hpp"
@@ -8,7 +6,7 @@
 
 namespace native_skrim {
 
-void native_deliver() {
+NATIVE_SKRIM_SCENARIO(native_deliver) {
     const TestHome home = test_home();
 
     run(skrim_cmd(home.path()).arg("setup").arg("recvr"), "setup recvr failed");
@@ -26,7 +24,7 @@ void native_deliver() {
     cleanup_run(skrim_cmd(home.path()).arg("stop").arg("recvr"));
 }
 
-void native_deliver_no_target() {
+NATIVE_SKRIM_SCENARIO(native_deliver_no_target) {
     const TestHome home = test_home();
 
     const Output out = run(
@@ -37,7 +35,7 @@ void native_deliver_no_target() {
                    "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ");
 }
 
-void native_reply() {
+NATIVE_SKRIM_SCENARIO(native_reply) {
     const TestHome home = test_home();
 
     run_without_message(skrim_cmd(home.path()).arg("setup").arg("replier"));
@@ -61,7 +59,7 @@ void native_reply() {
     cleanup_run(skrim_cmd(home.path()).arg("stop").arg("target"));
 }
 
-void native_deliver_with_both_args_backward_compat() {
+NATIVE_SKRIM_SCENARIO(native_deliver_with_both_args_backward_compat) {
     const TestHome home = test_home();
 
     run(skrim_cmd(home.path()).arg("setup").arg("recvbc"), "setup failed");
@@ -76,16 +74,6 @@ void native_deliver_with_both_args_backward_compat() {
     check_contains(stderr_text(out), "SENT:recvbc", "deliver with both args should succeed, got: ");
 
     cleanup_run(skrim_cmd(home.path()).arg("stop").arg("recvbc"));
-}
-
-std::span<const harness::TestEntry> delivery_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(native_deliver),
-        NATIVE_SKRIM_SCENARIO(native_deliver_no_target),
-        NATIVE_SKRIM_SCENARIO(native_reply),
-        NATIVE_SKRIM_SCENARIO(native_deliver_with_both_args_backward_compat),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

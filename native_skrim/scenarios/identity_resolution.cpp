@@ -1,5 +1,4 @@
 // Messaging commands whose caller cannot be identified must refuse cleanly.
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +41,7 @@ Output run_without_identity(const TestHome& home, const ResolutionCase& scenario
 
 }  // namespace
 
-void native_deliver_without_from_arg_resolution_error() {
+NATIVE_SKRIM_SCENARIO(native_deliver_without_from_arg_resolution_error) {
     const TestHome home = test_home();
 
     run(skrim_cmd(home.path()).arg("setup").arg("targetid"), "setup failed");
@@ -59,7 +58,7 @@ void native_deliver_without_from_arg_resolution_error() {
     cleanup_run(skrim_cmd(home.path()).arg("stop").arg("targetid"));
 }
 
-void native_reply_without_my_id_resolution_error() {
+NATIVE_SKRIM_SCENARIO(native_reply_without_my_id_resolution_error) {
     const TestHome home = test_home();
     run_without_identity(
         home, {.args = {"reply", "sometarget"},
@@ -69,7 +68,7 @@ void native_reply_without_my_id_resolution_error() {
                .resolution_message = "reply without my_id should show resolution error, got: "});
 }
 
-void native_send_without_from_resolution_error() {
+NATIVE_SKRIM_SCENARIO(native_send_without_from_resolution_error) {
     const TestHome home = test_home();
     run_without_identity(
         home, {.args = {"send", "sometarget"},
@@ -79,7 +78,7 @@ void native_send_without_from_resolution_error() {
                .resolution_message = "send without from should show resolution error, got: "});
 }
 
-void native_reboot_without_id_resolution_error() {
+NATIVE_SKRIM_SCENARIO(native_reboot_without_id_resolution_error) {
     const TestHome home = test_home();
     run_without_identity(
         home, {.args = {"reboot"},
@@ -87,16 +86,6 @@ void native_reboot_without_id_resolution_error() {
                .start_failure_message = "reboot without id failed",
                .exit_code_message = "reboot without id should exit 1 when resolution fails",
                .resolution_message = "reboot without id should show resolution error, got: "});
-}
-
-std::span<const harness::TestEntry> identity_resolution_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(native_deliver_without_from_arg_resolution_error),
-        NATIVE_SKRIM_SCENARIO(native_reply_without_my_id_resolution_error),
-        NATIVE_SKRIM_SCENARIO(native_send_without_from_resolution_error),
-        NATIVE_SKRIM_SCENARIO(native_reboot_without_id_resolution_error),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,6 +1,4 @@
 // Setting up and stopping perches.
-#include <array>
-
 #include "fixtures/checks.hpp"
 #include "fixtures/skrim_cmd.hpp"
 #include "fixtures/test_home.hpp"
@@ -8,7 +6,7 @@
 
 namespace native_skrim {
 
-void native_setup() {
+NATIVE_SKRIM_SCENARIO(native_setup) {
     const TestHome home = test_home();
 
     const Output out =
@@ -19,7 +17,7 @@ void native_setup() {
     HARNESS_ASSERT(entry_exists(home.path() / ".kiv/skrimery/testid/ready"));
 }
 
-void native_stop_nonexistent() {
+NATIVE_SKRIM_SCENARIO(native_stop_nonexistent) {
     const TestHome home = test_home();
 
     const Output out = run(skrim_cmd(home.path()).arg("stop").arg("nosuchid"),
@@ -28,7 +26,7 @@ void native_stop_nonexistent() {
                    "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: ");
 }
 
-void native_stop_all() {
+NATIVE_SKRIM_SCENARIO(native_stop_all) {
     const TestHome home = test_home();
 
     const Output out =
@@ -36,15 +34,6 @@ void native_stop_all() {
     check_exit_code(out, 0, "stop --all should exit 0");
     check_contains(stderr_text(out), "STOPPED:all",
                    "stop_all stderr should contain 'STOPPED:all', got: ");
-}
-
-std::span<const harness::TestEntry> lifecycle_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(native_setup),
-        NATIVE_SKRIM_SCENARIO(native_stop_nonexistent),
-        NATIVE_SKRIM_SCENARIO(native_stop_all),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,6 +1,4 @@
 // Listing perches and recovering a session.
-#include <array>
-
 #include "fixtures/checks.hpp"
 #include "fixtures/make_perch.hpp"
 #include "fixtures/skrim_cmd.hpp"
@@ -9,7 +7,7 @@
 
 namespace native_skrim {
 
-void native_list_empty() {
+NATIVE_SKRIM_SCENARIO(native_list_empty) {
     const TestHome home = test_home();
 
     const Output out = run(skrim_cmd(home.path()).arg("list"), "failed to run skrim list");
@@ -21,7 +19,7 @@ void native_list_empty() {
                    "list_empty stderr should contain the LIST-05 hint, got: ");
 }
 
-void native_list_one_default_terse() {
+NATIVE_SKRIM_SCENARIO(native_list_one_default_terse) {
     const TestHome home = test_home();
     make_perch(home.path(), "listone");
 
@@ -35,7 +33,7 @@ void native_list_one_default_terse() {
         "default list must NOT contain info.json dump signature '\"skrim_id\"', got: ");
 }
 
-void native_list_one_verbose_full() {
+NATIVE_SKRIM_SCENARIO(native_list_one_verbose_full) {
     const TestHome home = test_home();
     make_perch(home.path(), "listvb");
 
@@ -49,7 +47,7 @@ void native_list_one_verbose_full() {
                    "verbose list should contain info.json dump key '\"skrim_id\"', got: ");
 }
 
-void native_session_resume_empty() {
+NATIVE_SKRIM_SCENARIO(native_session_resume_empty) {
     const TestHome home = test_home();
 
     const Output out =
@@ -57,7 +55,7 @@ void native_session_resume_empty() {
     check_exit_code(out, 0, "session-resume empty should exit 0");
 }
 
-void native_cleanup_session_empty() {
+NATIVE_SKRIM_SCENARIO(native_cleanup_session_empty) {
     const TestHome home = test_home();
 
     const Output out =
@@ -65,7 +63,7 @@ void native_cleanup_session_empty() {
     check_exit_code(out, 0, "cleanup-session empty should exit 0");
 }
 
-void native_session_resume_skip_worker() {
+NATIVE_SKRIM_SCENARIO(native_session_resume_skip_worker) {
     const TestHome home = test_home();
     constexpr long absent_pid = 999999;
     write_perch(home.path(), "testbird", perch_record("testbird", absent_pid, "listener"));
@@ -78,18 +76,6 @@ void native_session_resume_skip_worker() {
                    "session-resume should include normal perch 'testbird', got: ");
     check_not_contains(text, "testbird-w1",
                        "session-resume should NOT include worker perch 'testbird-w1', got: ");
-}
-
-std::span<const harness::TestEntry> listing_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(native_list_empty),
-        NATIVE_SKRIM_SCENARIO(native_list_one_default_terse),
-        NATIVE_SKRIM_SCENARIO(native_list_one_verbose_full),
-        NATIVE_SKRIM_SCENARIO(native_session_resume_empty),
-        NATIVE_SKRIM_SCENARIO(native_cleanup_session_empty),
-        NATIVE_SKRIM_SCENARIO(native_session_resume_skip_worker),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,5 +1,4 @@
 // The argument parser accepts the live subcommands; those without a resolvable caller refuse.
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +42,7 @@ void expect_resolution_error_without_usage(const LiveResolutionCase& scenario,
 
 }  // namespace
 
-void native_live_commune_with_explicit_id() {
+NATIVE_SKRIM_SCENARIO(native_live_commune_with_explicit_id) {
     const TestHome home = test_home();
 
     run(skrim_cmd(home.path()).arg("setup").arg("communer"), "setup failed");
@@ -57,7 +56,7 @@ void native_live_commune_with_explicit_id() {
     cleanup_run(skrim_cmd(home.path()).arg("stop").arg("communer"));
 }
 
-void native_live_commune_without_self_id_resolution_error() {
+NATIVE_SKRIM_SCENARIO(native_live_commune_without_self_id_resolution_error) {
     const TestHome home = test_home();
 
     const Output out = run(live_cmd(home, {"commune", "hello"}).stdin_bytes("world"),
@@ -67,7 +66,7 @@ void native_live_commune_without_self_id_resolution_error() {
         "commune without self_id should not produce the argument parser's usage error, got: ");
 }
 
-void native_live_psyche_download_without_self_id_resolution_error() {
+NATIVE_SKRIM_SCENARIO(native_live_psyche_download_without_self_id_resolution_error) {
     expect_resolution_error_without_usage(
         {.args = {"psyche-download"},
          .start_failure_message = "psyche-download without self_id failed",
@@ -78,23 +77,13 @@ void native_live_psyche_download_without_self_id_resolution_error() {
              "psyche-download should not show the argument parser's usage error, got: "});
 }
 
-void native_live_signoff_with_true_as_first_arg() {
+NATIVE_SKRIM_SCENARIO(native_live_signoff_with_true_as_first_arg) {
     expect_resolution_error_without_usage(
         {.args = {"signoff", "true"},
          .start_failure_message = "signoff true failed",
          .exit_code_message = "signoff true should exit 1 when resolution fails",
          .resolution_message = "signoff true should attempt resolution and show error, got: ",
          .usage_message = "signoff true should not show the argument parser's usage error, got: "});
-}
-
-std::span<const harness::TestEntry> live_command_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(native_live_commune_with_explicit_id),
-        NATIVE_SKRIM_SCENARIO(native_live_commune_without_self_id_resolution_error),
-        NATIVE_SKRIM_SCENARIO(native_live_psyche_download_without_self_id_resolution_error),
-        NATIVE_SKRIM_SCENARIO(native_live_signoff_with_true_as_first_arg),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,5 +1,4 @@
 // A waiting poll receives a delivery; a poll started later finds the spooled message.
-#include <array>
 #include <chrono>
 #include <thread>
 
@@ -13,7 +12,7 @@ namespace native_skrim {
 
 using namespace std::chrono_literals;
 
-void native_poll_and_deliver() {
+NATIVE_SKRIM_SCENARIO(native_poll_and_deliver) {
     const TestHome home = test_home();
 
     PollChild poll =
@@ -34,7 +33,7 @@ void native_poll_and_deliver() {
                    "poll should have received the message, got stdout: ");
 }
 
-void native_spool_fallback() {
+NATIVE_SKRIM_SCENARIO(native_spool_fallback) {
     const TestHome home = test_home();
 
     run(skrim_cmd(home.path()).arg("setup").arg("spooltest"), "setup spooltest failed");
@@ -52,14 +51,6 @@ void native_spool_fallback() {
     const Output polled = collect(poll, "failed to wait for poll spool");
     check_contains_either(stdout_text(polled), "spooled message", "__REPLY_TO__:sender2",
                           "poll should have received the spooled message, got stdout: ");
-}
-
-std::span<const harness::TestEntry> poll_delivery_scenarios() noexcept {
-    static constexpr std::array entries{
-        NATIVE_SKRIM_SCENARIO(native_poll_and_deliver),
-        NATIVE_SKRIM_SCENARIO(native_spool_fallback),
-    };
-    return entries;
 }
 
 }  // namespace native_skrim

@@ -1,24 +1,31 @@
 #pragma once
 
-#include <span>
-
 #include "harness/test_entry.hpp"
 
-// A scenario's registry entry: the name is the function's own, spelled once.
-#define NATIVE_SKRIM_SCENARIO(function) (::harness::TestEntry{#function, &(function), {}})
-
-// The end-to-end tests, one file per area of skrim; each test passes by returning and fails at
-// its first failing step. Each file lists its own tests at its end and the registry joins the
-// lists. The test functions are left outside an anonymous namespace so that a backtrace can
-// name them.
 namespace native_skrim {
 
-std::span<const harness::TestEntry> lifecycle_scenarios() noexcept;
-std::span<const harness::TestEntry> delivery_scenarios() noexcept;
-std::span<const harness::TestEntry> identity_resolution_scenarios() noexcept;
-std::span<const harness::TestEntry> poll_delivery_scenarios() noexcept;
-std::span<const harness::TestEntry> listing_scenarios() noexcept;
-std::span<const harness::TestEntry> live_command_scenarios() noexcept;
-std::span<const harness::TestEntry> deferred_send_scenarios() noexcept;
+// One scenario in the registry (registry.hpp), made by NATIVE_SKRIM_SCENARIO before main runs.
+class ScenarioRegistration {
+  public:
+    explicit ScenarioRegistration(harness::TestEntry entry) noexcept;
+
+    const harness::TestEntry& entry() const noexcept { return entry_; }
+    // The one registered before it; nullptr for the first.
+    const ScenarioRegistration* previous() const noexcept { return previous_; }
+
+  private:
+    harness::TestEntry entry_;
+    const ScenarioRegistration* previous_;
+};
 
 }  // namespace native_skrim
+
+// Defines an end-to-end test and registers it under its function's name, spelled once here:
+// `NATIVE_SKRIM_SCENARIO(native_setup) { ...steps... }` in namespace native_skrim. A test passes
+// by returning and fails at its first failing step. The function keeps external linkage, so
+// that a backtrace can name it.
+#define NATIVE_SKRIM_SCENARIO(name)                                 \
+    void name();                                                    \
+    const ::native_skrim::ScenarioRegistration name##_registration{ \
+        ::harness::TestEntry{#name, &(name), {}}};                  \
+    void name()

@@ -14,6 +14,7 @@
 #include "foundation/files.hpp"
 #include "harness/failure.hpp"
 #include "process/process_id.hpp"
+#include "test_homes.hpp"
 
 namespace native_skrim {
 namespace {
@@ -30,15 +31,15 @@ std::set<std::string> entries_below(const fs::path& root) {
 }
 
 TEST(SettingsDocument, KeepsAPlainPathTwice) {
-    EXPECT_EQ(settings_document("/opt/bin/skrim"),
+    EXPECT_EQ(test_homes::settings_document("/opt/bin/skrim"),
               R"({"env":{"SKRIM":"/opt/bin/skrim","LIVE":"/opt/bin/skrim live"},"hooks":{}})");
 }
 
 TEST(SettingsDocument, TurnsEveryBackslashIntoASlashWithoutEscaping) {
     EXPECT_EQ(
-        settings_document(R"(C:\tools\skrim.exe)"),
+        test_homes::settings_document(R"(C:\tools\skrim.exe)"),
         R"({"env":{"SKRIM":"C:/tools/skrim.exe","LIVE":"C:/tools/skrim.exe live"},"hooks":{}})");
-    EXPECT_EQ(settings_document(R"(/odd "dir"/skrim)"),
+    EXPECT_EQ(test_homes::settings_document(R"(/odd "dir"/skrim)"),
               R"({"env":{"SKRIM":"/odd "dir"/skrim","LIVE":"/odd "dir"/skrim live"},"hooks":{}})");
 }
 

@@ -240,12 +240,10 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 bool measure_list_of_many(const std::string& skrim) {
     skrim_test::TempHome home(skrim);
-    const std::string pid = std::to_string(skrim::current_process_id());
+    const long long pid = skrim::current_process_id();
     for (int i = 0; i < list_perches; ++i) {
         const std::string id = "perch" + std::to_string(i);
-        home.write_perch(id, R"({"skrim_id":")" + id + R"(","pid":)" + pid +
-                                 R"(,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
-                                 R"("session_id":"","state":"listener"})");
+        home.write_perch(id, skrim_test::perch_record(id, pid, "listener", ""));
     }
     std::vector<double> times;
     for (int run = 0; run < list_runs; ++run) {
@@ -331,10 +329,7 @@ constexpr int scale_list_runs = 3;
 void write_gone_perches(const skrim_test::TempHome& home, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string id = "gone" + std::to_string(i);
-        home.write_perch(
-            id, R"({"skrim_id":")" + id +
-                    R"(","pid":99999999,"mode":"listen",)"
-                    R"("started":"2026-01-01T00:00:00Z","session_id":"","state":"listener"})");
+        home.write_perch(id, skrim_test::perch_record(id, 99999999, "listener", ""));
     }
     skrim_bench::flush_file_systems();
 }

@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "harness/error_or.hpp"
 #include "harness/failure.hpp"
 #include "harness/output.hpp"
 #include "harness/test_entry.hpp"
@@ -22,10 +23,10 @@ struct ProgramSettings {
     // What --version prints: the program's name and version, and whatever else tells one build
     // from another; each line ends with a line feed. Empty: --version prints nothing.
     std::string_view version{};
-    // Asked before the tests run (not for --help, --version or --list): a message when a
+    // Asked before the tests run (not for --help, --version or --list): an Error when a
     // variable of the program's own is unusable, which stops the run as an invalid command line
-    // does ("error: " and the message, exit status 101). Empty: nothing to check.
-    std::string (*check_environment)(){};
+    // does ("error: " and its message, exit status 101). Empty: nothing to check.
+    ErrorOr<void> (*check_environment)(){};
     // For a program whose tests leave processes or files behind when they are cut short: called
     // once when an interrupt arrives while tests run (SIGINT, SIGTERM or SIGHUP; on Windows
     // Ctrl-C or Ctrl-Break), on a thread of its own, with the report stopped; the program then

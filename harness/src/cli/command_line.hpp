@@ -6,7 +6,7 @@
 
 #include "cli/environment.hpp"
 #include "cli/options.hpp"
-#include "error_or.hpp"
+#include "harness/error_or.hpp"
 
 namespace harness {
 

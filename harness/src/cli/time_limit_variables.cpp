@@ -20,22 +20,21 @@ std::chrono::milliseconds limit_of(std::uint64_t count) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(count, longest)));
 }
 
-std::optional<TimeThreshold> parse_threshold(std::string_view text) {
+// "WARN_MS,CRITICAL_MS", the value of the variable of that name.
+ErrorOr<TimeThreshold> parse_threshold(const std::string& variable_name, std::string_view text) {
+    const Error unusable{variable_name + " is `" + std::string(text) +
+                         "`, should be WARN_MS,CRITICAL_MS: two numbers of milliseconds, the first "
+                         "not above the second"};
     const auto comma = text.find(',');
     if (comma == std::string_view::npos) {
-        return std::nullopt;
+        return unusable;
     }
     const auto warn = parse_unsigned(text.substr(0, comma));
     const auto critical = parse_unsigned(text.substr(comma + 1));
-    if (!warn.ok() || !critical.ok()) {
-        return std::nullopt;
+    if (!warn.ok() || !critical.ok() || warn.value() > critical.value()) {
+        return unusable;
     }
-    const std::uint64_t warn_ms = warn.value();
-    const std::uint64_t critical_ms = critical.value();
-    if (warn_ms > critical_ms) {
-        return std::nullopt;
-    }
-    return TimeThreshold{limit_of(warn_ms), limit_of(critical_ms)};
+    return TimeThreshold{limit_of(warn.value()), limit_of(critical.value())};
 }
 
 }  // namespace
@@ -55,13 +54,12 @@ ErrorOr<TimeLimits> time_limits_from(const Environment& environment) {
         if (!value) {
             continue;
         }
-        const std::optional<TimeThreshold> threshold = parse_threshold(*value);
-        if (!threshold) {
-            return Error{environment.name(source.variable) + " is `" + *value +
-                         "`, should be WARN_MS,CRITICAL_MS: two numbers of milliseconds, the "
-                         "first not above the second"};
+        const ErrorOr<TimeThreshold> threshold =
+            parse_threshold(environment.name(source.variable), *value);
+        if (!threshold.ok()) {
+            return threshold.error();
         }
-        *source.threshold = *threshold;
+        *source.threshold = threshold.value();
     }
     return limits;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/environment.hpp"
-#include "error_or.hpp"
+#include "harness/error_or.hpp"
 #include "run/time_limits.hpp"
 
 namespace harness {

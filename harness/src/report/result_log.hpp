@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "error_or.hpp"
 #include "foundation/owned_handle.hpp"
+#include "harness/error_or.hpp"
 #include "run/completed_test.hpp"
 
 namespace harness {

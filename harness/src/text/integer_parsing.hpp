@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "error_or.hpp"
+#include "harness/error_or.hpp"
 
 namespace harness {
 

@@ -8,6 +8,7 @@
 
 #include "failure/backtrace.hpp"
 #include "failure/failure_rendering.hpp"
+#include "platform_expectations.hpp"
 
 namespace harness {
 namespace {
@@ -95,17 +96,16 @@ TEST(FailureRendering, CapturedFramesReplaceTheNote) {
         render_failure("native_setup", *caught, true, "TOOL_TEST_BACKTRACE");
     const std::string report = "home was not created\n";
     const auto frames_at = rendered.find(report + "stack backtrace:\n   0: ");
-    // Every platform built here has a backtrace: execinfo's, or on Windows CaptureStackBackTrace.
-#if __has_include(<execinfo.h>) || defined(_WIN32)
-    ASSERT_FALSE(caught->backtrace().empty());
-    EXPECT_NE(frames_at, std::string::npos) << rendered;
-#endif
-#if __has_include(<execinfo.h>) && __has_include(<dlfcn.h>)
-    EXPECT_TRUE(
-        std::any_of(caught->backtrace().begin(), caught->backtrace().end(),
-                    [](const std::string& frame) { return frame.starts_with("harness::fail("); }))
-        << rendered;
-#endif
+    if (testing::captures_frames()) {
+        ASSERT_FALSE(caught->backtrace().empty());
+        EXPECT_NE(frames_at, std::string::npos) << rendered;
+    }
+    if (testing::names_frames_after_functions()) {
+        EXPECT_TRUE(std::any_of(
+            caught->backtrace().begin(), caught->backtrace().end(),
+            [](const std::string& frame) { return frame.starts_with("harness::fail("); }))
+            << rendered;
+    }
     EXPECT_EQ(rendered.find("note: run with"), std::string::npos);
 
     try {

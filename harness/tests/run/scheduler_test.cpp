@@ -1,7 +1,6 @@
 #include "run/scheduler.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,8 +16,9 @@
 #include <vector>
 
 #include "harness/harness.hpp"
+#include "platform_expectations.hpp"
 #include "run/manual_clock.hpp"
-#include "run/thread_setup.hpp"
+#include "run/test_thread.hpp"
 
 namespace harness {
 namespace {
@@ -358,37 +358,40 @@ TEST(Scheduler, EachTestHasItsOwnThreadNamedAfterIt) {
         {
             const std::lock_guard lock(seen_mutex);
             seen_threads.insert(std::this_thread::get_id());
-#if defined(__GLIBC__)
-            char name[16] = {};
-            pthread_getname_np(pthread_self(), name, sizeof name);
-            seen_names.insert(name);
-            pthread_attr_t attributes;
-            std::size_t stack = 0;
-            if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-                pthread_attr_getstacksize(&attributes, &stack);
-                pthread_attr_destroy(&attributes);
+            if (const auto name = testing::current_thread_name()) {
+                seen_names.insert(*name);
             }
-            seen_stacks.push_back(stack);
-#endif
+            if (const auto stack = testing::current_thread_stack_size()) {
+                seen_stacks.push_back(*stack);
+            }
         }
         meet(3);
     };
     const std::vector<TestEntry> tests{
         {"one", record, {}}, {"two", record, {}}, {"a_rather_long_test_name", record, {}}};
     SchedulerSettings settings = with_threads(3);
-    settings.stack_size = 4 * 1024 * 1024 + 1;
+    // Above any system's default (8 MiB on Linux, 32 MiB without a stack limit, 2 MiB on
+    // Windows), so that a stack left at the default shows.
+    constexpr std::size_t asked = std::size_t{40} * 1024 * 1024;
+    settings.stack_size = asked + 1;
     RecordingListener listener;
     run_scheduled(tests, settings, listener);
     EXPECT_EQ(missed_meetings, 0);
     EXPECT_EQ(seen_threads.size(), 3u);
     EXPECT_EQ(seen_threads.count(std::this_thread::get_id()), 0u);
-#if defined(__GLIBC__)
-    // Linux keeps 15 bytes of a thread name.
-    EXPECT_EQ(seen_names, (std::set<std::string>{"one", "two", "a_rather_long_t"}));
-    for (const std::size_t stack : seen_stacks) {
-        EXPECT_GT(stack, 4u * 1024 * 1024);
+    // Where the system tells: each had its name, as far as the system keeps names, and the
+    // stack asked for.
+    if (testing::current_thread_name()) {
+        EXPECT_EQ(seen_names,
+                  (std::set<std::string>{"one", "two",
+                                         testing::kept_thread_name("a_rather_long_test_name")}));
     }
-#endif
+    if (testing::current_thread_stack_size()) {
+        EXPECT_EQ(seen_stacks.size(), 3u);
+        for (const std::size_t stack : seen_stacks) {
+            EXPECT_GT(stack, asked);
+        }
+    }
 }
 
 // A stack size is rounded up to what the system takes; at the top of std::size_t (the largest

@@ -45,7 +45,7 @@ void age(const fs::path& path, std::time_t seconds) {
 // The session that ran `setup` has ended, but the poll it started still listens: the perch is in
 // use. It is online for every command that asks, and it stays with its waiting messages.
 TEST_F(Housekeeping, APerchWithARunningPollIsOnlineThoughItsOwnerIsGone) {
-    home.write_perch("orphan", record_json("orphan", dead_pid));
+    home.write_perch("orphan", perch_record("orphan", dead_pid));
     ASSERT_EQ(skrim({"setup", "friend"}).status.code, 0);
     std::optional<process::Child> poll = start_skrim({"poll", "orphan"});
     ASSERT_EQ(skrim({"deliver", "orphan", "peer"}, "are you there\n").status.code, 0);
@@ -122,7 +122,7 @@ TEST_F(Housekeeping, SetupAndCleanupSessionRemoveOldLeftoversButNoMessage) {
     for (const char* command : {"setup", "cleanup-session"}) {
         SCOPED_TRACE(command);
         const std::string id = std::string("tidy-") + command;
-        home.write_perch(id, record_json(id, own_pid()));
+        home.write_perch(id, perch_record(id, own_pid()));
         const fs::path perch = home.perch(id);
         for (const Leftover& leftover : leftovers) {
             home.write_file(perch / leftover.path, "leftover");
@@ -166,7 +166,7 @@ TEST_F(Housekeeping, RemovedPerchesLeaveTheTreeAtOnceAndTheirFilesAfter) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < c.perches; ++i) {
             const std::string id = "gone" + std::to_string(i);
-            home.write_perch(id, record_json(id, dead_pid));
+            home.write_perch(id, perch_record(id, dead_pid));
             home.write_file(home.perch(id) / "inbox" / message_file_name(1),
                             message_file("peer", "never read\n"));
         }

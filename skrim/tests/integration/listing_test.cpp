@@ -14,7 +14,7 @@ TEST_F(Listing, AnEmptyHomeHasNobodyOnline) {
 }
 
 TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
-    const std::string record = record_json("listone", own_pid());
+    const std::string record = perch_record("listone", own_pid());
     home.write_perch("listone", record);
 
     process::Output terse = skrim({"list"});
@@ -38,8 +38,8 @@ TEST_F(Listing, TerseNamesLivePerchesVerboseAddsCountAndRecord) {
 }
 
 TEST_F(Listing, PerchesWithADeadOwnerOrABrokenRecordAreOffline) {
-    home.write_perch("alive", record_json("alive", own_pid()));
-    home.write_perch("dead", record_json("dead", dead_pid));
+    home.write_perch("alive", perch_record("alive", own_pid()));
+    home.write_perch("dead", perch_record("dead", dead_pid));
     home.write_perch("broken", R"({"skrim_id":"broken","pid":)");
     home.write_perch("garbage", "\xff\xfe not json");
     home.write_perch("nopid", R"({"skrim_id":"nopid","extra":{"pid":1}})");
@@ -77,7 +77,7 @@ TEST_F(Listing, VerboseShowsRecordBytesEscapedNeverRaw) {
 }
 
 TEST_F(Listing, OnlyOfflinePerchesWithoutAllGiveTheHint) {
-    home.write_perch("dead", record_json("dead", dead_pid));
+    home.write_perch("dead", perch_record("dead", dead_pid));
     process::Output list = skrim({"list"});
     EXPECT_EQ(list.status.code, 0);
     EXPECT_TRUE(contains(list.stderr_bytes, "No online listeners. Pass --all to include offline."));
@@ -88,11 +88,11 @@ TEST_F(Listing, SessionResumeNamesNormalPerchesAndLeavesWorkersOut) {
     EXPECT_EQ(skrim({"session-resume"}).status.code, 0);
     EXPECT_EQ(skrim({"session-resume"}).stdout_bytes, "");
 
-    home.write_perch("testbird", record_json("testbird", 999999));
-    home.write_perch("testbird-w1", record_json("testbird-w1", 999999, "working"));
-    home.write_perch("helper", record_json("helper", 999999, "working"));
-    home.write_perch("other-w12", record_json("other-w12", 999999));
-    home.write_perch("normal", record_json("normal", 999999, "signed-off"));
+    home.write_perch("testbird", perch_record("testbird", 999999));
+    home.write_perch("testbird-w1", perch_record("testbird-w1", 999999, "working"));
+    home.write_perch("helper", perch_record("helper", 999999, "working"));
+    home.write_perch("other-w12", perch_record("other-w12", 999999));
+    home.write_perch("normal", perch_record("normal", 999999, "signed-off"));
     home.write_perch("unreadable", "nonsense");
     process::Output resume = skrim({"session-resume"});
     EXPECT_EQ(resume.status.code, 0);
@@ -102,8 +102,8 @@ TEST_F(Listing, SessionResumeNamesNormalPerchesAndLeavesWorkersOut) {
 TEST_F(Listing, CleanupSessionRemovesPerchesWhoseOwnerIsGone) {
     EXPECT_EQ(skrim({"cleanup-session"}).status.code, 0);
 
-    home.write_perch("alive", record_json("alive", own_pid()));
-    home.write_perch("dead", record_json("dead", dead_pid));
+    home.write_perch("alive", perch_record("alive", own_pid()));
+    home.write_perch("dead", perch_record("dead", dead_pid));
     home.write_perch("broken", "{");
     process::Output cleanup = skrim({"cleanup-session"});
     EXPECT_EQ(cleanup.status.code, 0);

@@ -10,7 +10,7 @@ TEST_F(Live, CommuneReachesEveryOtherOnlinePerch) {
         ASSERT_EQ(skrim({"setup", id}).status.code, 0);
     }
     ASSERT_EQ(skrim({"live", "signoff", "true", "quiet"}).status.code, 0);
-    home.write_perch("dead", record_json("dead", dead_pid));
+    home.write_perch("dead", perch_record("dead", dead_pid));
 
     process::Output commune = skrim({"live", "commune", "communer"}, "my commune message");
     EXPECT_EQ(commune.status.code, 0) << commune.stderr_bytes;

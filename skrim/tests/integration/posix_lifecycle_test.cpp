@@ -93,7 +93,7 @@ TEST_F(PosixLifecycle, RemovalGoesOnWhereTheTrashIsNotTheCallersOwn) {
         for (const Removal& removal : removals) {
             SCOPED_TRACE(std::string(bad.what) + ", " + removal.command[0]);
             TempHome fresh(SKRIM_UNDER_TEST);
-            fresh.write_perch("gone", record_json("gone", dead_pid));
+            fresh.write_perch("gone", perch_record("gone", dead_pid));
             fresh.write_file(fresh.perch("gone") / "inbox" / message_file_name(1),
                              message_file("peer", "never read\n"));
             const std::filesystem::path trash = fresh.kiv() / "skrimery" / ".trash";

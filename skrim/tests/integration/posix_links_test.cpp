@@ -32,7 +32,7 @@ TEST_F(PosixLinks, APerchWhosePollLockCannotBeOpenedIsTakenAsInUse) {
     for (const char* id : {"communer", "unsure", "reached"}) {
         ASSERT_EQ(skrim({"setup", id}).status.code, 0);
     }
-    home.write_perch("gone", record_json("gone", dead_pid));
+    home.write_perch("gone", perch_record("gone", dead_pid));
     std::filesystem::create_symlink("/nonexistent",
                                     home.kiv() / "skrimery" / ".locks" / "gone.poll");
 

@@ -39,15 +39,6 @@ class SkrimTest : public ::testing::Test {
     }
 };
 
-// The info.json of a perch as a hand-made fixture writes it.
-inline std::string record_json(const std::string& id, long long pid,
-                               const std::string& state = "listener",
-                               const std::string& session = "test-session") {
-    return R"({"skrim_id":")" + id + R"(","pid":)" + std::to_string(pid) +
-           R"(,"mode":"listen","started":"2026-01-01T00:00:00Z","session_id":")" + session +
-           R"(","state":")" + state + R"("})";
-}
-
 // This test program's process id: the owner of a perch that must count as alive.
 inline long long own_pid() {
     return static_cast<long long>(process::current_process_id());

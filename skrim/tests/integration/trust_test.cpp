@@ -102,7 +102,7 @@ TEST_F(Trust, StopOfAPerchThatIsASymbolicLinkRemovesNothingBehindIt) {
     std::filesystem::path victim = home.path() / "victim";
     std::filesystem::create_directories(victim / "inbox");
     home.write_file(victim / "ready", "");
-    home.write_file(victim / "info.json", record_json("linked", ::getpid()));
+    home.write_file(victim / "info.json", perch_record("linked", ::getpid()));
     ASSERT_EQ(skrim({"setup", "real"}).status.code, 0);
     std::filesystem::create_directory_symlink(victim, home.perch("linked"));
 
@@ -154,7 +154,7 @@ TEST_F(Trust, ModesArePrivateWhateverTheUmask) {
 TEST_F(Trust, ATreeOfTheCallersMadeUnderAPermissiveUmaskIsMadePrivateAndUsed) {
     // What the user's own tools leave under umask 0002: directories 0775, files 0664; and an
     // inbox that even its owner may not search, but the group may write.
-    home.write_perch("loose", record_json("loose", ::getpid()));
+    home.write_perch("loose", perch_record("loose", ::getpid()));
     home.write_file(home.perch("loose") / "inbox" / message_file_name(1),
                     message_file("peer", "waiting\n"));
     chown_tree(home.path(), other_user);
@@ -369,7 +369,7 @@ TEST_F(Trust, ARecordOfSendersOthersCouldWriteIsNotBelieved) {
 // cannot be removed (here in place, past a trash of another user's, and through a directory its
 // owner may not write) makes it exit 1. Before, it said CLEANED:0 with exit 0.
 TEST_F(Trust, CleanupSessionFailsWhenAPerchNotInUseStays) {
-    home.write_perch("stuck", record_json("stuck", dead_pid));
+    home.write_perch("stuck", perch_record("stuck", dead_pid));
     home.write_file(home.perch("stuck") / "kept" / "file", "");
     chown_tree(home.path(), other_user);
     const std::filesystem::path trash = home.kiv() / "skrimery" / ".trash";
@@ -387,7 +387,7 @@ TEST_F(Trust, CleanupSessionFailsWhenAPerchNotInUseStays) {
 
 // A perch record of another user's is not believed: the perch is offline, as with no record.
 TEST_F(Trust, APerchRecordOfAnotherUserIsNotBelieved) {
-    home.write_perch("hub", record_json("hub", ::getpid()));
+    home.write_perch("hub", perch_record("hub", ::getpid()));
     ASSERT_EQ(skrim({"list"}).stderr_bytes, "ACTIVE:hub\n");
     ASSERT_EQ(::chown((home.perch("hub") / "info.json").c_str(), other_user, other_user), 0);
     EXPECT_EQ(skrim({"list", "--all"}).stderr_bytes, "OFFLINE:hub\n");

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "foundation/files.hpp"
-
 namespace skrim_test {
 
 TempHome::TempHome(std::string skrim)
     : skrim_(std::move(skrim)), directory_(foundation::TempDir::create()) {
-    write_file(".claude/LIVE_AGENT_IDS.json", R"({"ids":[],"last_used":""})");
+    test_homes::write_home_files(path(), skrim_);
 }
 
 process::Command TempHome::skrim(const std::vector<std::string>& args,
@@ -24,18 +22,6 @@ process::Command TempHome::skrim(const std::vector<std::string>& args,
         .env("KIV_HOME", kiv().string())
         .stdin_bytes(std::move(stdin_bytes));
     return command;
-}
-
-void TempHome::write_perch(const std::string& id, const std::string& record) const {
-    foundation::create_directories(perch(id) / "inbox", foundation::Access::owner_only);
-    write_file(perch(id) / "ready", "");
-    write_file(perch(id) / "info.json", record);
-}
-
-void TempHome::write_file(const std::filesystem::path& relative, const std::string& content) const {
-    std::filesystem::path target = path() / relative;
-    foundation::create_directories(target.parent_path(), foundation::Access::owner_only);
-    foundation::write_file(target, content, foundation::Access::owner_only);
 }
 
 std::vector<std::string> list_dir(const std::filesystem::path& dir) {

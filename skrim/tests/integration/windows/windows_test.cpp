@@ -210,9 +210,9 @@ TEST_F(WindowsSkrim, AStopReturnsThoughAReaderHoldsAMessage) {
 // process now given its id, this test for the occasion, is not the owner, and the perch is not
 // in use. Before, such a record had no start, and any process of the id was taken for the owner.
 TEST_F(WindowsSkrim, AnOwnerThatWasGoneAtSetupStaysGone) {
-    const std::string record = record_json("hub", own_pid());
+    const std::string record = perch_record("hub", own_pid());
     home.write_perch("hub", record.substr(0, record.size() - 1) + R"(,"pid_started":-1})");
-    home.write_perch("alive", record_json("alive", own_pid()));
+    home.write_perch("alive", perch_record("alive", own_pid()));
     EXPECT_EQ(skrim({"list", "--all"}).stderr_bytes, "ACTIVE:alive\nOFFLINE:hub\n");
     EXPECT_EQ(skrim({"cleanup-session"}).stderr_bytes, "REMOVED:hub\nCLEANED:1\n");
 }
