@@ -23,12 +23,12 @@ void describe(std::string& out, const Perch& perch, const std::optional<std::str
 
 // Whether the perch's directory is known to be no longer the one at its name in skrimery.
 bool gone_from_its_place(const Skrimery& skrimery, const Perch& perch) {
-    const std::optional<FileInfo> opened = examine(perch.dir.handle());
+    const Result<FileInfo> opened = examine(perch.dir.handle());
     if (!opened) {
         return false;
     }
-    const std::optional<FileInfo> there = examine_at(skrimery.dir(), perch.id);
-    return there ? there->id != opened->id : is_missing(last_error());
+    const Result<FileInfo> there = examine_at(skrimery.dir(), perch.id);
+    return there ? there->id != opened->id : is_missing(there.error());
 }
 
 // The lines of the perch, or nothing for one that was stopped while it was described: it went

@@ -34,7 +34,7 @@ TEST_F(NoReplaceMove, MovesButNeverReplaces) {
 
     foundation::write_file(dir_ / "m", "newer");
     const int error = move("m", "m");
-    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_TRUE(is_taken(ErrorCode(error))) << error;
     EXPECT_EQ(contents(dir_ / "m"), "newer");
     EXPECT_EQ(contents(dir_ / "to" / "m"), "new");
 }
@@ -51,7 +51,7 @@ TEST_F(NoReplaceMove, AMoveCutShortAfterItsLinkIsFinished) {
     foundation::write_file(dir_ / "other", "mine");
     foundation::write_file(dir_ / "to" / "other", "theirs");
     const int error = move("other", "other");
-    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_TRUE(is_taken(ErrorCode(error))) << error;
     EXPECT_EQ(contents(dir_ / "other"), "mine");
     EXPECT_EQ(contents(dir_ / "to" / "other"), "theirs");
 }

@@ -47,7 +47,7 @@ class Inotify final : public SystemWatch {
                     continue;
                 }
                 if (ready < 0) {
-                    throw_system_error("cannot wait for inotify events", errno);
+                    throw_system_error("cannot wait for inotify events", ErrorCode::last());
                 }
                 if (ready == 0) {
                     events.timed_out = true;
@@ -59,7 +59,7 @@ class Inotify final : public SystemWatch {
                 if (errno == EINTR) {
                     continue;
                 }
-                throw_system_error("cannot read inotify events", errno);
+                throw_system_error("cannot read inotify events", ErrorCode::last());
             }
             take_events(buffer, got, events);
         }

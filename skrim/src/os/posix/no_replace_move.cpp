@@ -25,36 +25,41 @@ bool same_file(int from_fd, const std::string& from, int to_fd, const std::strin
 
 // The target is taken. When it is the very file being moved, a move that was cut short after its
 // link: finishing it is removing the old name. Otherwise EEXIST: something else is in the way.
-int finish_cut_short(int from_fd, const std::string& from, int to_fd, const std::string& to) {
+Result<void> finish_cut_short(int from_fd, const std::string& from, int to_fd,
+                              const std::string& to) {
     if (!same_file(from_fd, from, to_fd, to)) {
-        return EEXIST;
+        return ErrorCode(EEXIST);
     }
     if (::unlinkat(from_fd, from.c_str(), 0) != 0 && errno != ENOENT) {
-        return errno;
+        return ErrorCode::last();
     }
-    return 0;
+    return {};
 }
 
 // link refuses to replace as well; the old name goes once the new one exists.
-int link_then_unlink(int from_fd, const std::string& from, int to_fd, const std::string& to) {
+Result<void> link_then_unlink(int from_fd, const std::string& from, int to_fd,
+                              const std::string& to) {
     if (::linkat(from_fd, from.c_str(), to_fd, to.c_str(), 0) != 0) {
-        return errno == EEXIST ? finish_cut_short(from_fd, from, to_fd, to) : errno;
+        if (errno == EEXIST) {
+            return finish_cut_short(from_fd, from, to_fd, to);
+        }
+        return ErrorCode::last();
     }
     if (::unlinkat(from_fd, from.c_str(), 0) != 0 && errno != ENOENT) {
-        return errno;
+        return ErrorCode::last();
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-int move_without_replacing(const TrustedDir& from_dir, const std::string& from,
-                           const TrustedDir& to_dir, const std::string& to) {
+Result<void> move_without_replacing(const TrustedDir& from_dir, const std::string& from,
+                                    const TrustedDir& to_dir, const std::string& to) {
     const int from_fd = from_dir.handle();
     const int to_fd = to_dir.handle();
     if (rename_noreplace != nullptr) {
         if (rename_noreplace(from_fd, from.c_str(), to_fd, to.c_str()) == 0) {
-            return 0;
+            return {};
         }
         const int error = errno;
         // A file system that refuses the flag may look at the target first (FUSE, NFS): the
@@ -64,25 +69,25 @@ int move_without_replacing(const TrustedDir& from_dir, const std::string& from,
         }
         // NFS, 9p and FUSE answer the flag with EINVAL; old kernels lack the call.
         if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) {
-            return error;
+            return ErrorCode(error);
         }
     }
     return link_then_unlink(from_fd, from, to_fd, to);
 }
 
-int flush_to_disk(NativeHandle file) {
+Result<void> flush_to_disk(NativeHandle file) {
 #ifdef F_FULLFSYNC
     // macOS's fsync leaves the data in the drive's cache; only this reaches the medium.
     if (::fcntl(file, F_FULLFSYNC) == 0) {
-        return 0;
+        return {};
     }
 #endif
     while (::fsync(file) != 0) {
         if (errno != EINTR) {
-            return errno;
+            return ErrorCode::last();
         }
     }
-    return 0;
+    return {};
 }
 
 namespace testing_seam {

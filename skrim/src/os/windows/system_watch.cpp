@@ -72,8 +72,9 @@ class DirectoryChanges {
 
   private:
     static bool same_file(HANDLE a, HANDLE b) {
-        const std::optional<FileId> first = file_id_of(a);
-        return first && first == file_id_of(b);
+        const Result<FileId> first = file_id_of(a);
+        const Result<FileId> second = file_id_of(b);
+        return first && second && *first == *second;
     }
 
     bool read() {
@@ -119,8 +120,7 @@ class ChangeNotices final : public SystemWatch {
                 return events;
             }
             if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1) {
-                throw_system_error("cannot wait for directory changes",
-                                   static_cast<int>(::GetLastError()));
+                throw_system_error("cannot wait for directory changes", ErrorCode::last());
             }
             const bool of_perch = woken == WAIT_OBJECT_0;
             std::vector<std::pair<DWORD, std::wstring>> changes;
@@ -132,7 +132,8 @@ class ChangeNotices final : public SystemWatch {
                     events.perch_gone = true;
                     return events;
                 }
-                throw_system_error("cannot read directory changes", static_cast<int>(error));
+                throw_system_error("cannot read directory changes",
+                                   ErrorCode(static_cast<int>(error)));
             }
             for (const auto& [action, name] : changes) {
                 if (of_perch) {
