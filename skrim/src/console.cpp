@@ -10,23 +10,6 @@
 
 namespace skrim {
 
-std::string printable_ascii(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e) {
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 0x0f];
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 void report(std::string_view line) {
     std::string text(line);
     text.push_back('\n');

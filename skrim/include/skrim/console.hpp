@@ -12,11 +12,6 @@ namespace skrim {
 // Status tokens, reports and errors: one line on stderr.
 void report(std::string_view line);
 
-// Outside bytes as printable ASCII for a report: a control byte or one above 0x7e becomes \xNN,
-// so what anyone typed or wrote into a file can never start a line of its own (a forged
-// ACTIVE:, say) nor drive the terminal.
-std::string printable_ascii(std::string_view bytes);
-
 // Raw bytes on stdout, written through at once (no buffering).
 Result<void> emit(std::string_view bytes);
 

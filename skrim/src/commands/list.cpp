@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/commands.hpp"
+#include "foundation/escaped_text.hpp"
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
@@ -17,7 +18,7 @@ namespace {
 void describe(std::string& out, const Perch& perch, const std::optional<std::string>& bytes) {
     out += " pending=" + std::to_string(pending_count(perch)) +
            " rejected=" + std::to_string(rejected_count(perch)) + "\n  ";
-    out += bytes ? printable_ascii(*bytes) : std::string("(no readable info.json)");
+    out += bytes ? foundation::printable_ascii(*bytes) : std::string("(no readable info.json)");
     out += "\n";
 }
 
