@@ -10,6 +10,7 @@
 
 #include "foundation/read_all.hpp"
 #include "os/posix/posix_calls.hpp"
+#include "os/posix/testing_seams.hpp"
 #include "os/temporary_file_backend.hpp"
 #include "skrim/errors.hpp"
 

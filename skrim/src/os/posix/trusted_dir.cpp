@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/platform.hpp"
 #include "os/posix/posix_calls.hpp"
 #include "os/trusted_dir_backend.hpp"
 #include "skrim/console.hpp"
@@ -44,8 +45,38 @@ int open_dir_at(int parent_fd, const std::string& name) {
     return fd;
 }
 
+// Sets the mode of the directory `name` in `parent_fd`, which must still be the one `seen`
+// (fstatat without following) describes (ESTALE otherwise). Only for a parent of the caller's that
+// nobody else can write, so the entry checked is the one changed: no link can be swapped in.
+Result<void> change_dir_mode_at(int parent_fd, const std::string& name, const struct stat& seen,
+                                mode_t mode) {
+#if NATIVE_SKRIM_LINUX_CALLS
+    // A descriptor that names exactly that directory, even one we may not open for reading.
+    const foundation::OwnedHandle path_fd(
+        ::openat(parent_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string through = "/proc/self/fd/" + std::to_string(path_fd.get());
+    const auto examine_it = [&](struct stat& info) {
+        return path_fd.valid() && ::fstat(path_fd.get(), &info) == 0;
+    };
+    const auto change_it = [&] { return ::chmod(through.c_str(), mode) == 0; };
+#else
+    const auto examine_it = [&](struct stat& info) {
+        return ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const auto change_it = [&] { return ::fchmodat(parent_fd, name.c_str(), mode, 0) == 0; };
+#endif
+    struct stat info {};
+    if (!examine_it(info)) {
+        return ErrorCode::last();
+    }
+    if (info.st_dev != seen.st_dev || info.st_ino != seen.st_ino || !S_ISDIR(info.st_mode)) {
+        return ErrorCode(ESTALE);
+    }
+    return foundation::ok_or_last_error(change_it());
+}
+
 // A directory of ours that we may not even search (mode 0000 after umask 0777): make it private
-// again through the seam, which changes exactly the directory examined.
+// again, changing exactly the directory examined.
 bool repair_unsearchable(int parent_fd, const std::string& name) {
     struct stat info {};
     if (::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||

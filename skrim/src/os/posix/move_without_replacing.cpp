@@ -1,19 +1,32 @@
-#include "os/posix/no_replace_move.hpp"
-
+// The move that puts a message in place: never over another file. Linux's renameat2 refuses to
+// replace; elsewhere, and where a file system refuses its flag, a link and an unlink serve.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "foundation/platform.hpp"
+#include "os/posix/testing_seams.hpp"
 #include "skrim/os/files.hpp"
 
 namespace skrim {
 
 namespace {
 
-RenameNoReplace rename_noreplace = system_rename_noreplace();
+int system_move([[maybe_unused]] int from_fd, [[maybe_unused]] const char* from,
+                [[maybe_unused]] int to_fd, [[maybe_unused]] const char* to) {
+#if NATIVE_SKRIM_LINUX_CALLS
+    return ::renameat2(from_fd, from, to_fd, to, RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;  // none here: the link and the unlink serve
+    return -1;
+#endif
+}
+
+testing_seam::SystemMove move_by_system = system_move;
 
 bool same_file(int from_fd, const std::string& from, int to_fd, const std::string& to) {
     struct stat a {};
@@ -57,20 +70,18 @@ Result<void> move_without_replacing(const TrustedDir& from_dir, const std::strin
                                     const TrustedDir& to_dir, const std::string& to) {
     const int from_fd = from_dir.handle();
     const int to_fd = to_dir.handle();
-    if (rename_noreplace != nullptr) {
-        if (rename_noreplace(from_fd, from.c_str(), to_fd, to.c_str()) == 0) {
-            return {};
-        }
-        const int error = errno;
-        // A file system that refuses the flag may look at the target first (FUSE, NFS): the
-        // state a cut-short fallback left answers EEXIST there, never the refusal.
-        if (error == EEXIST) {
-            return finish_cut_short(from_fd, from, to_fd, to);
-        }
-        // NFS, 9p and FUSE answer the flag with EINVAL; old kernels lack the call.
-        if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) {
-            return ErrorCode(error);
-        }
+    if (move_by_system(from_fd, from.c_str(), to_fd, to.c_str()) == 0) {
+        return {};
+    }
+    const int error = errno;
+    // A file system that refuses the flag may look at the target first (FUSE, NFS): the state a
+    // cut-short fallback left answers EEXIST there, never the refusal.
+    if (error == EEXIST) {
+        return finish_cut_short(from_fd, from, to_fd, to);
+    }
+    // NFS, 9p and FUSE answer the flag with EINVAL; old kernels and other systems lack the call.
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) {
+        return ErrorCode(error);
     }
     return link_then_unlink(from_fd, from, to_fd, to);
 }
@@ -92,8 +103,8 @@ Result<void> flush_to_disk(NativeHandle file) {
 
 namespace testing_seam {
 
-void set_rename_noreplace(RenameNoReplace call) {
-    rename_noreplace = call != nullptr ? call : system_rename_noreplace();
+void set_system_move(SystemMove call) {
+    move_by_system = call != nullptr ? call : system_move;
 }
 
 }  // namespace testing_seam
