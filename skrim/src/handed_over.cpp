@@ -12,6 +12,7 @@
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
 #include "skrim/spool.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 

@@ -12,6 +12,7 @@
 #include "skrim/os/processes.hpp"
 #include "skrim/spool.hpp"
 #include "skrim/trash.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 

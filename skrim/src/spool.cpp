@@ -13,6 +13,7 @@
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
 #include "skrim/os/processes.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 

@@ -39,14 +39,6 @@ class HandoverText {
     std::string buffer_;
 };
 
-namespace testing_seam {
-// The write of the hand-over text (foundation::write_all, telling how much went out); nullptr
-// restores it. Tests make it fail part way, with another writer's bytes in between.
-using OutputWrite = Result<void> (*)(NativeHandle out, std::string_view bytes,
-                                     std::size_t& written);
-void set_output_write(OutputWrite call);
-}  // namespace testing_seam
-
 struct HandOver {
     std::size_t handed = 0;
     // Messages that could not be read for now (reported on stderr); they stay in the inbox.

@@ -43,13 +43,6 @@ struct OutgoingMessage {
 void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
                    const OutgoingMessage& message);
 
-namespace testing_seam {
-// Called once a message is in the inbox, before its sender records the inbox's new stamp: tests
-// end a send there, as a kill would. nullptr: nothing is called.
-using OnPlaced = void (*)();
-void set_on_placed(OnPlaced call);
-}  // namespace testing_seam
-
 // Spool file names in an open inbox, sorted. Throws SkrimError when it cannot be listed.
 std::vector<std::string> message_names(const TrustedDir& inbox);
 

@@ -2,6 +2,7 @@
 #include "skrim/errors.hpp"
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 

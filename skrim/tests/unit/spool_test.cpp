@@ -17,6 +17,7 @@
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 namespace {

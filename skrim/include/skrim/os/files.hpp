@@ -42,13 +42,6 @@ std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::
 // the new content, never a part.
 void replace_file_at(const TrustedDir& dir, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown);
-namespace testing_seam {
-// Called with the file's name before replace_file_at puts a new file in place; tests end the
-// process's work there, as a kill would. nullptr: nothing is called.
-using BeforeReplace = void (*)(const std::string& name);
-void set_before_replace(BeforeReplace call);
-}  // namespace testing_seam
-
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown);
 bool entry_exists_at(const TrustedDir& dir, const std::string& name);

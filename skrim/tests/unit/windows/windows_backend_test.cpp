@@ -29,6 +29,7 @@
 #include "skrim/os/processes.hpp"
 #include "skrim/os/trusted_dir.hpp"
 #include "skrim/perch.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 namespace {
