@@ -31,7 +31,7 @@ NativeHandle standard_error() noexcept {
     return STDERR_FILENO;
 }
 
-bool prepare_process() noexcept {
+Result<void> prepare_process() noexcept {
     // A reader that went away must give a write error, not kill a poll before it has decided
     // whether the message stays in the spool.
     ::signal(SIGPIPE, SIG_IGN);
@@ -41,13 +41,13 @@ bool prepare_process() noexcept {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) < 0 &&
             ::open("/dev/null", (fd == 1 ? O_RDONLY : O_WRONLY) | O_CLOEXEC) < 0) {
-            return false;
+            return ErrorCode::last();
         }
     }
     // Directories are made 0700 and files 0600 whatever the caller's umask: one that removes owner
     // bits would leave the data directory unusable, one that keeps group bits would share it.
     ::umask(077);
-    return true;
+    return {};
 }
 
 long long current_process_id() noexcept {
