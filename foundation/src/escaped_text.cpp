@@ -57,4 +57,18 @@ std::string escaped_text(std::string_view bytes) {
     return text;
 }
 
+std::string printable_ascii(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x20 || byte > 0x7e) {
+            append_hex(text, byte);
+        } else {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
 }  // namespace foundation

@@ -5,13 +5,15 @@
 
 namespace foundation {
 
-SystemError::SystemError(int code) : code_(code) {
-    description_ = "Os { code: " + std::to_string(code_) + ", kind: " + std::string(kind()) +
-                   ", message: \"" + escaped_text(message()) + "\" }";
+std::string ErrorCode::message() const {
+    return error_text(number_);
 }
 
-std::string SystemError::message() const {
-    return error_text(code_);
+std::string ErrorCode::description() const {
+    return "Os { code: " + std::to_string(number_) + ", kind: " + std::string(kind()) +
+           ", message: \"" + escaped_text(message()) + "\" }";
 }
+
+SystemError::SystemError(ErrorCode error) : error_(error), description_(error.description()) {}
 
 }  // namespace foundation

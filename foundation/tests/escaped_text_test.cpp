@@ -32,4 +32,20 @@ TEST(EscapedText, ShowsEveryByteOnOneLine) {
     }
 }
 
+// What anyone typed or wrote into a file can never start a line of its own (a forged ACTIVE:,
+// say) nor drive the terminal.
+TEST(PrintableAscii, ShowsEveryByteOutsidePrintableAsciiInHex) {
+    const EscapeCase cases[] = {
+        {"empty", "", ""},
+        {"printable text stays, quote and backslash too", R"(id "a\b" ~)", R"(id "a\b" ~)"},
+        {"line ends and tab", "a\r\n\tb", R"(a\x0d\x0a\x09b)"},
+        {"other control characters", std::string("\0\x1b[0m\x7f", 6), R"(\x00\x1b[0m\x7f)"},
+        {"each byte of a UTF-8 character", "gr\xc3\xbc", R"(gr\xc3\xbc)"},
+        {"invalid bytes", "\xff ok", R"(\xff ok)"},
+    };
+    for (const EscapeCase& c : cases) {
+        EXPECT_EQ(foundation::printable_ascii(c.bytes), c.text) << c.what;
+    }
+}
+
 }  // namespace

@@ -115,8 +115,9 @@ TEST(Collect, ReadFailureFailsWithTheWaitFailureMessage) {
     {
         const foundation::OwnedHandle unreadable = unreadable_pipe();
         std::string bytes;
-        ASSERT_FALSE(foundation::read_all(unreadable.get(), bytes));
-        read_error = foundation::SystemError::last().description();
+        const foundation::Result<void> read = foundation::read_all(unreadable.get(), bytes);
+        ASSERT_FALSE(read);
+        read_error = read.error().description();
     }
     process::Pipe ended = process::make_pipe();
     ended.write_end.close();

@@ -121,8 +121,9 @@ foundation::OwnedHandle ended_pipe() {
 int read_error_of_an_unreadable_pipe() {
     const foundation::OwnedHandle unreadable = unreadable_pipe();
     std::string bytes;
-    EXPECT_FALSE(foundation::read_all(unreadable.get(), bytes));
-    return foundation::SystemError::last().code();
+    const foundation::Result<void> read = foundation::read_all(unreadable.get(), bytes);
+    EXPECT_FALSE(read);
+    return read ? 0 : read.error().number();
 }
 
 // A read error on either pipe fails the collect instead of passing off empty bytes as output.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "foundation/escaped_text.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 
@@ -200,7 +201,7 @@ std::string CommandLine::misplaced_word_error() const {
     }
     const std::string& word = unplaced.front();
     if (word.starts_with('-')) {
-        return "unknown option '" + printable_ascii(word) + "'";
+        return "unknown option '" + foundation::printable_ascii(word) + "'";
     }
     // The innermost command chosen; a word after one that takes commands names none of them.
     const CLI::App* chosen = &app_;
@@ -210,7 +211,8 @@ std::string CommandLine::misplaced_word_error() const {
         path += " " + chosen->get_name();
     }
     if (chosen->get_require_subcommand_min() > 0) {
-        return "unknown command '" + printable_ascii(word) + "' (see '" + path + " --help')";
+        return "unknown command '" + foundation::printable_ascii(word) + "' (see '" + path +
+               " --help')";
     }
     return {};
 }

@@ -1,6 +1,5 @@
 #include "skrim/console.hpp"
 
-#include <optional>
 #include <utility>
 
 #include "foundation/write_all.hpp"
@@ -11,41 +10,24 @@
 
 namespace skrim {
 
-std::string printable_ascii(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e) {
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 0x0f];
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 void report(std::string_view line) {
     std::string text(line);
     text.push_back('\n');
-    foundation::write_all(standard_error(), text);
+    // A report that cannot be written has nowhere else to go.
+    static_cast<void>(foundation::write_all(standard_error(), text));
 }
 
-bool emit(std::string_view bytes) {
+Result<void> emit(std::string_view bytes) {
     return foundation::write_all(standard_output(), bytes);
 }
 
 MessageBody read_body_from_stdin(const TrustedDir& spill_dir) {
-    std::optional<MessageBody> body = MessageBody::read_from(standard_input(), spill_dir);
+    Result<MessageBody> body = MessageBody::read_from(standard_input(), spill_dir);
     if (!body) {
-        const int error = last_error();
-        if (error == error_number(Failure::too_large)) {
+        if (body.error() == ErrorCode::of(Failure::too_large)) {
             throw SkrimError(exit_failure, "the message is larger than the limit of 64 MiB");
         }
-        throw_system_error("cannot read the message from stdin", error);
+        throw_system_error("cannot read the message from stdin", body.error());
     }
     return std::move(*body);
 }

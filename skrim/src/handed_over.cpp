@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "foundation/error_text.hpp"
 #include "foundation/read_all.hpp"
 #include "foundation/write_all.hpp"
 #include "skrim/console.hpp"
@@ -13,13 +12,14 @@
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
 #include "skrim/spool.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 
 namespace {
 
-void warn(const std::string& what, int error) {
-    report("skrim: " + what + ": " + foundation::error_text(error));
+void warn(const std::string& what, ErrorCode error) {
+    report("skrim: " + what + ": " + error.message());
 }
 
 // Messages left in handing-* by a hand-over that was cut short (killed, or stdout failed and the
@@ -33,14 +33,15 @@ void return_unfinished(const Perch& perch) {
         if (!is_message_name(name)) {
             continue;
         }
-        int error = move_without_replacing(perch.dir, entry, *perch.inbox, name);
-        if (error != 0 && !is_missing(error)) {
-            warn("cannot return " + perch.dir.entry_path(entry).string() + " to the inbox", error);
+        const Result<void> moved = move_without_replacing(perch.dir, entry, *perch.inbox, name);
+        if (!moved && !is_missing(moved.error())) {
+            warn("cannot return " + perch.dir.entry_path(entry).string() + " to the inbox",
+                 moved.error());
         }
     }
 }
 
-bool write_all_counted(NativeHandle out, std::string_view bytes, std::size_t& written) {
+Result<void> write_all_counted(NativeHandle out, std::string_view bytes, std::size_t& written) {
     return foundation::write_all(out, bytes, written);
 }
 
@@ -61,7 +62,7 @@ HandoverWrite HandoverText::write_to(NativeHandle out) {
     const MessageHeader& header = message_.spooled.header;
     const OutputMark mark = mark_output(out);
     std::size_t sent = 0;
-    auto failed = [&](HandoverWrite::Outcome outcome, int error) {
+    auto failed = [&](HandoverWrite::Outcome outcome, ErrorCode error) {
         if (sent > 0 && take_back(out, mark, sent)) {
             sent = 0;
         }
@@ -74,9 +75,10 @@ HandoverWrite HandoverText::write_to(NativeHandle out) {
         const std::size_t before = buffer_.size();
         const std::size_t take = std::min(left, body_piece - before);
         buffer_.resize(before + take);
-        if (!foundation::read_exactly_at(message_.fd.get(), buffer_.data() + before, take,
-                                         offset)) {
-            return failed(HandoverWrite::Outcome::read_failed, last_error());
+        if (const Result<void> read = foundation::read_exactly_at(
+                message_.fd.get(), buffer_.data() + before, take, offset);
+            !read) {
+            return failed(HandoverWrite::Outcome::read_failed, read.error());
         }
         offset += static_cast<std::int64_t>(take);
         left -= take;
@@ -84,10 +86,10 @@ HandoverWrite HandoverText::write_to(NativeHandle out) {
             buffer_.push_back('\n');
         }
         std::size_t written = 0;
-        bool whole = output_write(out, buffer_, written);
+        const Result<void> whole = output_write(out, buffer_, written);
         sent += written;
         if (!whole) {
-            return failed(HandoverWrite::Outcome::write_failed, last_error());
+            return failed(HandoverWrite::Outcome::write_failed, whole.error());
         }
         buffer_.clear();
         if (left == 0) {
@@ -110,17 +112,17 @@ bool may_wake(const TrustedDir& inbox, const std::vector<std::string>& names, Kn
             return false;
         }
         auto seen = known.find(name);
-        SpooledHeader spooled;
         if (seen != known.end()) {
-            spooled = seen->second;
-        } else {
-            spooled = read_spooled_header(inbox, name);
-            if (spooled.status == SpoolRead::ok) {
-                known.emplace(name, spooled);
-            }
+            return seen->second.status == SpoolRead::ok && !seen->second.header.deferred;
         }
-        return (spooled.status == SpoolRead::ok && !spooled.header.deferred) ||
-               spooled.status == SpoolRead::failed;
+        const Result<SpooledHeader> spooled = read_spooled_header(inbox, name);
+        if (!spooled) {
+            return true;  // the hand-over finds out, and reports it
+        }
+        if (spooled->status == SpoolRead::ok) {
+            known.emplace(name, *spooled);
+        }
+        return spooled->status == SpoolRead::ok && !spooled->header.deferred;
     });
 }
 
@@ -131,15 +133,16 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
                    const std::string& name, NativeHandle out, HandOver& result) {
     const TrustedDir& inbox = *perch.inbox;
     std::filesystem::path shown = inbox.entry_path(name);
-    OpenedMessage opened = open_spooled_message(inbox, name, &known);
+    Result<OpenedMessage> found = open_spooled_message(inbox, name, &known);
     known.erase(name);
+    if (!found) {
+        warn("cannot read " + shown.string() + " (it stays in the inbox)", found.error());
+        ++result.failed;
+        return true;
+    }
+    const OpenedMessage& opened = *found;
     switch (opened.spooled.status) {
         case SpoolRead::gone:
-            return true;
-        case SpoolRead::failed:
-            warn("cannot read " + shown.string() + " (it stays in the inbox)",
-                 opened.spooled.error);
-            ++result.failed;
             return true;
         case SpoolRead::corrupt:
         case SpoolRead::foreign:
@@ -155,9 +158,9 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
     std::string handing = std::string(handing_prefix) + name;
     // The name it is removed under once handed over (below), made before anything goes out.
     const std::string handed = ".handed-" + name + ".tmp";
-    if (const int error = rename_at(inbox, name, perch.dir, handing); error != 0) {
-        if (!is_missing(error)) {
-            warn("cannot take " + shown.string() + " (it stays in the inbox)", error);
+    if (const Result<void> taken = rename_at(inbox, name, perch.dir, handing); !taken) {
+        if (!is_missing(taken.error())) {
+            warn("cannot take " + shown.string() + " (it stays in the inbox)", taken.error());
             ++result.failed;
         }
         return true;
@@ -175,7 +178,7 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
         const bool unwritten = written.outcome == HandoverWrite::Outcome::write_failed;
         const std::string failure =
             (unwritten ? std::string("cannot write to stdout") : "cannot read " + shown.string()) +
-            ": " + foundation::error_text(written.error);
+            ": " + written.error.message();
         if (written.cut) {
             // Its reader has a part: another message after it would read as its rest.
             report("skrim: " + failure +
@@ -196,12 +199,13 @@ bool hand_over_one(const Perch& perch, HandledSenders& senders, KnownHeaders& kn
     // name in place, and Wine even lets that name be moved back, dropping the removal, so the
     // message would be handed over again. A temporary name is removed once old, should the
     // removal fail.
-    const std::string& removed =
-        rename_at(perch.dir, handing, perch.dir, handed) == 0 ? handed : handing;
-    if (const int error = remove_file_at(perch.dir, removed); error != 0 && !is_missing(error)) {
-        warn("cannot remove the handed-over " + perch.dir.entry_path(removed).string() +
-                 (removed == handing ? " (it may be handed over once more)" : ""),
-             error);
+    const std::string& removed_name =
+        rename_at(perch.dir, handing, perch.dir, handed) ? handed : handing;
+    if (const Result<void> removed = remove_file_at(perch.dir, removed_name);
+        !removed && !is_missing(removed.error())) {
+        warn("cannot remove the handed-over " + perch.dir.entry_path(removed_name).string() +
+                 (removed_name == handing ? " (it may be handed over once more)" : ""),
+             removed.error());
     }
     ++result.handed;
     return true;
@@ -233,7 +237,7 @@ HandOver hand_over_waiting(const Perch& perch, HandledSenders& senders, KnownHea
             // Taken before the message was moved: it stays, and a smaller one may still fit.
             warn("cannot read " + perch.inbox->entry_path(name).string() +
                      " (it stays in the inbox)",
-                 error_number(Failure::out_of_memory));
+                 ErrorCode::of(Failure::out_of_memory));
             ++result.failed;
         }
     }

@@ -22,12 +22,12 @@ bool each_line(NativeHandle file, Visit&& line) {
     std::string pending;
     char buffer[65536];
     for (bool more = true; more;) {
-        const auto got = foundation::read_up_to(file, buffer, sizeof buffer);
-        if (got < 0) {
+        const Result<std::size_t> got = foundation::read_up_to(file, buffer, sizeof buffer);
+        if (!got) {
             return false;
         }
-        more = static_cast<std::size_t>(got) == sizeof buffer;
-        std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        more = *got == sizeof buffer;
+        std::string_view chunk(buffer, *got);
         for (std::size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
             pending.append(chunk.substr(0, end));
             line(pending);
@@ -48,27 +48,29 @@ bool each_line(NativeHandle file, Visit&& line) {
 }  // namespace
 
 bool has_handled_sender(const TrustedDir& perch_dir, const std::string& sender) {
-    foundation::OwnedHandle fd = open_file_at(perch_dir, handled_senders_file, OpenFor::reading);
-    if (!fd.valid()) {
+    const Result<foundation::OwnedHandle> fd =
+        open_file_at(perch_dir, handled_senders_file, OpenFor::reading);
+    if (!fd) {
         return false;
     }
     // A record that someone else wrote, or may write, is not believed.
-    const std::optional<FileInfo> info = examine(fd.get());
+    const Result<FileInfo> info = examine(fd->get());
     if (!info || file_distrust_reason(*info, believed_others_may)) {
         return false;
     }
     bool found = false;
-    return each_line(fd.get(), [&](const std::string& line) { found = found || line == sender; }) &&
+    return each_line(fd->get(),
+                     [&](const std::string& line) { found = found || line == sender; }) &&
            found;
 }
 
 void HandledSenders::load_if_changed() {
-    std::optional<FileInfo> info = examine_at(perch_dir_, handled_senders_file);
-    if (!info) {
-        if (const int error = last_error(); !is_missing(error)) {
-            throw_system_error(
-                "cannot examine " + (perch_dir_.path() / handled_senders_file).string(), error);
-        }
+    std::optional<FileInfo> info;
+    if (Result<FileInfo> examined = examine_at(perch_dir_, handled_senders_file)) {
+        info = *examined;
+    } else if (!is_missing(examined.error())) {
+        throw_system_error("cannot examine " + (perch_dir_.path() / handled_senders_file).string(),
+                           examined.error());
     }
     // A record that someone else wrote, or may write, is set aside and a new one begun.
     if (info && info->kind == FileKind::regular) {
@@ -87,19 +89,22 @@ void HandledSenders::load_if_changed() {
     lines_ = 0;
     torn_ = false;
     if (info) {
-        foundation::OwnedHandle fd =
+        const Result<foundation::OwnedHandle> fd =
             open_file_at(perch_dir_, handled_senders_file, OpenFor::reading);
-        if (!fd.valid() || info->kind != FileKind::regular) {
+        if (!fd || info->kind != FileKind::regular) {
             throw_system_error("cannot read " + (perch_dir_.path() / handled_senders_file).string(),
-                               fd.valid() ? error_number(Failure::is_directory) : last_error());
+                               fd ? ErrorCode::of(Failure::is_directory) : fd.error());
         }
-        each_line(fd.get(), [&](const std::string& line) {
+        each_line(fd->get(), [&](const std::string& line) {
             ++lines_;
             touch(line);
         });
         char last = '\n';
-        torn_ = size > 0 && read_at(fd.get(), &last, 1, static_cast<std::int64_t>(size) - 1) == 1 &&
-                last != '\n';
+        if (size > 0) {
+            const Result<std::size_t> got =
+                read_at(fd->get(), &last, 1, static_cast<std::int64_t>(size) - 1);
+            torn_ = got && *got == 1 && last != '\n';
+        }
     }
     known_ = true;
     id_ = id;
@@ -134,16 +139,17 @@ void HandledSenders::note(const std::string& sender) {
 
 void HandledSenders::append(const std::string& sender) {
     std::filesystem::path shown = perch_dir_.path() / handled_senders_file;
-    foundation::OwnedHandle fd = open_file_at(perch_dir_, handled_senders_file, OpenFor::appending);
-    if (!fd.valid()) {
-        throw_system_error("cannot open " + shown.string(), last_error());
+    const Result<foundation::OwnedHandle> fd =
+        open_file_at(perch_dir_, handled_senders_file, OpenFor::appending);
+    if (!fd) {
+        throw_system_error("cannot open " + shown.string(), fd.error());
     }
     std::string line = (torn_ ? "\n" : "") + sender + "\n";
-    if (!foundation::write_all(fd.get(), line)) {
+    if (const Result<void> written = foundation::write_all(fd->get(), line); !written) {
         known_ = false;
-        throw_system_error("cannot write " + shown.string(), last_error());
+        throw_system_error("cannot write " + shown.string(), written.error());
     }
-    const std::optional<FileInfo> info = examine(fd.get());
+    const Result<FileInfo> info = examine(fd->get());
     if (!info) {
         known_ = false;
         return;
@@ -171,7 +177,7 @@ void HandledSenders::compact(const std::string& sender) {
     lines_ = order_.size();
     replace_file_at(perch_dir_, handled_senders_file, content,
                     perch_dir_.path() / handled_senders_file);
-    if (const std::optional<FileInfo> info = examine_at(perch_dir_, handled_senders_file)) {
+    if (const Result<FileInfo> info = examine_at(perch_dir_, handled_senders_file)) {
         known_ = true;
         torn_ = false;
         id_ = info->id;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "skrim/console.hpp"
+#include "foundation/escaped_text.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/files.hpp"
 
@@ -24,7 +24,7 @@ bool is_digit(char c) {
 // whatever was typed, so echoing it whole could flood the terminal or forge a status line.
 std::string shown_id(std::string_view id) {
     constexpr std::size_t shown_bytes = 32;
-    std::string text = printable_ascii(id.substr(0, shown_bytes));
+    std::string text = foundation::printable_ascii(id.substr(0, shown_bytes));
     if (id.size() > shown_bytes) {
         text += "...";
     }

@@ -31,20 +31,20 @@ bool is_temporary_name(std::string_view name) {
 
 // Removes the file `name` in `dir` when it is no directory and old enough.
 void remove_if_old(const TrustedDir& dir, const std::string& name, std::int64_t now) {
-    const std::optional<FileInfo> info = examine_at(dir, name);
+    const Result<FileInfo> info = examine_at(dir, name);
     if (!info) {
-        const int error = last_error();
-        if (is_missing(error)) {
+        if (is_missing(info.error())) {
             return;
         }
-        throw_system_error("cannot examine " + dir.entry_path(name).string(), error);
+        throw_system_error("cannot examine " + dir.entry_path(name).string(), info.error());
     }
     if (info->kind == FileKind::directory ||
         now - whole_seconds(info->modified_ns) < leftover_age.count()) {
         return;
     }
-    if (const int error = remove_file_at(dir, name); error != 0 && !is_missing(error)) {
-        throw_system_error("cannot remove " + dir.entry_path(name).string(), error);
+    if (const Result<void> removed = remove_file_at(dir, name);
+        !removed && !is_missing(removed.error())) {
+        throw_system_error("cannot remove " + dir.entry_path(name).string(), removed.error());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "skrim/os/processes.hpp"
 
 int main(int argc, char** argv) {
+    // Without its standard streams held there is nowhere to say why.
     if (!skrim::prepare_process()) {
         return 1;
     }

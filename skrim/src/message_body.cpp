@@ -12,19 +12,19 @@
 
 namespace skrim {
 
-std::optional<MessageBody> MessageBody::read_from(NativeHandle input, const TrustedDir& spill_dir) {
+Result<MessageBody> MessageBody::read_from(NativeHandle input, const TrustedDir& spill_dir) {
     // Read a chunk at a time, so a short body, the most common, touches little memory; one byte
     // more than a piece tells a body that fits from one that goes on.
     std::array<char, 65536> chunk;
     std::string bytes;
     for (;;) {
         const std::size_t want = std::min(chunk.size(), body_piece + 1 - bytes.size());
-        const auto got = foundation::read_up_to(input, chunk.data(), want);
-        if (got < 0) {
-            return std::nullopt;
+        const Result<std::size_t> got = foundation::read_up_to(input, chunk.data(), want);
+        if (!got) {
+            return got.error();
         }
-        bytes.append(chunk.data(), static_cast<std::size_t>(got));
-        if (static_cast<std::size_t>(got) < want) {
+        bytes.append(chunk.data(), *got);
+        if (*got < want) {
             return MessageBody(std::move(bytes));
         }
         if (bytes.size() > body_piece) {
@@ -39,12 +39,10 @@ std::optional<MessageBody> MessageBody::read_from(NativeHandle input, const Trus
     const std::string shown = (spill_dir.path() / spill.name()).string();
     for (;;) {
         if (body.size_ + bytes.size() > max_body_size) {
-            set_last_error(error_number(Failure::too_large));
-            return std::nullopt;
+            return ErrorCode::of(Failure::too_large);
         }
-        if (!foundation::write_all(spill.handle(), bytes)) {
-            const int error = last_error();
-            throw_system_error("cannot write " + shown, error);
+        if (const Result<void> written = foundation::write_all(spill.handle(), bytes); !written) {
+            throw_system_error("cannot write " + shown, written.error());
         }
         body.size_ += bytes.size();
         if (bytes.size() < body_piece) {
@@ -52,35 +50,40 @@ std::optional<MessageBody> MessageBody::read_from(NativeHandle input, const Trus
         }
         // The rest a piece at a time, in the memory the first one took.
         bytes.resize(body_piece);
-        const auto got = foundation::read_up_to(input, bytes.data(), body_piece);
-        if (got < 0) {
-            return std::nullopt;
+        const Result<std::size_t> got = foundation::read_up_to(input, bytes.data(), body_piece);
+        if (!got) {
+            return got.error();
         }
-        bytes.resize(static_cast<std::size_t>(got));
+        bytes.resize(*got);
     }
 }
 
-bool MessageBody::write_after(std::string_view header, NativeHandle out) const {
+Result<void> MessageBody::write_after(std::string_view header, NativeHandle out) const {
     if (!spill_) {
         std::string whole;
         whole.reserve(header.size() + bytes_.size());
         whole.append(header).append(bytes_);
         return foundation::write_all(out, whole);
     }
-    if (!foundation::write_all(out, header)) {
-        return false;
+    if (Result<void> written = foundation::write_all(out, header); !written) {
+        return written;
     }
     std::string buffer(std::min(size_, body_piece), '\0');
     for (std::size_t copied = 0; copied < size_;) {
         const std::size_t take = std::min(buffer.size(), size_ - copied);
-        if (!foundation::read_exactly_at(spill_->handle(), buffer.data(), take,
-                                         static_cast<std::int64_t>(copied)) ||
-            !foundation::write_all(out, std::string_view(buffer.data(), take))) {
-            return false;
+        if (Result<void> read = foundation::read_exactly_at(spill_->handle(), buffer.data(), take,
+                                                            static_cast<std::int64_t>(copied));
+            !read) {
+            return read;
+        }
+        if (Result<void> written =
+                foundation::write_all(out, std::string_view(buffer.data(), take));
+            !written) {
+            return written;
         }
         copied += take;
     }
-    return true;
+    return {};
 }
 
 }  // namespace skrim

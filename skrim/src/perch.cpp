@@ -12,6 +12,7 @@
 #include "skrim/os/processes.hpp"
 #include "skrim/spool.hpp"
 #include "skrim/trash.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 
@@ -99,7 +100,7 @@ std::vector<std::string> Skrimery::perch_ids() const {
         if (!is_valid_id(id)) {
             return true;
         }
-        const std::optional<FileInfo> info = examine_at(dir_, id);
+        const Result<FileInfo> info = examine_at(dir_, id);
         return !info || info->kind != FileKind::directory;
     });
     return ids;
@@ -220,7 +221,7 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     if (!skrimery) {
         // Removed by someone else between its making and its opening.
         throw_system_error("cannot create " + data.skrimery().string(),
-                           error_number(Failure::missing));
+                           ErrorCode::of(Failure::missing));
     }
     FileLock lock(skrimery->locks(), perch_lock_name(record.skrim_id), FileLock::Mode::exclusive);
     TrustedDir dir = skrimery->dir().make_child(record.skrim_id);
@@ -230,9 +231,10 @@ void register_perch(const DataDir& data, const PerchRecord& record) {
     if (const std::optional<std::string>& name = own_pid_namespace()) {
         replace_file_at(dir, owner_namespace, namespace_note(*name, bytes),
                         dir.path() / owner_namespace);
-    } else if (const int error = remove_file_at(dir, owner_namespace);
-               error != 0 && !is_missing(error)) {
-        throw_system_error("cannot remove " + (dir.path() / owner_namespace).string(), error);
+    } else if (const Result<void> removed = remove_file_at(dir, owner_namespace);
+               !removed && !is_missing(removed.error())) {
+        throw_system_error("cannot remove " + (dir.path() / owner_namespace).string(),
+                           removed.error());
     }
     replace_file_at(dir, record_name, bytes, dir.path() / record_name);
     create_file_if_missing_at(dir, ready_marker, dir.path() / ready_marker);
@@ -257,9 +259,10 @@ bool remove_perch(Skrimery& skrimery, const std::string& id,
     if (!perch || (only_if && !only_if(*perch))) {
         return false;
     }
-    if (const int error = remove_file_at(perch->dir, ready_marker);
-        error != 0 && !is_missing(error)) {
-        throw_system_error("cannot remove " + (perch->dir.path() / ready_marker).string(), error);
+    if (const Result<void> removed = remove_file_at(perch->dir, ready_marker);
+        !removed && !is_missing(removed.error())) {
+        throw_system_error("cannot remove " + (perch->dir.path() / ready_marker).string(),
+                           removed.error());
     }
     // Out of the tree at once; what it held is given back when the trash is emptied.
     if (!move_to_trash(skrimery.dir(), id)) {

@@ -13,6 +13,7 @@
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
 #include "skrim/os/processes.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 
@@ -167,9 +168,9 @@ class SequenceCounter {
     }
 
     std::string inbox_stamp() const {
-        const std::optional<FileInfo> info = examine(inbox_.handle());
+        const Result<FileInfo> info = examine(inbox_.handle());
         if (!info) {
-            throw_system_error("cannot examine " + inbox_.path().string(), last_error());
+            throw_system_error("cannot examine " + inbox_.path().string(), info.error());
         }
         return field(info->modified_ns);
     }
@@ -214,19 +215,23 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
                    const OutgoingMessage& message) {
     const std::string header = encode_header(message.sender, message.deferred, message.body.size());
     TemporaryFile temp = create_unique_at(perch_dir, ".incoming-", "", perch_dir.path());
-    int error = message.body.write_after(header, temp.handle()) ? flush_to_disk(temp.handle())
-                                                                : last_error();
+    Result<void> written = message.body.write_after(header, temp.handle());
+    if (written) {
+        written = flush_to_disk(temp.handle());
+    }
     temp.close();
-    if (error != 0) {
-        throw_system_error("cannot write " + (perch_dir.path() / temp.name()).string(), error);
+    if (!written) {
+        throw_system_error("cannot write " + (perch_dir.path() / temp.name()).string(),
+                           written.error());
     }
     {
         SequenceCounter counter(perch_dir, inbox);
         // Put in under the counter's lock, so the order of sequences is the order of arrival.
         for (int attempt = 0;; ++attempt) {
             std::string sequence = counter.take();
-            error = move_without_replacing(perch_dir, temp.name(), inbox, message_name(sequence));
-            if (error == 0) {
+            const Result<void> moved =
+                move_without_replacing(perch_dir, temp.name(), inbox, message_name(sequence));
+            if (moved) {
                 temp.keep();
                 if (on_placed != nullptr) {
                     on_placed();
@@ -235,17 +240,17 @@ void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
                 break;
             }
             // Taken: a file put there by hand since the inbox was last listed.
-            if (!is_taken(error) || attempt == 100) {
-                throw_system_error("cannot put a message into " + inbox.path().string(), error);
+            if (!is_taken(moved.error()) || attempt == 100) {
+                throw_system_error("cannot put a message into " + inbox.path().string(),
+                                   moved.error());
             }
         }
     }
     // Only a flushed directory entry makes the message findable after a crash.
-    error = flush_to_disk(inbox.handle());
-    if (error != 0) {
+    if (const Result<void> flushed = flush_to_disk(inbox.handle()); !flushed) {
         throw_system_error("cannot flush " + inbox.path().string() +
                                " to disk; the message may be lost in a crash",
-                           error);
+                           flushed.error());
     }
 }
 
@@ -257,33 +262,35 @@ std::vector<std::string> message_names(const TrustedDir& inbox) {
 
 namespace {
 
-// Opens a spool file for reading; on failure the status to report.
+// A spool file open for reading, or what it was found to be instead.
 struct Opened {
     foundation::OwnedHandle fd;
     FileInfo info;
     SpoolRead status = SpoolRead::ok;
-    int error = 0;
 };
 
-Opened open_spooled(const TrustedDir& inbox, const std::string& name) {
+Result<Opened> open_spooled(const TrustedDir& inbox, const std::string& name) {
     Opened opened;
-    opened.fd = open_file_at(inbox, name, OpenFor::reading);
-    if (!opened.fd.valid()) {
-        opened.error = last_error();
+    Result<foundation::OwnedHandle> fd = open_file_at(inbox, name, OpenFor::reading);
+    if (!fd) {
         // A symbolic link is no message of ours; everything else may pass.
-        opened.status = is_missing(opened.error)        ? SpoolRead::gone
-                        : is_link_refusal(opened.error) ? SpoolRead::foreign
-                                                        : SpoolRead::failed;
+        if (is_missing(fd.error())) {
+            opened.status = SpoolRead::gone;
+        } else if (is_link_refusal(fd.error())) {
+            opened.status = SpoolRead::foreign;
+        } else {
+            return fd.error();
+        }
         return opened;
     }
-    if (std::optional<FileInfo> info = examine(opened.fd.get()); !info) {
-        opened.error = last_error();
-        opened.status = SpoolRead::failed;
-    } else {
-        opened.info = *info;
-        if (info->kind != FileKind::regular || !info->owned_by_caller) {
-            opened.status = SpoolRead::foreign;
-        }
+    opened.fd = std::move(*fd);
+    const Result<FileInfo> info = examine(opened.fd.get());
+    if (!info) {
+        return info.error();
+    }
+    opened.info = *info;
+    if (info->kind != FileKind::regular || !info->owned_by_caller) {
+        opened.status = SpoolRead::foreign;
     }
     return opened;
 }
@@ -298,13 +305,16 @@ FileStamp stamp_of(const FileInfo& info) {
 
 }  // namespace
 
-OpenedMessage open_spooled_message(const TrustedDir& inbox, const std::string& name,
-                                   const KnownHeaders* known) {
-    Opened opened = open_spooled(inbox, name);
+Result<OpenedMessage> open_spooled_message(const TrustedDir& inbox, const std::string& name,
+                                           const KnownHeaders* known) {
+    Result<Opened> found = open_spooled(inbox, name);
+    if (!found) {
+        return found.error();
+    }
+    Opened& opened = *found;
     OpenedMessage result;
     SpooledHeader& spooled = result.spooled;
     spooled.status = opened.status;
-    spooled.error = opened.error;
     if (opened.status != SpoolRead::ok) {
         return result;
     }
@@ -317,13 +327,11 @@ OpenedMessage open_spooled_message(const TrustedDir& inbox, const std::string& n
         return result;
     }
     char prefix[max_header_size];
-    const std::ptrdiff_t got = read_at(opened.fd.get(), prefix, sizeof prefix, 0);
-    if (got < 0) {
-        spooled.status = SpoolRead::failed;
-        spooled.error = last_error();
-        return result;
+    const Result<std::size_t> got = read_at(opened.fd.get(), prefix, sizeof prefix, 0);
+    if (!got) {
+        return got.error();
     }
-    auto header = decode_header(std::string_view(prefix, static_cast<std::size_t>(got)));
+    auto header = decode_header(std::string_view(prefix, *got));
     if (!header || opened.info.size != header->header_size + header->body_size) {
         spooled.status = SpoolRead::corrupt;
         return result;
@@ -333,16 +341,20 @@ OpenedMessage open_spooled_message(const TrustedDir& inbox, const std::string& n
     return result;
 }
 
-SpooledHeader read_spooled_header(const TrustedDir& inbox, const std::string& name) {
-    return std::move(open_spooled_message(inbox, name).spooled);
+Result<SpooledHeader> read_spooled_header(const TrustedDir& inbox, const std::string& name) {
+    Result<OpenedMessage> opened = open_spooled_message(inbox, name);
+    if (!opened) {
+        return opened.error();
+    }
+    return std::move(opened->spooled);
 }
 
 void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name) {
     std::string target = std::string(rejected_prefix) + name;
-    if (const int error = rename_at(inbox, name, perch_dir, target);
-        error != 0 && !is_missing(error)) {
+    if (const Result<void> moved = rename_at(inbox, name, perch_dir, target);
+        !moved && !is_missing(moved.error())) {
         throw_system_error("cannot move " + inbox.entry_path(name).string() + " out of the inbox",
-                           error);
+                           moved.error());
     }
 }
 

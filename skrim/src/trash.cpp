@@ -44,12 +44,12 @@ bool move_to_trash(const TrustedDir& skrimery, const std::string& id) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A name of its own: the same id may be removed again before the trash is emptied.
         const std::string target = id + "." + unique_suffix();
-        const int error = rename_at(skrimery, id, *trash, target);
-        if (error == 0) {
+        const Result<void> moved = rename_at(skrimery, id, *trash, target);
+        if (moved) {
             return true;
         }
         // Taken by what a killed process of the same pid left: the next number is free.
-        if (!is_taken(error)) {
+        if (!is_taken(moved.error())) {
             return false;
         }
     }

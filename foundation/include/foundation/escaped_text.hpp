@@ -11,4 +11,9 @@ namespace foundation {
 // sequence. Never fails.
 std::string escaped_text(std::string_view bytes);
 
+// Bytes as printable ASCII, for a line that outside bytes must never break or forge: every byte
+// below 0x20 or above 0x7e becomes \xNN (so does each byte of a UTF-8 character); the rest, `\`
+// and `"` too, stays. Never fails.
+std::string printable_ascii(std::string_view bytes);
+
 }  // namespace foundation

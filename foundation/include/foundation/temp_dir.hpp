@@ -9,7 +9,7 @@ namespace foundation {
 // temporary directory ($TMPDIR, else /tmp; on Windows the folder GetTempPath names, from TMP or
 // TEMP). Deleted with all its content on release; errors while deleting are ignored. On Windows a
 // file that another program holds open for a moment (an indexer, an antivirus scanner) is
-// retried for a while before it is given up.
+// retried for a while before it is given up (foundation/windows/retry.hpp).
 class TempDir {
   public:
     static TempDir create();  // throws SystemError

@@ -53,9 +53,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, Acces
     if (access == Access::owner_only && ::fchmod(fd.get(), mode) != 0) {
         throw SystemError::last();
     }
-    if (!write_all(fd.get(), bytes)) {
-        throw SystemError::last();
-    }
+    write_all(fd.get(), bytes).value();
     if (::close(fd.release()) != 0 && errno != EINTR) {
         throw SystemError::last();
     }
@@ -75,9 +73,7 @@ std::string read_file(const std::filesystem::path& path) {
         throw SystemError::last();
     }
     std::string bytes;
-    if (!read_all(fd.get(), bytes)) {
-        throw SystemError::last();
-    }
+    read_all(fd.get(), bytes).value();
     return bytes;
 }
 

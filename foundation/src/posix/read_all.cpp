@@ -6,49 +6,43 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "read_all_backend.hpp"
-
 namespace foundation {
 
-void set_too_large_error() noexcept {
-    errno = EFBIG;
-}
-
-std::ptrdiff_t read_some(NativeHandle fd, char* buffer, std::size_t size) {
+Result<std::size_t> read_some(NativeHandle fd, char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(fd, buffer, size);
         if (count >= 0) {
-            return count;
+            return static_cast<std::size_t>(count);
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd waiter{fd, POLLIN, 0};
             if (::poll(&waiter, 1, -1) < 0 && errno != EINTR) {
-                return -1;
+                return ErrorCode::last();
             }
         } else if (errno != EINTR) {
-            return -1;
+            return ErrorCode::last();
         }
     }
 }
 
-bool read_exactly_at(NativeHandle fd, char* buffer, std::size_t size, std::int64_t offset) {
+Result<void> read_exactly_at(NativeHandle fd, char* buffer, std::size_t size, std::int64_t offset) {
     while (size > 0) {
         const ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return ErrorCode::last();
         }
         if (count == 0) {
-            errno = EIO;  // shorter than the caller knows it to be: as good as unreadable
-            return false;
+            // Shorter than the caller knows it to be: as good as unreadable.
+            return ErrorCode::of(Failure::ended_early);
         }
         buffer += count;
         size -= static_cast<std::size_t>(count);
         offset += count;
     }
-    return true;
+    return {};
 }
 
 }  // namespace foundation

@@ -5,12 +5,28 @@
 // On POSIX an error is an errno value.
 namespace foundation {
 
-SystemError SystemError::last() {
-    return SystemError(errno);
+ErrorCode ErrorCode::last() noexcept {
+    return ErrorCode(errno);
 }
 
-std::string_view SystemError::kind() const noexcept {
-    switch (code_) {
+ErrorCode ErrorCode::of(Failure failure) noexcept {
+    switch (failure) {
+        case Failure::missing:
+            return ErrorCode(ENOENT);
+        case Failure::too_large:
+            return ErrorCode(EFBIG);
+        case Failure::out_of_memory:
+            return ErrorCode(ENOMEM);
+        case Failure::is_directory:
+            return ErrorCode(EISDIR);
+        case Failure::ended_early:
+            return ErrorCode(EIO);
+    }
+    return ErrorCode(EINVAL);
+}
+
+std::string_view ErrorCode::kind() const noexcept {
+    switch (number_) {
         case E2BIG:
             return "ArgumentListTooLong";
         case EADDRINUSE:

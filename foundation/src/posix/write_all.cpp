@@ -8,12 +8,12 @@
 
 namespace foundation {
 
-bool write_all(NativeHandle fd, std::string_view bytes) noexcept {
+Result<void> write_all(NativeHandle fd, std::string_view bytes) noexcept {
     std::size_t written = 0;
     return write_all(fd, bytes, written);
 }
 
-bool write_all(NativeHandle fd, std::string_view bytes, std::size_t& written) noexcept {
+Result<void> write_all(NativeHandle fd, std::string_view bytes, std::size_t& written) noexcept {
     written = 0;
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());
@@ -26,16 +26,16 @@ bool write_all(NativeHandle fd, std::string_view bytes, std::size_t& written) no
                 // O_NONBLOCK: wait until it takes more.
                 pollfd waiter{fd, POLLOUT, 0};
                 if (::poll(&waiter, 1, -1) < 0 && errno != EINTR) {
-                    return false;
+                    return ErrorCode::last();
                 }
                 continue;
             }
-            return false;
+            return ErrorCode::last();
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
         written += static_cast<std::size_t>(count);
     }
-    return true;
+    return {};
 }
 
 }  // namespace foundation

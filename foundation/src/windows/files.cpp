@@ -113,9 +113,7 @@ OwnedHandle create_file(const std::filesystem::path& path) {
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, Access access) {
     OwnedHandle file = create_file_for(path, access);
-    if (!write_all(file.get(), bytes)) {
-        throw SystemError::last();
-    }
+    write_all(file.get(), bytes).value();
     if (!CloseHandle(file.release())) {
         throw SystemError::last();
     }
@@ -128,9 +126,7 @@ std::string read_file(const std::filesystem::path& path) {
         throw SystemError::last();
     }
     std::string bytes;
-    if (!read_all(file.get(), bytes)) {
-        throw SystemError::last();
-    }
+    read_all(file.get(), bytes).value();
     return bytes;
 }
 

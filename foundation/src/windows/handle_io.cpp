@@ -24,34 +24,43 @@ HandleIo::~HandleIo() {
     }
 }
 
-bool HandleIo::read(char* buffer, DWORD size, DWORD& transferred) {
+Result<DWORD> HandleIo::read(char* buffer, DWORD size) {
     if (is_char_ || event_ == nullptr) {
-        return ReadFile(handle_, buffer, size, &transferred, nullptr) != FALSE;
+        DWORD transferred = 0;
+        if (!ReadFile(handle_, buffer, size, &transferred, nullptr)) {
+            return ErrorCode::last();
+        }
+        return transferred;
     }
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_;
     overlapped_.Offset = static_cast<DWORD>(position_);
     overlapped_.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position_) >> 32U);
-    return finish(ReadFile(handle_, buffer, size, nullptr, &overlapped_), transferred);
+    return finish(ReadFile(handle_, buffer, size, nullptr, &overlapped_));
 }
 
-bool HandleIo::write(const char* buffer, DWORD size, DWORD& transferred) {
+Result<DWORD> HandleIo::write(const char* buffer, DWORD size) {
     if (is_char_ || event_ == nullptr) {
-        return WriteFile(handle_, buffer, size, &transferred, nullptr) != FALSE;
+        DWORD transferred = 0;
+        if (!WriteFile(handle_, buffer, size, &transferred, nullptr)) {
+            return ErrorCode::last();
+        }
+        return transferred;
     }
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_;
     overlapped_.Offset = static_cast<DWORD>(position_);
     overlapped_.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position_) >> 32U);
-    return finish(WriteFile(handle_, buffer, size, nullptr, &overlapped_), transferred);
+    return finish(WriteFile(handle_, buffer, size, nullptr, &overlapped_));
 }
 
-bool HandleIo::finish(BOOL started, DWORD& transferred) {
-    transferred = 0;
+Result<DWORD> HandleIo::finish(BOOL started) {
     if (!started && GetLastError() != ERROR_IO_PENDING) {
-        return false;
+        return ErrorCode::last();
     }
+    DWORD transferred = 0;
     const bool done = GetOverlappedResult(handle_, &overlapped_, &transferred, TRUE) != FALSE;
+    const ErrorCode error = ErrorCode::last();  // read before the calls below
     if (is_file_) {
         position_ += transferred;
     }
@@ -62,7 +71,10 @@ bool HandleIo::finish(BOOL started, DWORD& transferred) {
         moved.QuadPart = positioned_ ? start_ : position_;
         SetFilePointerEx(handle_, moved, nullptr, FILE_BEGIN);
     }
-    return done;
+    if (!done) {
+        return error;
+    }
+    return transferred;
 }
 
 }  // namespace foundation::windows

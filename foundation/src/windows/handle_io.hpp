@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "foundation/result.hpp"
+
 namespace foundation::windows {
 
 // One ReadFile or WriteFile that waits for its end whatever the handle: a synchronous one, an
 // overlapped one (the read ends of the process layer's pipes are), a file or a pipe. `position`
 // is where in a file the transfer starts, and it moves past what was transferred; pipes and
-// consoles ignore it. Gives the bytes transferred, or false with the error in GetLastError.
+// consoles ignore it. Gives the count of bytes transferred.
 class HandleIo {
   public:
     explicit HandleIo(HANDLE handle);
@@ -17,8 +19,8 @@ class HandleIo {
     HandleIo& operator=(const HandleIo&) = delete;
     ~HandleIo();
 
-    bool read(char* buffer, DWORD size, DWORD& transferred);
-    bool write(const char* buffer, DWORD size, DWORD& transferred);
+    Result<DWORD> read(char* buffer, DWORD size);
+    Result<DWORD> write(const char* buffer, DWORD size);
     // A file: where the next transfer starts, as pread and pwrite take it; the handle's own
     // position is then left alone. Without it transfers go on from that position and move it.
     void seek(std::int64_t position) noexcept {
@@ -27,7 +29,7 @@ class HandleIo {
     }
 
   private:
-    bool finish(BOOL started, DWORD& transferred);
+    Result<DWORD> finish(BOOL started);
 
     HANDLE handle_;
     HANDLE event_ = nullptr;

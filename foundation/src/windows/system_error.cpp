@@ -5,12 +5,35 @@
 // On Windows an error is a Windows error code, as GetLastError gives it.
 namespace foundation {
 
-SystemError SystemError::last() {
-    return SystemError(static_cast<int>(GetLastError()));
+namespace {
+
+// A code of Windows that MinGW-w64's headers do not name.
+constexpr int error_directory_not_supported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+
+}  // namespace
+
+ErrorCode ErrorCode::last() noexcept {
+    return ErrorCode(static_cast<int>(GetLastError()));
 }
 
-std::string_view SystemError::kind() const noexcept {
-    switch (static_cast<DWORD>(code_)) {
+ErrorCode ErrorCode::of(Failure failure) noexcept {
+    switch (failure) {
+        case Failure::missing:
+            return ErrorCode(ERROR_FILE_NOT_FOUND);
+        case Failure::too_large:
+            return ErrorCode(ERROR_FILE_TOO_LARGE);
+        case Failure::out_of_memory:
+            return ErrorCode(ERROR_NOT_ENOUGH_MEMORY);
+        case Failure::is_directory:
+            return ErrorCode(error_directory_not_supported);
+        case Failure::ended_early:
+            return ErrorCode(ERROR_HANDLE_EOF);
+    }
+    return ErrorCode(ERROR_INVALID_PARAMETER);
+}
+
+std::string_view ErrorCode::kind() const noexcept {
+    switch (static_cast<DWORD>(number_)) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_NETPATH:

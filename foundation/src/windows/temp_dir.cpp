@@ -2,16 +2,17 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "foundation/system_error.hpp"
+#include "foundation/windows/retry.hpp"
 #include "foundation/windows/wide_text.hpp"
 
 namespace foundation {
 namespace {
+
+using windows::is_transient;
 
 // GetTempPath's folder (from TMP, TEMP or the user's profile) with its long names: a short
 // 8.3 name such as RUNNER~1 would show in every path the suite prints.
@@ -46,31 +47,30 @@ std::wstring random_name() {
     return name;
 }
 
-// An indexer or antivirus scanner may hold a file open for a moment, and a file deleted while
-// another program holds it stays "delete pending" until that program lets go, making its
-// directory refuse to go. These errors pass; the retries are bounded (about 1 s for each entry).
-bool passes(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED || error == ERROR_DIR_NOT_EMPTY;
+// A directory whose last entries are still being deleted (pending until whoever holds them lets
+// go) refuses to go for as long: in a removal that passes too, as a conflict does.
+bool passes_in_removal(ErrorCode error) noexcept {
+    return is_transient(error) || error.number() == ERROR_DIR_NOT_EMPTY;
 }
 
+// Runs the removal `step` (true when done, false with GetLastError) until it is done, tried
+// again while what stops it passes; an entry gone already is removed.
 template <class Step>
 bool with_retries(Step step) {
-    std::chrono::milliseconds pause(1);
-    for (int attempt = 0;; ++attempt) {
-        if (step()) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            return true;  // gone already
-        }
-        if (!passes(error) || attempt == 10) {
-            return false;
-        }
-        std::this_thread::sleep_for(pause);
-        pause *= 2;
-    }
+    return windows::retry_while(
+               passes_in_removal,
+               [&] {
+                   if (step()) {
+                       return Result<void>();
+                   }
+                   const ErrorCode error = ErrorCode::last();
+                   const auto number = static_cast<DWORD>(error.number());
+                   if (number == ERROR_FILE_NOT_FOUND || number == ERROR_PATH_NOT_FOUND) {
+                       return Result<void>();  // gone already
+                   }
+                   return Result<void>(error);
+               })
+        .has_value();
 }
 
 // Deletes the directory and all it holds; false when something stayed. A link (a junction or a

@@ -6,30 +6,30 @@
 
 namespace foundation {
 
-bool write_all(NativeHandle fd, std::string_view bytes) noexcept {
+Result<void> write_all(NativeHandle fd, std::string_view bytes) noexcept {
     std::size_t written = 0;
     return write_all(fd, bytes, written);
 }
 
-bool write_all(NativeHandle fd, std::string_view bytes, std::size_t& written) noexcept {
+Result<void> write_all(NativeHandle fd, std::string_view bytes, std::size_t& written) noexcept {
     written = 0;
     if (bytes.empty()) {
-        return true;
+        return {};
     }
     windows::HandleIo io(fd);
     while (!bytes.empty()) {
         // A write to a pipe completes whole or fails whole: in pieces, the count of a write that
         // meets a reader gone half way tells how much it took.
         constexpr std::size_t piece = 65536;
-        DWORD count = 0;
-        if (!io.write(bytes.data(), static_cast<DWORD>(bytes.size() < piece ? bytes.size() : piece),
-                      count)) {
-            return false;
+        const Result<DWORD> count =
+            io.write(bytes.data(), static_cast<DWORD>(bytes.size() < piece ? bytes.size() : piece));
+        if (!count) {
+            return count.error();
         }
-        bytes.remove_prefix(count);
-        written += count;
+        bytes.remove_prefix(*count);
+        written += *count;
     }
-    return true;
+    return {};
 }
 
 }  // namespace foundation

@@ -51,7 +51,8 @@ TEST(WriteAll, WritesEveryByteThroughAFullPipe) {
     }
     std::string received;
     bool read_ok = false;
-    std::thread reader([&] { read_ok = foundation::read_all(read_end.get(), received); });
+    std::thread reader(
+        [&] { read_ok = foundation::read_all(read_end.get(), received).has_value(); });
     std::size_t written = 0;
     EXPECT_TRUE(foundation::write_all(write_end.get(), bytes, written));
     EXPECT_EQ(written, bytes.size());
@@ -86,13 +87,12 @@ TEST(WriteAll, CountsWhatWentOutBeforeTheReaderLeft) {
     });
     const std::string bytes(std::size_t{4} << 20, 'z');
     std::size_t written = 0;
-    errno = 0;
-    bool whole = foundation::write_all(fifo.write_end.get(), bytes, written);
-    int error = errno;
+    const foundation::Result<void> whole =
+        foundation::write_all(fifo.write_end.get(), bytes, written);
     reader.join();
     ::sigaction(SIGPIPE, &saved, nullptr);
-    EXPECT_FALSE(whole);
-    EXPECT_EQ(error, EPIPE);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error(), foundation::ErrorCode(EPIPE));
     EXPECT_GE(written, taken_bytes);
     EXPECT_LT(written, bytes.size());
 }
@@ -108,7 +108,8 @@ TEST(WriteAll, WaitsOnAFullNonBlockingDescriptor) {
     std::string received;
     bool read_ok = false;
     // The reader, non-blocking too, finds the pipe empty as often as the writer finds it full.
-    std::thread reader([&] { read_ok = foundation::read_all(read_end.get(), received); });
+    std::thread reader(
+        [&] { read_ok = foundation::read_all(read_end.get(), received).has_value(); });
     EXPECT_TRUE(foundation::write_all(write_end.get(), bytes));
     write_end.close();
     reader.join();
@@ -134,11 +135,11 @@ TEST(ReadAll, TakesEveryPieceUntilTheEnd) {
     EXPECT_EQ(bytes, "kept: one two three");
 }
 
-TEST(ReadAll, ReportsTheErrorInErrnoAndKeepsTheBytes) {
+TEST(ReadAll, GivesTheErrorAndKeepsTheBytes) {
     std::string bytes = "before";
-    errno = 0;
-    EXPECT_FALSE(foundation::read_all(-1, bytes));
-    EXPECT_EQ(errno, EBADF);
+    const foundation::Result<void> read = foundation::read_all(-1, bytes);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), foundation::ErrorCode(EBADF));
     EXPECT_EQ(bytes, "before");
 }
 
@@ -160,12 +161,12 @@ TEST(ReadAll, StopsWithEfbigPastTheCap) {
                           Case{0, false}, Case{content.size() * 2, true}}) {
         foundation::OwnedHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         std::string bytes = "had ";
-        errno = 0;
-        EXPECT_EQ(foundation::read_all(fd.get(), bytes, c.cap), c.whole) << "cap " << c.cap;
+        const foundation::Result<void> read = foundation::read_all(fd.get(), bytes, c.cap);
+        EXPECT_EQ(read.has_value(), c.whole) << "cap " << c.cap;
         if (c.whole) {
             EXPECT_EQ(bytes, "had " + content);
-        } else {
-            EXPECT_EQ(errno, EFBIG) << "cap " << c.cap;
+        } else if (!read) {
+            EXPECT_EQ(read.error(), foundation::ErrorCode(EFBIG)) << "cap " << c.cap;
             EXPECT_LE(bytes.size(), 4 + c.cap);
         }
     }
@@ -183,15 +184,18 @@ TEST(ReadUpTo, FillsTheBufferAcrossPiecesAndIsShortOnlyAtTheEnd) {
         fifo.write_end.close();
     });
     char buffer[8] = {};
-    EXPECT_EQ(foundation::read_up_to(fifo.read_end.get(), buffer, sizeof buffer), 8);
+    const auto read = [&](foundation::NativeHandle fd) {
+        return foundation::read_up_to(fd, buffer, sizeof buffer);
+    };
+    EXPECT_EQ(read(fifo.read_end.get()).value(), 8U);
     EXPECT_EQ(std::string(buffer, 8), "one two ");
-    EXPECT_EQ(foundation::read_up_to(fifo.read_end.get(), buffer, sizeof buffer), 5);
+    EXPECT_EQ(read(fifo.read_end.get()).value(), 5U);
     EXPECT_EQ(std::string(buffer, 5), "three");
-    EXPECT_EQ(foundation::read_up_to(fifo.read_end.get(), buffer, sizeof buffer), 0);
+    EXPECT_EQ(read(fifo.read_end.get()).value(), 0U);
     writer.join();
-    errno = 0;
-    EXPECT_EQ(foundation::read_up_to(-1, buffer, sizeof buffer), -1);
-    EXPECT_EQ(errno, EBADF);
+    const foundation::Result<std::size_t> failed = read(-1);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), foundation::ErrorCode(EBADF));
 }
 
 TEST(ReadExactlyAt, ReadsTheRangeAndCallsAFileThatEndsBeforeItUnreadable) {
@@ -203,16 +207,16 @@ TEST(ReadExactlyAt, ReadsTheRangeAndCallsAFileThatEndsBeforeItUnreadable) {
     char buffer[8] = {};
     EXPECT_TRUE(foundation::read_exactly_at(fd.get(), buffer, 4, 3));
     EXPECT_EQ(std::string(buffer, 4), "3456");
-    errno = 0;
-    EXPECT_FALSE(foundation::read_exactly_at(fd.get(), buffer, 8, 5));
-    EXPECT_EQ(errno, EIO);
+    const foundation::Result<void> short_read = foundation::read_exactly_at(fd.get(), buffer, 8, 5);
+    ASSERT_FALSE(short_read);
+    EXPECT_EQ(short_read.error(), foundation::ErrorCode(EIO));
     EXPECT_TRUE(foundation::read_exactly_at(fd.get(), buffer, 0, 10));
 }
 
-TEST(WriteAll, ReportsTheErrorInErrno) {
-    errno = 0;
-    EXPECT_FALSE(foundation::write_all(-1, "x"));
-    EXPECT_EQ(errno, EBADF);
+TEST(WriteAll, GivesTheError) {
+    const foundation::Result<void> written = foundation::write_all(-1, "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), foundation::ErrorCode(EBADF));
 }
 
 TEST(WriteAll, NothingToWriteIsNoError) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/result.hpp"
+
 namespace {
 
 struct KindCase {
@@ -39,6 +41,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SystemError, LastTakesErrno) {
     errno = EEXIST;
     EXPECT_EQ(foundation::SystemError::last().code(), EEXIST);
+    errno = EBADF;
+    const foundation::Result<void> failed = foundation::ok_or_last_error(false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), foundation::ErrorCode(EBADF));
+    EXPECT_TRUE(foundation::ok_or_last_error(true));
+}
+
+// What the program finds itself reads as the system's errors of the same meaning.
+TEST(ErrorCode, FailuresAreTheSystemsNumbers) {
+    struct Case {
+        foundation::Failure failure;
+        int number;
+        const char* kind;
+    };
+    for (const Case& c : {Case{foundation::Failure::missing, ENOENT, "NotFound"},
+                          Case{foundation::Failure::too_large, EFBIG, "FileTooLarge"},
+                          Case{foundation::Failure::out_of_memory, ENOMEM, "OutOfMemory"},
+                          Case{foundation::Failure::is_directory, EISDIR, "IsADirectory"},
+                          Case{foundation::Failure::ended_early, EIO, "Uncategorized"}}) {
+        const foundation::ErrorCode code = foundation::ErrorCode::of(c.failure);
+        EXPECT_EQ(code.number(), c.number);
+        EXPECT_EQ(code.kind(), c.kind);
+    }
 }
 
 TEST(SystemError, NotFoundDescriptionReadsExactly) {

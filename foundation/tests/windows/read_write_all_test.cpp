@@ -63,7 +63,8 @@ TEST_P(ThroughAPipe, EveryByteArrivesAndTheWritersCloseEndsTheRead) {
     const std::string bytes = pattern(1 << 20);
     std::string received = "kept: ";
     bool read_ok = false;
-    std::thread reader([&] { read_ok = foundation::read_all(pipe.read_end.get(), received); });
+    std::thread reader(
+        [&] { read_ok = foundation::read_all(pipe.read_end.get(), received).has_value(); });
     std::size_t written = 0;
     EXPECT_TRUE(foundation::write_all(pipe.write_end.get(), bytes, written));
     EXPECT_EQ(written, bytes.size());
@@ -84,10 +85,11 @@ TEST_P(ThroughAPipe, AWriteToAPipeWithoutReaderFailsWithTheCount) {
     });
     const std::string bytes(std::size_t{4} << 20, 'z');
     std::size_t written = 0;
-    const bool whole = foundation::write_all(pipe.write_end.get(), bytes, written);
-    const DWORD error = GetLastError();
+    const foundation::Result<void> whole =
+        foundation::write_all(pipe.write_end.get(), bytes, written);
     reader.join();
-    EXPECT_FALSE(whole);
+    ASSERT_FALSE(whole);
+    const auto error = static_cast<DWORD>(whole.error().number());
     EXPECT_TRUE(error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) << error;
     EXPECT_GE(written, taken_bytes);
     EXPECT_LT(written, bytes.size());
@@ -124,8 +126,9 @@ TEST(FileHandles, WritesFollowEachOtherAndReadsGoOnFromThePosition) {
         char first[4] = {};
         EXPECT_TRUE(foundation::read_exactly_at(file.get(), first, 4, 0));
         std::string rest;
-        EXPECT_FALSE(foundation::read_all(file.get(), rest, 9));
-        EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+        const foundation::Result<void> capped = foundation::read_all(file.get(), rest, 9);
+        ASSERT_FALSE(capped);
+        EXPECT_EQ(capped.error().number(), ERROR_FILE_TOO_LARGE);
         foundation::OwnedHandle again = open_file(path, GENERIC_READ, OPEN_EXISTING, flags);
         std::string whole = "had ";
         EXPECT_TRUE(foundation::read_all(again.get(), whole, 10));
@@ -141,15 +144,18 @@ TEST(FileHandles, ReadExactlyAtReadsTheRangeAndCallsAShortFileUnreadable) {
     char buffer[8] = {};
     EXPECT_TRUE(foundation::read_exactly_at(file.get(), buffer, 4, 3));
     EXPECT_EQ(std::string(buffer, 4), "3456");
-    EXPECT_FALSE(foundation::read_exactly_at(file.get(), buffer, 8, 5));
-    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    const foundation::Result<void> short_read =
+        foundation::read_exactly_at(file.get(), buffer, 8, 5);
+    ASSERT_FALSE(short_read);
+    EXPECT_EQ(short_read.error().number(), ERROR_HANDLE_EOF);
     EXPECT_TRUE(foundation::read_exactly_at(file.get(), buffer, 0, 10));
 }
 
 TEST(FileHandles, AnInvalidHandleFailsAndNothingToWriteIsNoError) {
     std::string bytes = "before";
-    EXPECT_FALSE(foundation::read_all(foundation::invalid_handle, bytes));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    const foundation::Result<void> read = foundation::read_all(foundation::invalid_handle, bytes);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().number(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(bytes, "before");
     EXPECT_FALSE(foundation::write_all(foundation::invalid_handle, "x"));
     EXPECT_TRUE(foundation::write_all(foundation::invalid_handle, ""));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/error_text.hpp"
+#include "foundation/result.hpp"
 
 namespace {
 
@@ -53,6 +54,29 @@ TEST(WindowsErrorText, IsTheSystemsMessageOnOneLine) {
 TEST(WindowsErrorText, LastTakesGetLastError) {
     SetLastError(ERROR_SHARING_VIOLATION);
     EXPECT_EQ(foundation::SystemError::last().code(), ERROR_SHARING_VIOLATION);
+    SetLastError(ERROR_INVALID_HANDLE);
+    const foundation::Result<void> failed = foundation::ok_or_last_error(false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().number(), ERROR_INVALID_HANDLE);
+}
+
+// What the program finds itself reads as the system's errors of the same meaning.
+TEST(WindowsErrorCode, FailuresAreTheSystemsNumbers) {
+    struct Case {
+        foundation::Failure failure;
+        DWORD number;
+        const char* kind;
+    };
+    for (const Case& c :
+         {Case{foundation::Failure::missing, ERROR_FILE_NOT_FOUND, "NotFound"},
+          Case{foundation::Failure::too_large, ERROR_FILE_TOO_LARGE, "FileTooLarge"},
+          Case{foundation::Failure::out_of_memory, ERROR_NOT_ENOUGH_MEMORY, "OutOfMemory"},
+          Case{foundation::Failure::is_directory, 336, "Uncategorized"},
+          Case{foundation::Failure::ended_early, ERROR_HANDLE_EOF, "UnexpectedEof"}}) {
+        const foundation::ErrorCode code = foundation::ErrorCode::of(c.failure);
+        EXPECT_EQ(code.number(), static_cast<int>(c.number));
+        EXPECT_EQ(code.kind(), c.kind);
+    }
 }
 
 }  // namespace

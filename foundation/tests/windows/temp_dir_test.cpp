@@ -58,6 +58,33 @@ TEST(WindowsTempDir, ReleaseWaitsOutAFileHeldForAMoment) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+// A file that another program deleted while it still holds it stays "delete pending", refused as
+// access denied, and keeps its directory from going until the program lets go.
+TEST(WindowsTempDir, ReleaseWaitsOutAFileBeingDeleted) {
+    fs::path path;
+    std::thread holder;
+    {
+        TempDir dir = TempDir::create();
+        path = dir.path();
+        foundation::write_file(path / "deleted", "x");
+        foundation::OwnedHandle held(CreateFileW(
+            foundation::windows::extended_path(path / "deleted").c_str(), DELETE | GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held.valid());
+        FILE_DISPOSITION_INFO on_close{};
+        on_close.DeleteFile = TRUE;
+        ASSERT_TRUE(SetFileInformationByHandle(held.get(), FileDispositionInfo, &on_close,
+                                               sizeof on_close));
+        holder = std::thread([held = std::move(held)]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held.close();
+        });
+    }
+    holder.join();
+    EXPECT_FALSE(fs::exists(path));
+}
+
 // A file held for good is given up after the retries: the release ends, leaving it behind.
 TEST(WindowsTempDir, ReleaseGivesUpOnAFileHeldForGood) {
     fs::path path;

@@ -27,10 +27,11 @@ int main(int argc, char** argv) {
             argc > 1 ? argv[1] : "",
             std::vector<std::string>(argv + (argc > 2 ? 2 : argc), argv + argc));
     } catch (const foundation::SystemError& error) {
-        foundation::write_all(2, error.what());
+        static_cast<void>(foundation::write_all(2, error.what()));
         char line[4096];
         const int length = format_signal_state(line, sizeof line);
-        foundation::write_all(1, std::string_view(line, static_cast<std::size_t>(length)));
+        static_cast<void>(
+            foundation::write_all(1, std::string_view(line, static_cast<std::size_t>(length))));
     }
     return 3;
 }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/system_error.hpp"
+
 namespace skrim {
 
 // Exit codes shared by every command.
@@ -22,8 +24,8 @@ class SkrimError : public std::runtime_error {
     int exit_code_;
 };
 
-// Wraps an error number (last_error(), or the one a call answered with) into a failure with
-// exit code 1: "ACTION: CAUSE".
-[[noreturn]] void throw_system_error(const std::string& action, int error_number);
+// Wraps the system's error of a call into a failure with exit code 1: "ACTION: CAUSE", the cause
+// in the system's words.
+[[noreturn]] void throw_system_error(const std::string& action, foundation::ErrorCode error);
 
 }  // namespace skrim

@@ -16,7 +16,7 @@ namespace skrim {
 struct HandoverWrite {
     enum class Outcome { whole, read_failed, write_failed };
     Outcome outcome = Outcome::whole;
-    int error = 0;
+    ErrorCode error{0};  // of the read or write that failed
     // Part of the text reached the output and stayed there. In a regular file what went out is
     // cut off again, unless another writer shares the file: then what follows the message's start
     // is not all this poll's, and nothing is cut.
@@ -38,13 +38,6 @@ class HandoverText {
     const OpenedMessage& message_;
     std::string buffer_;
 };
-
-namespace testing_seam {
-// The write of the hand-over text (foundation::write_all, telling how much went out); nullptr
-// restores it. Tests make it fail part way, with another writer's bytes in between.
-using OutputWrite = bool (*)(NativeHandle out, std::string_view bytes, std::size_t& written);
-void set_output_write(OutputWrite call);
-}  // namespace testing_seam
 
 struct HandOver {
     std::size_t handed = 0;

@@ -7,6 +7,7 @@
 
 #include "skrim/os/files.hpp"
 #include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
@@ -21,16 +22,15 @@ class MessageBody {
 
     // All of `input`. A body longer than a piece goes on into a temporary file made in
     // `spill_dir` (named as a sender's, so a killed send leaves nothing that a clean-up keeps).
-    // Nothing, with last_error() set, when the input cannot be read or holds more than
-    // max_body_size bytes (Failure::too_large). Throws SkrimError when the temporary file cannot
-    // be made or written.
-    static std::optional<MessageBody> read_from(NativeHandle input, const TrustedDir& spill_dir);
+    // The read's error when the input cannot be read, Failure::too_large when it holds more than
+    // max_body_size bytes. Throws SkrimError when the temporary file cannot be made or written.
+    static Result<MessageBody> read_from(NativeHandle input, const TrustedDir& spill_dir);
 
     std::size_t size() const noexcept { return size_; }
 
     // Writes `header` and then the body to `out`: in one write when the body is held in memory,
-    // else piece by piece. False with last_error() set when a read or a write fails.
-    bool write_after(std::string_view header, NativeHandle out) const;
+    // else piece by piece. The error of a read or a write that fails.
+    Result<void> write_after(std::string_view header, NativeHandle out) const;
 
   private:
     std::string bytes_;

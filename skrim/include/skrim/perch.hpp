@@ -68,12 +68,6 @@ std::optional<Perch> open_registered_perch(const std::optional<Skrimery>& skrime
 // Calls `visit` for each perch that can be opened; a perch that is not the caller's own is reported
 // on stderr and left out.
 void for_each_perch(const Skrimery& skrimery, const std::function<void(const Perch&)>& visit);
-namespace testing_seam {
-// Called with the id of each perch for_each_perch opened, before it is visited; tests stop it
-// there, as another command may meanwhile. nullptr: nothing is called.
-using BeforeVisit = void (*)(const std::string& id);
-void set_before_visit(BeforeVisit call);
-}  // namespace testing_seam
 
 // The stored info.json; nothing when it is missing or unreadable.
 std::optional<std::string> read_record_bytes(const Perch& perch);

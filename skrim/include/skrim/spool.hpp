@@ -10,6 +10,7 @@
 #include "skrim/message_body.hpp"
 #include "skrim/message_file.hpp"
 #include "skrim/os/file_info.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
@@ -42,22 +43,16 @@ struct OutgoingMessage {
 void spool_message(const TrustedDir& perch_dir, const TrustedDir& inbox,
                    const OutgoingMessage& message);
 
-namespace testing_seam {
-// Called once a message is in the inbox, before its sender records the inbox's new stamp: tests
-// end a send there, as a kill would. nullptr: nothing is called.
-using OnPlaced = void (*)();
-void set_on_placed(OnPlaced call);
-}  // namespace testing_seam
-
 // Spool file names in an open inbox, sorted. Throws SkrimError when it cannot be listed.
 std::vector<std::string> message_names(const TrustedDir& inbox);
 
+// What a spool file was found to be. One that cannot be read for now gives its error instead: it
+// may well be fine later.
 enum class SpoolRead {
     ok,
     gone,     // removed meanwhile
     corrupt,  // read whole, and no message
     foreign,  // not a regular file of the caller: never taken as a message
-    failed,   // could not be read for now (`error`); it may well be fine later
 };
 
 // Which file a header was read from: while the file at that name is still this one, unchanged,
@@ -72,7 +67,6 @@ struct FileStamp {
 
 struct SpooledHeader {
     SpoolRead status = SpoolRead::gone;
-    int error = 0;
     MessageHeader header;
     FileStamp stamp;
 };
@@ -89,10 +83,10 @@ struct OpenedMessage {
 };
 
 // With `known`, a header found there for this very file is taken instead of read again.
-OpenedMessage open_spooled_message(const TrustedDir& inbox, const std::string& name,
-                                   const KnownHeaders* known = nullptr);
+Result<OpenedMessage> open_spooled_message(const TrustedDir& inbox, const std::string& name,
+                                           const KnownHeaders* known = nullptr);
 // Only the header: enough to tell a deferred message from one that wakes a poll.
-SpooledHeader read_spooled_header(const TrustedDir& inbox, const std::string& name);
+Result<SpooledHeader> read_spooled_header(const TrustedDir& inbox, const std::string& name);
 
 // Moves a file that is no message out of the inbox, next to it in the perch directory.
 void set_aside(const TrustedDir& perch_dir, const TrustedDir& inbox, const std::string& name);

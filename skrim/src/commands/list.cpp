@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/commands.hpp"
+#include "foundation/escaped_text.hpp"
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
@@ -17,18 +18,18 @@ namespace {
 void describe(std::string& out, const Perch& perch, const std::optional<std::string>& bytes) {
     out += " pending=" + std::to_string(pending_count(perch)) +
            " rejected=" + std::to_string(rejected_count(perch)) + "\n  ";
-    out += bytes ? printable_ascii(*bytes) : std::string("(no readable info.json)");
+    out += bytes ? foundation::printable_ascii(*bytes) : std::string("(no readable info.json)");
     out += "\n";
 }
 
 // Whether the perch's directory is known to be no longer the one at its name in skrimery.
 bool gone_from_its_place(const Skrimery& skrimery, const Perch& perch) {
-    const std::optional<FileInfo> opened = examine(perch.dir.handle());
+    const Result<FileInfo> opened = examine(perch.dir.handle());
     if (!opened) {
         return false;
     }
-    const std::optional<FileInfo> there = examine_at(skrimery.dir(), perch.id);
-    return there ? there->id != opened->id : is_missing(last_error());
+    const Result<FileInfo> there = examine_at(skrimery.dir(), perch.id);
+    return there ? there->id != opened->id : is_missing(there.error());
 }
 
 // The lines of the perch, or nothing for one that was stopped while it was described: it went

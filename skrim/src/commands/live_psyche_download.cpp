@@ -2,7 +2,6 @@
 #include <string>
 
 #include "commands/commands.hpp"
-#include "foundation/error_text.hpp"
 #include "skrim/console.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
@@ -32,17 +31,18 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
     }
     // The record, then every waiting message as a poll would hand it over; nothing is consumed.
     // Each message is written as it is read, so no message is held whole, let alone the spool.
-    if (!emit(read_record_bytes(*perch).value_or("{}") + "\n")) {
-        throw_system_error("cannot write to stdout", last_error());
+    if (const Result<void> written = emit(read_record_bytes(*perch).value_or("{}") + "\n");
+        !written) {
+        throw_system_error("cannot write to stdout", written.error());
     }
     std::size_t waiting = 0;
     const TrustedDir& inbox = *perch->inbox;
     for (const std::string& name : message_names(inbox)) {
-        OpenedMessage opened = open_spooled_message(inbox, name);
-        if (opened.spooled.status != SpoolRead::ok) {
+        const Result<OpenedMessage> opened = open_spooled_message(inbox, name);
+        if (!opened || opened->spooled.status != SpoolRead::ok) {
             continue;
         }
-        HandoverWrite written = HandoverText(opened).write_to(standard_output());
+        HandoverWrite written = HandoverText(*opened).write_to(standard_output());
         if (written.outcome == HandoverWrite::Outcome::write_failed) {
             throw_system_error("cannot write to stdout", written.error);
         }
@@ -51,7 +51,7 @@ int run_live_psyche_download(const std::optional<std::string>& self_id) {
             if (written.cut) {
                 throw_system_error(what + " (stdout holds part of it)", written.error);
             }
-            report("skrim: " + what + ": " + foundation::error_text(written.error));
+            report("skrim: " + what + ": " + written.error.message());
             continue;
         }
         ++waiting;

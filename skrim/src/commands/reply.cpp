@@ -24,8 +24,8 @@ bool has_waiting_message_from(const Perch& perch, const std::string& sender) {
     const TrustedDir& inbox = *perch.inbox;
     const auto names = message_names(inbox);
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        SpooledHeader spooled = read_spooled_header(inbox, name);
-        return spooled.status == SpoolRead::ok && spooled.header.sender == sender;
+        const Result<SpooledHeader> spooled = read_spooled_header(inbox, name);
+        return spooled && spooled->status == SpoolRead::ok && spooled->header.sender == sender;
     });
 }
 

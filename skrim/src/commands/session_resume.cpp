@@ -22,8 +22,8 @@ int run_session_resume() {
             }
         });
     }
-    if (!emit(out)) {
-        throw_system_error("cannot write to stdout", last_error());
+    if (const Result<void> written = emit(out); !written) {
+        throw_system_error("cannot write to stdout", written.error());
     }
     return exit_ok;
 }

@@ -1,6 +1,5 @@
 #include "skrim/os/file_lock.hpp"
 
-#include "os/file_lock_backend.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
@@ -13,21 +12,22 @@ std::string shown_lock(const TrustedDir& dir, const std::string& name) {
     return dir.entry_path(name).string();
 }
 
-// Whether the file open as `file` is still the one at `name`: a lock taken on a file that was
-// removed (or replaced) meanwhile guards nothing. A file being deleted is no longer at its path.
-bool still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle file) {
-    const std::optional<FileInfo> locked = examine(file);
+}  // namespace
+
+// A lock taken on a file that was removed (or replaced) meanwhile guards nothing. A file being
+// deleted is no longer at its path.
+bool FileLock::still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle file) {
+    const Result<FileInfo> locked = examine(file);
     if (!locked) {
-        throw_system_error("cannot examine lock " + shown_lock(dir, name), last_error());
+        throw_system_error("cannot examine lock " + shown_lock(dir, name), locked.error());
     }
     if (locked->unlinked) {
         return false;
     }
-    const std::optional<FileInfo> current = examine_at(dir, name);
+    const Result<FileInfo> current = examine_at(dir, name);
     if (!current) {
-        const int error = last_error();
-        if (!is_gone_from_path(error)) {
-            throw_system_error("cannot examine lock " + shown_lock(dir, name), error);
+        if (!is_gone_from_path(current.error())) {
+            throw_system_error("cannot examine lock " + shown_lock(dir, name), current.error());
         }
         return false;
     }
@@ -40,16 +40,16 @@ bool still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle 
 // was made by the caller's own commands, nobody else can make a file in a trusted directory, so
 // one that is not private either shows what the file system gives every file (vfat and exfat
 // mounted with a umask, CIFS, WSL's Windows drives), and setting it aside again would never end.
-foundation::OwnedHandle open_lock_file(const TrustedDir& dir, const std::string& name,
-                                       bool create) {
+Result<foundation::OwnedHandle> FileLock::open_trusted(const TrustedDir& dir,
+                                                       const std::string& name, bool create) {
     for (bool set_aside = false;; set_aside = true) {
-        foundation::OwnedHandle file = open_lock_file_at(dir, name, create);
-        if (!file.valid()) {
+        Result<foundation::OwnedHandle> file = open_file(dir, name, create);
+        if (!file) {
             return file;
         }
-        const std::optional<FileInfo> info = examine(file.get());
+        const Result<FileInfo> info = examine(file->get());
         if (!info) {
-            throw_system_error("cannot examine lock " + shown_lock(dir, name), last_error());
+            throw_system_error("cannot examine lock " + shown_lock(dir, name), info.error());
         }
         std::optional<std::string> why = file_distrust_reason(*info, OthersMay::nothing);
         if (!why) {
@@ -61,32 +61,26 @@ foundation::OwnedHandle open_lock_file(const TrustedDir& dir, const std::string&
                                  " though it was made anew: the file system gives its files a "
                                  "fixed mode or owner, so none of them can be kept private");
         }
-        file.close();
+        file->close();
         set_aside_untrusted(dir, name, *info, *why);
     }
 }
 
-enum class Attempt { got, busy, missing };
-
-// One go at the lock without waiting, on the lock file made first when missing and `create`; on
-// got, `file` holds it.
-Attempt try_take(const TrustedDir& dir, const std::string& name, FileLock::Mode mode,
-                 foundation::OwnedHandle& file, bool create) {
+FileLock::Attempt FileLock::try_take(const TrustedDir& dir, const std::string& name, Mode mode,
+                                     foundation::OwnedHandle& file, bool create) {
     for (;;) {
-        file = open_lock_file(dir, name, create);
-        if (!file.valid()) {
-            const int error = last_error();
-            if (is_missing(error) && !create) {
+        Result<foundation::OwnedHandle> opened = open_trusted(dir, name, create);
+        if (!opened) {
+            if (is_missing(opened.error()) && !create) {
                 return Attempt::missing;
             }
-            throw_system_error("cannot open lock " + shown_lock(dir, name), error);
+            throw_system_error("cannot open lock " + shown_lock(dir, name), opened.error());
         }
-        const bool got = lock_file(file.get(), mode, false);
-        if (!got) {
-            const int error = last_error();
-            if (!is_lock_busy(error)) {
-                throw_system_error("cannot lock " + shown_lock(dir, name), error);
-            }
+        file = std::move(*opened);
+        const Result<void> locked = lock(file.get(), mode, false);
+        const bool got = locked.has_value();
+        if (!got && !is_busy(locked.error())) {
+            throw_system_error("cannot lock " + shown_lock(dir, name), locked.error());
         }
         // Held or not, an answer about a file that left the path is about nobody's lock.
         if (still_at_path(dir, name, file.get())) {
@@ -98,16 +92,15 @@ Attempt try_take(const TrustedDir& dir, const std::string& name, FileLock::Mode 
     }
 }
 
-}  // namespace
-
 FileLock::FileLock(const TrustedDir& dir, const std::string& name, Mode mode) {
     for (;;) {
-        file_ = open_lock_file(dir, name, true);
-        if (!file_.valid()) {
-            throw_system_error("cannot open lock " + shown_lock(dir, name), last_error());
+        Result<foundation::OwnedHandle> opened = open_trusted(dir, name, true);
+        if (!opened) {
+            throw_system_error("cannot open lock " + shown_lock(dir, name), opened.error());
         }
-        if (!lock_file(file_.get(), mode, true)) {
-            throw_system_error("cannot lock " + shown_lock(dir, name), last_error());
+        file_ = std::move(*opened);
+        if (const Result<void> locked = lock(file_.get(), mode, true); !locked) {
+            throw_system_error("cannot lock " + shown_lock(dir, name), locked.error());
         }
         if (still_at_path(dir, name, file_.get())) {
             return;
@@ -138,9 +131,9 @@ void FileLock::remove_file(const TrustedDir& dir, const std::string& name) {
     if (!still_at_path(dir, name, file_.get())) {
         return;
     }
-    if (const int error = remove_locked_file(dir, name, file_.get());
-        error != 0 && !is_missing(error)) {
-        throw_system_error("cannot remove lock " + shown_lock(dir, name), error);
+    if (const Result<void> removed = remove_locked(dir, name, file_.get());
+        !removed && !is_missing(removed.error())) {
+        throw_system_error("cannot remove lock " + shown_lock(dir, name), removed.error());
     }
 }
 
@@ -148,7 +141,8 @@ bool lock_held(const TrustedDir& dir, const std::string& name) {
     // Got at once exclusively: nobody holds it. It is let go at once, so a waiter is barely held
     // up.
     foundation::OwnedHandle file;
-    return try_take(dir, name, FileLock::Mode::exclusive, file, false) == Attempt::busy;
+    return FileLock::try_take(dir, name, FileLock::Mode::exclusive, file, false) ==
+           FileLock::Attempt::busy;
 }
 
 }  // namespace skrim

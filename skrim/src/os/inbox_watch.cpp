@@ -26,21 +26,21 @@ constexpr long long racy_ns = 2'000'000'000;
 
 // Removed (no links left) or, for the perch itself, no longer the directory at its path.
 bool removed(const TrustedDir& dir, bool at_path) {
-    const std::optional<FileInfo> opened = examine(dir.handle());
+    const Result<FileInfo> opened = examine(dir.handle());
     if (!opened || opened->unlinked) {
         return true;
     }
     if (!at_path) {
         return false;
     }
-    const std::optional<FileInfo> current = examine_path(dir.path());
+    const Result<FileInfo> current = examine_path(dir.path());
     return !current || current->id != opened->id;
 }
 
 long long modified_ns_of(const TrustedDir& dir) {
-    const std::optional<FileInfo> info = examine(dir.handle());
+    const Result<FileInfo> info = examine(dir.handle());
     if (!info) {
-        throw_system_error("cannot watch " + dir.path().string(), last_error());
+        throw_system_error("cannot watch " + dir.path().string(), info.error());
     }
     return info->modified_ns;
 }

@@ -38,14 +38,13 @@ TemporaryFile create_unique_at(const TrustedDir& dir, const std::string& prefix,
     for (int attempt = 0;; ++attempt) {
         std::string name = prefix;
         name.append(unique_suffix()).append(suffix);
-        foundation::OwnedHandle file = create_new_file_at(dir, name);
-        if (file.valid()) {
-            return {dir, std::move(name), std::move(file)};
+        Result<foundation::OwnedHandle> file = create_new_file_at(dir, name);
+        if (file) {
+            return {dir, std::move(name), std::move(*file)};
         }
         // Left by a killed process of the same pid: the next count is free.
-        const int error = last_error();
-        if (!is_taken(error) || attempt == 1000) {
-            throw_system_error("cannot create " + (shown_dir / name).string(), error);
+        if (!is_taken(file.error()) || attempt == 1000) {
+            throw_system_error("cannot create " + (shown_dir / name).string(), file.error());
         }
     }
 }

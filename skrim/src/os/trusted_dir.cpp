@@ -89,18 +89,18 @@ std::optional<TrustedDir> TrustedDir::open(const std::filesystem::path& given, b
         std::error_code error;
         std::filesystem::create_directories(parent, error);
         if (error) {
-            throw_system_error("cannot create directory " + parent.string(), error.value());
+            throw_system_error("cannot create directory " + parent.string(),
+                               ErrorCode(error.value()));
         }
     }
-    foundation::OwnedHandle parent_handle;
-    if (!open_parent_dir(parent, parent_handle)) {
-        const int error = last_error();
-        if (is_missing(error) && !create) {
+    const Result<foundation::OwnedHandle> parent_handle = open_parent_dir(parent);
+    if (!parent_handle) {
+        if (is_missing(parent_handle.error()) && !create) {
             return std::nullopt;
         }
-        throw_system_error("cannot open " + parent.string(), error);
+        throw_system_error("cannot open " + parent.string(), parent_handle.error());
     }
-    return open_at(parent_handle.get(), name, path, create);
+    return open_at(parent_handle->get(), name, path, create);
 }
 
 std::filesystem::path TrustedDir::entry_path(const std::string& name) const {
@@ -116,7 +116,7 @@ TrustedDir TrustedDir::make_child(const std::string& name) const {
     if (!child) {
         // Removed by someone else between its making and its opening.
         throw_system_error("cannot create directory " + entry_path(name).string(),
-                           error_number(Failure::missing));
+                           ErrorCode::of(Failure::missing));
     }
     return std::move(*child);
 }

@@ -9,15 +9,15 @@
 
 #include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
 // Of the backend.
 
-// Opens the parent directory of a trusted directory, followed as the user's own affair: true,
-// with `handle` for TrustedDir::open_at (nothing where the backend opens by path); false with
-// last_error().
-bool open_parent_dir(const std::filesystem::path& parent, foundation::OwnedHandle& handle);
+// Opens the parent directory of a trusted directory, followed as the user's own affair: the
+// handle for TrustedDir::open_at (one that is not valid where the backend opens by path).
+Result<foundation::OwnedHandle> open_parent_dir(const std::filesystem::path& parent);
 
 // Why a file or directory described by `info`, which is not the caller's, is refused.
 std::string owner_refusal(const FileInfo& info);

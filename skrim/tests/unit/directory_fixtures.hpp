@@ -18,11 +18,16 @@ class MoveBetweenDirectories : public ::testing::Test {
   protected:
     void SetUp() override { std::filesystem::create_directory(dir_ / "to"); }
 
+    // 0, or the number of the move's error, as the tests' tables give it.
     int move(const std::string& from, const std::string& to) {
         std::optional<TrustedDir> here = TrustedDir::open(dir_, false);
         std::optional<TrustedDir> there = TrustedDir::open(dir_ / "to", false);
         EXPECT_TRUE(here && there);
-        return here && there ? move_without_replacing(*here, from, *there, to) : -1;
+        if (!here || !there) {
+            return -1;
+        }
+        const Result<void> moved = move_without_replacing(*here, from, *there, to);
+        return moved ? 0 : moved.error().number();
     }
 
     foundation::TempDir directory_ = foundation::TempDir::create();

@@ -23,7 +23,7 @@ class FileInfoTest : public ::testing::Test {
     }
 
     FileId id_at(const std::string& name) {
-        const std::optional<FileInfo> info = examine_at(*dir_, name);
+        const Result<FileInfo> info = examine_at(*dir_, name);
         EXPECT_TRUE(info.has_value()) << name;
         return info ? info->id : FileId{};
     }
@@ -40,7 +40,7 @@ TEST_F(FileInfoTest, TellsKindSizeTimeAndOwnerAsTheSystemHasThem) {
     set_modified(root_ / "five", stamp);
     std::filesystem::create_directory(root_ / "sub");
 
-    const std::optional<FileInfo> file = examine_path(root_ / "five");
+    const Result<FileInfo> file = examine_path(root_ / "five");
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->kind, FileKind::regular);
     EXPECT_EQ(file->size, 5u);
@@ -48,10 +48,10 @@ TEST_F(FileInfoTest, TellsKindSizeTimeAndOwnerAsTheSystemHasThem) {
     EXPECT_TRUE(file->owned_by_caller);
     EXPECT_FALSE(file->unlinked);
 
-    const std::optional<FileInfo> sub = examine_at(*dir_, "sub");
+    const Result<FileInfo> sub = examine_at(*dir_, "sub");
     ASSERT_TRUE(sub.has_value());
     EXPECT_EQ(sub->kind, FileKind::directory);
-    const std::optional<FileInfo> opened = examine(dir_->handle());
+    const Result<FileInfo> opened = examine(dir_->handle());
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->kind, FileKind::directory);
     EXPECT_TRUE(opened->owned_by_caller);
@@ -64,7 +64,7 @@ TEST_F(FileInfoTest, TheIdentityFollowsTheFileNotItsName) {
     foundation::write_file(root_ / "b", "second");
     const FileId a = id_at("a");
     EXPECT_NE(a, id_at("b"));
-    const std::optional<FileInfo> by_path = examine_path(root_ / "a");
+    const Result<FileInfo> by_path = examine_path(root_ / "a");
     ASSERT_TRUE(by_path.has_value());
     EXPECT_EQ(by_path->id, a);
 

@@ -27,7 +27,7 @@ class FileLockTest : public ::testing::Test {
         return std::filesystem::exists(directory_.path() / name);
     }
     FileId file_id(const std::string& name) const {
-        const std::optional<FileInfo> info = examine_path(directory_.path() / name);
+        const Result<FileInfo> info = examine_path(directory_.path() / name);
         return info ? info->id : FileId{};
     }
 };

@@ -82,8 +82,7 @@ TEST(HandoverMemory, AMessageWithoutMemoryStaysAndTheOthersAreHandedOver) {
     EXPECT_EQ(directory_entries(*perch.inbox), std::vector<std::string>{big_name});
     EXPECT_NE(reported.find((root / "perch" / "inbox" / big_name).string()), std::string::npos)
         << reported;
-    EXPECT_NE(reported.find(foundation::error_text(error_number(Failure::out_of_memory))),
-              std::string::npos)
+    EXPECT_NE(reported.find(ErrorCode::of(Failure::out_of_memory).message()), std::string::npos)
         << reported;
 
     // With memory back it is handed over whole.

@@ -17,6 +17,7 @@
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
 #include "skrim/os/os_error.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 namespace {
@@ -27,7 +28,7 @@ class SpoolTest : public PerchWithInbox {
 
     // The bytes the waiting message `name` is handed over as, written to a file.
     std::string handed_over(const std::string& name) {
-        OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
+        OpenedMessage opened = open_spooled_message(*inbox_dir_, name).value();
         EXPECT_EQ(opened.spooled.status, SpoolRead::ok) << name;
         {
             foundation::OwnedHandle out = foundation::create_file(perch_ / "out");
@@ -87,14 +88,14 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
     std::vector<std::string> names = message_names(*inbox_dir_);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(handed_over(names[0]), std::string("__REPLY_TO__:first\na\0b\n", 23));
-    SpooledHeader second = read_spooled_header(*inbox_dir_, names[1]);
+    SpooledHeader second = read_spooled_header(*inbox_dir_, names[1]).value();
     ASSERT_EQ(second.status, SpoolRead::ok);
     EXPECT_TRUE(second.header.deferred);
     EXPECT_EQ(second.header.sender, "second");
 
     // No temporary file: only the sequence file stays beside the inbox.
     EXPECT_EQ(directory_entries(*perch_dir_), (std::vector<std::string>{"inbox", "sequence"}));
-    const std::optional<FileInfo> info = examine_path(perch_ / "inbox" / names[0]);
+    const Result<FileInfo> info = examine_path(perch_ / "inbox" / names[0]);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->permissions & 0777, private_file_permissions());
 }
@@ -102,9 +103,9 @@ TEST_F(SpoolTest, SpooledMessagesArriveWholeInSendOrderLeavingNoTemporaryFile) {
 TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
     std::string name = message_name(sequence("1"));
     put_raw(name, "skrim-message 1 a n 10\nshort");
-    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::corrupt);
-    EXPECT_EQ(read_spooled_header(*inbox_dir_, name).status, SpoolRead::corrupt);
-    EXPECT_EQ(open_spooled_message(*inbox_dir_, message_name(sequence("2"))).spooled.status,
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).value().spooled.status, SpoolRead::corrupt);
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, name).value().status, SpoolRead::corrupt);
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, message_name(sequence("2"))).value().spooled.status,
               SpoolRead::gone);
 
     set_aside(*perch_dir_, *inbox_dir_, name);
@@ -116,8 +117,9 @@ TEST_F(SpoolTest, BrokenFilesAreReportedNotHandedOver) {
 TEST_F(SpoolTest, ADirectoryOfAMessagesNameIsNoMessage) {
     std::string directory = message_name(sequence("1"));
     std::filesystem::create_directory(perch_ / "inbox" / directory);
-    EXPECT_EQ(open_spooled_message(*inbox_dir_, directory).spooled.status, SpoolRead::foreign);
-    EXPECT_EQ(read_spooled_header(*inbox_dir_, directory).status, SpoolRead::foreign);
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, directory).value().spooled.status,
+              SpoolRead::foreign);
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, directory).value().status, SpoolRead::foreign);
 }
 
 TEST_F(SpoolTest, AMessageArrivingWhileOneIsHandedOverStillComesAfterIt) {
@@ -139,7 +141,7 @@ TEST_F(SpoolTest, ASequenceFileThatMissedChangesOfTheInboxIsNotTrusted) {
     std::vector<std::string> names = message_names(*inbox_dir_);
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names.back().substr(0, 20), sequence("42"));
-    EXPECT_EQ(read_spooled_header(*inbox_dir_, names.back()).header.sender, "c");
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, names.back()).value().header.sender, "c");
 }
 
 struct SendEnded {};
@@ -156,7 +158,7 @@ class SendsEndOncePlaced {
 };
 
 long long modified_at(const std::filesystem::path& path) {
-    const std::optional<FileInfo> info = examine_path(path);
+    const Result<FileInfo> info = examine_path(path);
     EXPECT_TRUE(info.has_value()) << path;
     return info ? info->modified_ns : 0;
 }
@@ -189,7 +191,7 @@ TEST_F(SpoolTest, ASendEndedOnceItsMessageWentInLeavesNoSequenceToGiveOutAgain) 
         << sequences[0] << " " << sequences[1] << " " << sequences[2];
     std::string senders;
     for (const std::string& name : names) {
-        senders += read_spooled_header(*inbox_dir_, name).header.sender;
+        senders += read_spooled_header(*inbox_dir_, name).value().header.sender;
     }
     EXPECT_EQ(senders, "abc");
 }
@@ -254,13 +256,13 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
 
     foundation::OwnedHandle out = foundation::create_file(perch_ / "out");
     ASSERT_TRUE(foundation::write_all(out.get(), "before\n"));
-    OpenedMessage to_file = open_spooled_message(*inbox_dir_, name);
-    OpenedMessage to_pipe = open_spooled_message(*inbox_dir_, name);
+    OpenedMessage to_file = open_spooled_message(*inbox_dir_, name).value();
+    OpenedMessage to_pipe = open_spooled_message(*inbox_dir_, name).value();
     std::filesystem::resize_file(file, piece + piece / 2);
 
     HandoverWrite into_file = HandoverText(to_file).write_to(out.get());
     EXPECT_EQ(into_file.outcome, HandoverWrite::Outcome::read_failed);
-    EXPECT_EQ(into_file.error, short_read_error());
+    EXPECT_EQ(into_file.error.number(), short_read_error());
     EXPECT_FALSE(into_file.cut);
     EXPECT_EQ(read_small_file(perch_ / "out", 4 * piece).value_or(""), "before\n");
     // The offset went back with the bytes: what follows lands right after the earlier output.
@@ -273,9 +275,13 @@ TEST_F(SpoolTest, ABodyThatCannotBeReadToItsEndLeavesNoPartInAFile) {
     std::size_t received = 0;
     std::thread reader([&] {
         std::string buffer(65536, '\0');
-        std::ptrdiff_t got = 0;
-        while ((got = foundation::read_some(read_end.get(), buffer.data(), buffer.size())) > 0) {
-            received += static_cast<std::size_t>(got);
+        for (;;) {
+            const Result<std::size_t> got =
+                foundation::read_some(read_end.get(), buffer.data(), buffer.size());
+            if (!got || *got == 0) {
+                break;
+            }
+            received += *got;
         }
     });
     HandoverWrite into_pipe = HandoverText(to_pipe).write_to(write_end.get());
@@ -293,14 +299,13 @@ class OutputFailsHalfWay {
     explicit OutputFailsHalfWay(NativeHandle other_writer) {
         other = other_writer;
         testing_seam::set_output_write(
-            [](NativeHandle out, std::string_view bytes, std::size_t& written) {
+            [](NativeHandle out, std::string_view bytes, std::size_t& written) -> Result<void> {
                 const std::string_view half = bytes.substr(0, bytes.size() / 2);
                 written = foundation::write_all(out, half) ? half.size() : 0;
                 if (foundation::is_valid_handle(other)) {
                     static_cast<void>(foundation::write_all(other, "other\n"));
                 }
-                set_last_error(disk_full_error());
-                return false;
+                return ErrorCode(disk_full_error());
             });
     }
     ~OutputFailsHalfWay() { testing_seam::set_output_write(nullptr); }
@@ -347,26 +352,27 @@ TEST_F(SpoolTest, AFailedHandOverCutsNoBytesOfOthersFromItsOutputFile) {
         foundation::OwnedHandle out;
         if (c.output == Output::appending) {
             foundation::write_file(perch_ / output, "earlier\n");
-            out = open_file_at(*perch_dir_, output, OpenFor::appending);
+            out = open_file_at(*perch_dir_, output, OpenFor::appending).value();
         } else {
             // A new file's offset is at its start; the earlier line moves it to the end, or is
             // written through another handle and leaves it there.
             out = foundation::create_file(perch_ / output);
         }
-        foundation::OwnedHandle other = open_file_at(*perch_dir_, output, OpenFor::appending);
+        foundation::OwnedHandle other =
+            open_file_at(*perch_dir_, output, OpenFor::appending).value();
         ASSERT_TRUE(out.valid() && other.valid());
         const NativeHandle earlier_through = c.output == Output::at_end ? out.get() : other.get();
         if (c.output != Output::appending) {
             ASSERT_TRUE(foundation::write_all(earlier_through, "earlier\n"));
         }
-        OpenedMessage opened = open_spooled_message(*inbox_dir_, name);
+        OpenedMessage opened = open_spooled_message(*inbox_dir_, name).value();
         HandoverWrite written{};
         {
             OutputFailsHalfWay fails(c.other_writer ? other.get() : foundation::invalid_handle);
             written = HandoverText(opened).write_to(out.get());
         }
         EXPECT_EQ(written.outcome, HandoverWrite::Outcome::write_failed);
-        EXPECT_EQ(written.error, disk_full_error());
+        EXPECT_EQ(written.error.number(), disk_full_error());
         EXPECT_EQ(written.cut, c.cut);
         EXPECT_EQ(read_small_file(perch_ / output, 1024).value_or("(unreadable)"), c.left);
     }

@@ -16,7 +16,7 @@ namespace {
 
 // Owner, group and others bits of what is at `path`, as the trust rules read them.
 unsigned permissions_of(const std::filesystem::path& path) {
-    const std::optional<FileInfo> info = examine_path(path);
+    const Result<FileInfo> info = examine_path(path);
     return info ? info->permissions & 0777 : 0xFFFFu;
 }
 

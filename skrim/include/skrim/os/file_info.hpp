@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
@@ -31,7 +31,7 @@ struct FileInfo {
     std::uint64_t owner = 0;  // the number of the user who owns it
 };
 
-// The open file's information; nothing, with last_error(), when it cannot be had.
-std::optional<FileInfo> examine(NativeHandle file);
+// The open file's information.
+Result<FileInfo> examine(NativeHandle file);
 
 }  // namespace skrim

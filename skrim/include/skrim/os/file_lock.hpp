@@ -5,6 +5,7 @@
 
 #include "foundation/owned_handle.hpp"
 #include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
@@ -40,7 +41,41 @@ class FileLock {
     NativeHandle handle() const noexcept { return file_.get(); }
 
   private:
+    friend bool lock_held(const TrustedDir& dir, const std::string& name);
+
+    enum class Attempt { got, busy, missing };
+
     explicit FileLock(foundation::OwnedHandle file) : file_(std::move(file)) {}
+
+    // What every platform does alike (file_lock.cpp).
+
+    // One go at the lock without waiting, on the lock file made first when missing and `create`;
+    // on got, `file` holds it.
+    static Attempt try_take(const TrustedDir& dir, const std::string& name, Mode mode,
+                            foundation::OwnedHandle& file, bool create);
+    // The lock file, once it is the caller's alone; one that is not is set aside first.
+    static Result<foundation::OwnedHandle> open_trusted(const TrustedDir& dir,
+                                                        const std::string& name, bool create);
+    // Whether the file open as `file` is still the one at `name`.
+    static bool still_at_path(const TrustedDir& dir, const std::string& name, NativeHandle file);
+
+    // What each platform's file_lock.cpp defines: the system's lock on one open file, and the
+    // calls that open and remove a lock file.
+
+    // Opens the lock file `name` of `dir` as it is (a link there is not followed), for reading and
+    // writing where the caller may and for reading otherwise; made private when missing and
+    // `create`. Its trust is the caller's to check.
+    static Result<foundation::OwnedHandle> open_file(const TrustedDir& dir, const std::string& name,
+                                                     bool create);
+    // Locks the open lock file in `mode`, waiting until it is granted when `wait`.
+    static Result<void> lock(NativeHandle file, Mode mode, bool wait);
+    // Whether `error`, from a lock that did not wait, means that another process holds the lock.
+    static bool is_busy(ErrorCode error) noexcept;
+    // Whether `error`, from examining the lock file's name, means that no file is there any more.
+    static bool is_gone_from_path(ErrorCode error) noexcept;
+    // Removes the lock file `name` of `dir` that `file`, holding its lock exclusively, has open.
+    static Result<void> remove_locked(const TrustedDir& dir, const std::string& name,
+                                      NativeHandle file);
 
     foundation::OwnedHandle file_;
 };

@@ -11,6 +11,7 @@
 #include "foundation/owned_handle.hpp"
 #include "skrim/os/file_info.hpp"
 #include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
@@ -28,9 +29,8 @@ std::optional<std::string> name_refusal(std::string_view name);
 // a listing that failed is never taken for an empty directory.
 std::vector<std::string> directory_entries(const TrustedDir& dir);
 
-// The entry at `path` as it is (a symbolic link is described, not followed); nothing, with
-// last_error(), when it cannot be examined.
-std::optional<FileInfo> examine_path(const std::filesystem::path& path);
+// The entry at `path` as it is (a symbolic link is described, not followed).
+Result<FileInfo> examine_path(const std::filesystem::path& path);
 
 // The calls below work relative to an open directory and never follow a symbolic link in `name`.
 // `shown` names the file in error messages.
@@ -42,13 +42,6 @@ std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::
 // the new content, never a part.
 void replace_file_at(const TrustedDir& dir, const std::string& name, std::string_view data,
                      const std::filesystem::path& shown);
-namespace testing_seam {
-// Called with the file's name before replace_file_at puts a new file in place; tests end the
-// process's work there, as a kill would. nullptr: nothing is called.
-using BeforeReplace = void (*)(const std::string& name);
-void set_before_replace(BeforeReplace call);
-}  // namespace testing_seam
-
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown);
 bool entry_exists_at(const TrustedDir& dir, const std::string& name);
@@ -57,35 +50,34 @@ bool entry_exists_at(const TrustedDir& dir, const std::string& name);
 void remove_tree_at(const TrustedDir& parent, const std::string& name,
                     const std::filesystem::path& shown);
 
-// The entry `name` as it is (a symbolic link is described, not followed); nothing, with
-// last_error(), when it cannot be examined.
-std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& name);
+// The entry `name` as it is (a symbolic link is described, not followed).
+Result<FileInfo> examine_at(const TrustedDir& dir, const std::string& name);
 
 enum class OpenFor {
     reading,    // never held up by something other than a file at the name (a FIFO)
     appending,  // every write at the end; made private when missing
 };
-// The file `name`; not valid, with last_error(), when it cannot be opened.
-foundation::OwnedHandle open_file_at(const TrustedDir& dir, const std::string& name, OpenFor how);
+// The file `name`, opened.
+Result<foundation::OwnedHandle> open_file_at(const TrustedDir& dir, const std::string& name,
+                                             OpenFor how);
 
-// These answer 0, or the error number.
-int remove_file_at(const TrustedDir& dir, const std::string& name);
-int remove_empty_dir_at(const TrustedDir& dir, const std::string& name);
+Result<void> remove_file_at(const TrustedDir& dir, const std::string& name);
+Result<void> remove_empty_dir_at(const TrustedDir& dir, const std::string& name);
 // Renames, replacing whatever is at `to` (a file, or an empty directory).
-int rename_at(const TrustedDir& from_dir, const std::string& from, const TrustedDir& to_dir,
-              const std::string& to);
+Result<void> rename_at(const TrustedDir& from_dir, const std::string& from,
+                       const TrustedDir& to_dir, const std::string& to);
 // Places `from` at `to` unless an entry is there already (is_taken); a move that was cut short
 // before is finished, so a message is never under two names for long.
-int move_without_replacing(const TrustedDir& from_dir, const std::string& from,
-                           const TrustedDir& to_dir, const std::string& to);
+Result<void> move_without_replacing(const TrustedDir& from_dir, const std::string& from,
+                                    const TrustedDir& to_dir, const std::string& to);
 // Flushes the file or directory to stable storage.
-int flush_to_disk(NativeHandle file);
+Result<void> flush_to_disk(NativeHandle file);
 
-// Reads up to `size` bytes at `offset`: the count, or -1 with last_error().
-std::ptrdiff_t read_at(NativeHandle file, char* buffer, std::size_t size, std::int64_t offset);
-// Writes all of `bytes` at `offset`; false with last_error() (or a short write) otherwise.
-bool write_at(NativeHandle file, std::string_view bytes, std::int64_t offset);
-bool truncate_file(NativeHandle file, std::int64_t size);
+// Reads up to `size` bytes at `offset`, in one read: the count, 0 at the end of the file.
+Result<std::size_t> read_at(NativeHandle file, char* buffer, std::size_t size, std::int64_t offset);
+// Writes all of `bytes` at `offset`.
+Result<void> write_at(NativeHandle file, std::string_view bytes, std::int64_t offset);
+Result<void> truncate_file(NativeHandle file, std::int64_t size);
 
 // Where a message begins in an output that is a regular file, so a cut copy can be taken back;
 // other outputs (pipes, terminals) cannot take back what went out. Only bytes written at the end

@@ -1,24 +1,22 @@
 #pragma once
 
+#include "foundation/result.hpp"
+
 namespace skrim {
 
-// A failed call of the operating-system layer leaves the system's own error number (errno on
-// POSIX), read with last_error(); calls that clean up after a failure answer with it instead
-// (0, or the number). The spool's logic tells numbers apart only through the kinds below.
-
-// The error of the last failed call; read it at once, before any other call.
-int last_error() noexcept;
-void set_last_error(int error) noexcept;
+// A call of the operating-system layer that fails gives the system's own error: a Result holds
+// its value or the error code (errno on POSIX, a Windows error code). The spool's logic tells
+// errors apart only through the kinds below, and reports them in the system's words
+// (throw_system_error); a failure it finds itself is one of foundation::Failure.
+using foundation::ErrorCode;
+using foundation::Failure;
+using foundation::Result;
 
 // Nothing is at the name.
-bool is_missing(int error) noexcept;
+bool is_missing(ErrorCode error) noexcept;
 // The target name is taken (a file, or a directory that is not empty).
-bool is_taken(int error) noexcept;
+bool is_taken(ErrorCode error) noexcept;
 // The last component is a symbolic link, which was not followed.
-bool is_link_refusal(int error) noexcept;
-
-// Failures the logic reports with the system's own words.
-enum class Failure { missing, too_large, out_of_memory, is_directory };
-int error_number(Failure failure) noexcept;
+bool is_link_refusal(ErrorCode error) noexcept;
 
 }  // namespace skrim

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "skrim/os/native_handle.hpp"
+#include "skrim/os/os_error.hpp"
 
 namespace skrim {
 
 // Readies this process for a command: a reader that goes away gives a write error instead of
 // ending the process, a closed standard stream is held by the null device (so no file opened
-// later takes its place), and what is created is private whatever the caller's umask. False when
-// that cannot be done.
-bool prepare_process() noexcept;
+// later takes its place), and what is created is private whatever the caller's umask.
+Result<void> prepare_process() noexcept;
 
 long long current_process_id() noexcept;
 // The process that started this one: the owner of a perch it registers.

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/error_text.hpp"
 #include "skrim/console.hpp"
 #include "skrim/errors.hpp"
 
@@ -21,11 +20,15 @@ constexpr uint32_t inbox_events =
 constexpr uint32_t perch_events =
     IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-// inotify takes a path: this one names exactly the directory already opened and checked. A watch
-// descriptor, or -1 with errno set.
-int watch_opened(int inotify_fd, const TrustedDir& dir, uint32_t events) {
+// inotify takes a path: this one names exactly the directory already opened and checked. The
+// watch descriptor.
+Result<int> watch_opened(int inotify_fd, const TrustedDir& dir, uint32_t events) {
     std::string through = "/proc/self/fd/" + std::to_string(dir.handle());
-    return ::inotify_add_watch(inotify_fd, through.c_str(), events);
+    const int watch = ::inotify_add_watch(inotify_fd, through.c_str(), events);
+    if (watch < 0) {
+        return ErrorCode::last();
+    }
+    return watch;
 }
 
 class Inotify final : public SystemWatch {
@@ -47,7 +50,7 @@ class Inotify final : public SystemWatch {
                     continue;
                 }
                 if (ready < 0) {
-                    throw_system_error("cannot wait for inotify events", errno);
+                    throw_system_error("cannot wait for inotify events", ErrorCode::last());
                 }
                 if (ready == 0) {
                     events.timed_out = true;
@@ -59,7 +62,7 @@ class Inotify final : public SystemWatch {
                 if (errno == EINTR) {
                     continue;
                 }
-                throw_system_error("cannot read inotify events", errno);
+                throw_system_error("cannot read inotify events", ErrorCode::last());
             }
             take_events(buffer, got, events);
         }
@@ -103,20 +106,22 @@ std::unique_ptr<SystemWatch> start_system_watch(const TrustedDir& perch_dir,
                                                 const std::string& marker) {
     foundation::OwnedHandle inotify(::inotify_init1(IN_CLOEXEC));
     if (!inotify.valid()) {
-        report("skrim: cannot start inotify: " + foundation::error_text(errno) + timed_look_note);
+        const ErrorCode error = ErrorCode::last();
+        report("skrim: cannot start inotify: " + error.message() + timed_look_note);
         return nullptr;
     }
     int watches[2] = {-1, -1};
     const TrustedDir* dirs[2] = {&perch_dir, &inbox};
     for (int i = 0; i < 2; ++i) {
-        watches[i] = watch_opened(inotify.get(), *dirs[i], i == 0 ? perch_events : inbox_events);
-        if (watches[i] < 0) {
-            const int error = errno;
+        const Result<int> watch =
+            watch_opened(inotify.get(), *dirs[i], i == 0 ? perch_events : inbox_events);
+        if (!watch) {
             inotify.close();
             report("skrim: cannot watch " + dirs[i]->path().string() +
-                   " with inotify: " + foundation::error_text(error) + timed_look_note);
+                   " with inotify: " + watch.error().message() + timed_look_note);
             return nullptr;
         }
+        watches[i] = *watch;
     }
     return std::make_unique<Inotify>(std::move(inotify), marker, watches[0], watches[1]);
 }

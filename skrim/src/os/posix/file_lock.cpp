@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "os/file_lock_backend.hpp"
 #include "os/posix/posix_calls.hpp"
 
 namespace skrim {
@@ -14,40 +13,39 @@ namespace skrim {
 // Exclusive flock over NFS needs the file open for writing; a lock file that an old umask left
 // read-only still serves a local flock. O_NONBLOCK: something other than a file at the path (a
 // FIFO) must not hold the opener up.
-foundation::OwnedHandle open_lock_file_at(const TrustedDir& dir, const std::string& name,
-                                          bool create) {
+Result<foundation::OwnedHandle> FileLock::open_file(const TrustedDir& dir, const std::string& name,
+                                                    bool create) {
     const int creating = create ? O_CREAT : 0;
-    foundation::OwnedHandle fd =
+    Result<foundation::OwnedHandle> fd =
         open_cloexec_at(dir.handle(), name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | creating, 0600);
-    if (!fd.valid() && errno == EACCES) {
-        fd = open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | creating,
-                             0600);
+    if (!fd && fd.error().number() == EACCES) {
+        return open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | creating,
+                               0600);
     }
     return fd;
 }
 
 // flock, going on after a signal.
-bool lock_file(NativeHandle file, FileLock::Mode mode, bool wait) {
-    const int operation =
-        (mode == FileLock::Mode::shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
+Result<void> FileLock::lock(NativeHandle file, Mode mode, bool wait) {
+    const int operation = (mode == Mode::shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
     while (::flock(file, operation) != 0) {
         if (errno != EINTR) {
-            return false;
+            return ErrorCode::last();
         }
     }
-    return true;
+    return {};
 }
 
-bool is_lock_busy(int error) noexcept {
-    return error == EWOULDBLOCK;
+bool FileLock::is_busy(ErrorCode error) noexcept {
+    return error.number() == EWOULDBLOCK;
 }
 
-bool is_gone_from_path(int error) noexcept {
-    return error == ENOENT;
+bool FileLock::is_gone_from_path(ErrorCode error) noexcept {
+    return is_missing(error);
 }
 
-int remove_locked_file(const TrustedDir& dir, const std::string& name, NativeHandle) {
-    return ::unlinkat(dir.handle(), name.c_str(), 0) == 0 ? 0 : errno;
+Result<void> FileLock::remove_locked(const TrustedDir& dir, const std::string& name, NativeHandle) {
+    return foundation::ok_or_last_error(::unlinkat(dir.handle(), name.c_str(), 0) == 0);
 }
 
 }  // namespace skrim

@@ -10,6 +10,7 @@
 
 #include "foundation/read_all.hpp"
 #include "os/posix/posix_calls.hpp"
+#include "os/posix/testing_seams.hpp"
 #include "os/temporary_file_backend.hpp"
 #include "skrim/errors.hpp"
 
@@ -18,12 +19,15 @@ namespace skrim {
 // A 32-bit off_t cannot examine a file past 2 GiB (the build asks for 64 bits, _FILE_OFFSET_BITS).
 static_assert(sizeof(off_t) >= 8, "off_t must hold sizes past 2 GiB");
 
-foundation::OwnedHandle open_cloexec_at(int dir_fd, const std::string& name, int flags,
-                                        mode_t mode) {
+Result<foundation::OwnedHandle> open_cloexec_at(int dir_fd, const std::string& name, int flags,
+                                                mode_t mode) {
     int fd;
     do {
         fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return ErrorCode::last();
+    }
     return foundation::OwnedHandle(fd);
 }
 
@@ -83,40 +87,37 @@ std::optional<std::string> name_refusal(std::string_view) {
     return std::nullopt;  // any name of the id characters is a plain file name here
 }
 
-std::optional<FileInfo> examine(NativeHandle file) {
+Result<FileInfo> examine(NativeHandle file) {
     struct stat info {};
     if (::fstat(file, &info) != 0) {
-        return std::nullopt;
+        return ErrorCode::last();
     }
     return file_info_of(info);
 }
 
-std::optional<FileInfo> examine_path(const std::filesystem::path& path) {
+Result<FileInfo> examine_path(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        return std::nullopt;
+        return ErrorCode::last();
     }
     return file_info_of(info);
 }
 
-std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
+Result<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
     struct stat info {};
     if (::fstatat(dir.handle(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::nullopt;
+        return ErrorCode::last();
     }
     return file_info_of(info);
 }
 
-foundation::OwnedHandle open_file_at(const TrustedDir& dir, const std::string& name, OpenFor how) {
-    switch (how) {
-        case OpenFor::reading:
-            return open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-        case OpenFor::appending:
-            return open_cloexec_at(dir.handle(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
-                                   0600);
+Result<foundation::OwnedHandle> open_file_at(const TrustedDir& dir, const std::string& name,
+                                             OpenFor how) {
+    if (how == OpenFor::appending) {
+        return open_cloexec_at(dir.handle(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                               0600);
     }
-    errno = EINVAL;
-    return {};
+    return open_cloexec_at(dir.handle(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
 }
 
 namespace {
@@ -124,19 +125,20 @@ namespace {
 // `own`: only a file of the caller's is read.
 std::optional<std::string> read_small(int dir_fd, const std::string& name, int flags,
                                       std::size_t max_size, bool own) {
-    foundation::OwnedHandle fd = open_cloexec_at(dir_fd, name, O_RDONLY | O_NONBLOCK | flags);
-    if (!fd.valid()) {
+    const Result<foundation::OwnedHandle> fd =
+        open_cloexec_at(dir_fd, name, O_RDONLY | O_NONBLOCK | flags);
+    if (!fd) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::fstat(fd->get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         (own && info.st_uid != ::geteuid()) ||
         static_cast<std::uint64_t>(info.st_size) > max_size) {  // not cut to a 32-bit size_t
         return std::nullopt;
     }
     std::string content;
     content.reserve(static_cast<std::size_t>(info.st_size));
-    if (!foundation::read_all(fd.get(), content, max_size)) {
+    if (!foundation::read_all(fd->get(), content, max_size)) {
         return std::nullopt;
     }
     return content;
@@ -147,11 +149,11 @@ std::vector<std::string> entries_of(int dir_fd) {
     // fdopendir takes the descriptor over, so give it its own copy.
     int copy = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        throw_system_error("cannot list a directory", errno);
+        throw_system_error("cannot list a directory", ErrorCode::last());
     }
     DIR* dir = ::fdopendir(copy);
     if (dir == nullptr) {
-        int error = errno;
+        const ErrorCode error = ErrorCode::last();
         ::close(copy);
         throw_system_error("cannot list a directory", error);
     }
@@ -160,9 +162,9 @@ std::vector<std::string> entries_of(int dir_fd) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) {
-            int error = errno;
+            const ErrorCode error = ErrorCode::last();
             ::closedir(dir);
-            if (error != 0) {
+            if (error.number() != 0) {
                 throw_system_error("cannot list a directory", error);
             }
             break;
@@ -194,10 +196,10 @@ std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::
 
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown) {
-    foundation::OwnedHandle fd =
-        open_cloexec_at(dir.handle(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
-    if (!fd.valid()) {
-        throw_system_error("cannot create " + shown.string(), errno);
+    if (const Result<foundation::OwnedHandle> fd =
+            open_cloexec_at(dir.handle(), name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+        !fd) {
+        throw_system_error("cannot create " + shown.string(), fd.error());
     }
 }
 
@@ -206,35 +208,45 @@ bool entry_exists_at(const TrustedDir& dir, const std::string& name) {
     return ::fstatat(dir.handle(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int remove_file_at(const TrustedDir& dir, const std::string& name) {
-    return ::unlinkat(dir.handle(), name.c_str(), 0) == 0 ? 0 : errno;
+Result<void> remove_file_at(const TrustedDir& dir, const std::string& name) {
+    return foundation::ok_or_last_error(::unlinkat(dir.handle(), name.c_str(), 0) == 0);
 }
 
-int remove_empty_dir_at(const TrustedDir& dir, const std::string& name) {
-    return ::unlinkat(dir.handle(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+Result<void> remove_empty_dir_at(const TrustedDir& dir, const std::string& name) {
+    return foundation::ok_or_last_error(::unlinkat(dir.handle(), name.c_str(), AT_REMOVEDIR) == 0);
 }
 
-int rename_at(const TrustedDir& from_dir, const std::string& from, const TrustedDir& to_dir,
-              const std::string& to) {
-    return ::renameat(from_dir.handle(), from.c_str(), to_dir.handle(), to.c_str()) == 0 ? 0
-                                                                                         : errno;
+Result<void> rename_at(const TrustedDir& from_dir, const std::string& from,
+                       const TrustedDir& to_dir, const std::string& to) {
+    return foundation::ok_or_last_error(
+        ::renameat(from_dir.handle(), from.c_str(), to_dir.handle(), to.c_str()) == 0);
 }
 
-std::ptrdiff_t read_at(NativeHandle file, char* buffer, std::size_t size, std::int64_t offset) {
+Result<std::size_t> read_at(NativeHandle file, char* buffer, std::size_t size,
+                            std::int64_t offset) {
     ssize_t got;
     do {
         got = ::pread(file, buffer, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
-    return got;
+    if (got < 0) {
+        return ErrorCode::last();
+    }
+    return static_cast<std::size_t>(got);
 }
 
-bool write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
-    return ::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-           static_cast<ssize_t>(bytes.size());
+Result<void> write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
+    const ssize_t put = ::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put < 0) {
+        return ErrorCode::last();
+    }
+    if (static_cast<std::size_t>(put) != bytes.size()) {
+        return ErrorCode(EIO);  // a short write: the disk is full, or the file at its limit
+    }
+    return {};
 }
 
-bool truncate_file(NativeHandle file, std::int64_t size) {
-    return ::ftruncate(file, static_cast<off_t>(size)) == 0;
+Result<void> truncate_file(NativeHandle file, std::int64_t size) {
+    return foundation::ok_or_last_error(::ftruncate(file, static_cast<off_t>(size)) == 0);
 }
 
 OutputMark mark_output(NativeHandle out) {
@@ -274,12 +286,12 @@ bool remove_entry(int dir_fd, const std::string& name, int depth) {
     if (errno != EISDIR && errno != EPERM) {
         return false;
     }
-    foundation::OwnedHandle child =
+    const Result<foundation::OwnedHandle> child =
         open_cloexec_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (!child.valid()) {
-        return errno == ENOENT;
+    if (!child) {
+        return is_missing(child.error());
     }
-    if (!empty_directory(child.get(), depth + 1)) {
+    if (!empty_directory(child->get(), depth + 1)) {
         return false;
     }
     return ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT ||
@@ -309,28 +321,28 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
     const int parent_fd = parent.handle();
     // A poll that is handing over may still add a file while the tree goes; a few passes settle.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        foundation::OwnedHandle fd =
+        const Result<foundation::OwnedHandle> fd =
             open_cloexec_at(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (!fd.valid()) {
-            if (errno == ENOENT) {
+        if (!fd) {
+            if (is_missing(fd.error())) {
                 return;
             }
-            throw_system_error("cannot open " + shown.string(), errno);
+            throw_system_error("cannot open " + shown.string(), fd.error());
         }
-        if (!empty_directory(fd.get(), 0)) {
-            throw_system_error("cannot empty " + shown.string(), errno);
+        if (!empty_directory(fd->get(), 0)) {
+            throw_system_error("cannot empty " + shown.string(), ErrorCode::last());
         }
         if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
             return;
         }
         if (errno != ENOTEMPTY && errno != EEXIST) {
-            throw_system_error("cannot remove " + shown.string(), errno);
+            throw_system_error("cannot remove " + shown.string(), ErrorCode::last());
         }
     }
     throw SkrimError(exit_failure, "cannot remove " + shown.string() + ": it keeps filling up");
 }
 
-foundation::OwnedHandle create_new_file_at(const TrustedDir& dir, const std::string& name) {
+Result<foundation::OwnedHandle> create_new_file_at(const TrustedDir& dir, const std::string& name) {
     return open_cloexec_at(dir.handle(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
 

@@ -4,44 +4,22 @@
 
 namespace skrim {
 
-int last_error() noexcept {
-    return errno;
+bool is_missing(ErrorCode error) noexcept {
+    return error.number() == ENOENT;
 }
 
-void set_last_error(int error) noexcept {
-    errno = error;
+bool is_taken(ErrorCode error) noexcept {
+    return error.number() == EEXIST || error.number() == ENOTEMPTY;
 }
 
-bool is_missing(int error) noexcept {
-    return error == ENOENT;
-}
-
-bool is_taken(int error) noexcept {
-    return error == EEXIST || error == ENOTEMPTY;
-}
-
-bool is_link_refusal(int error) noexcept {
+bool is_link_refusal(ErrorCode error) noexcept {
 #ifdef __FreeBSD__
     // FreeBSD answers O_NOFOLLOW on a symbolic link with EMLINK.
-    if (error == EMLINK) {
+    if (error.number() == EMLINK) {
         return true;
     }
 #endif
-    return error == ELOOP;
-}
-
-int error_number(Failure failure) noexcept {
-    switch (failure) {
-        case Failure::missing:
-            return ENOENT;
-        case Failure::too_large:
-            return EFBIG;
-        case Failure::out_of_memory:
-            return ENOMEM;
-        case Failure::is_directory:
-            return EISDIR;
-    }
-    return EINVAL;
+    return error.number() == ELOOP;
 }
 
 }  // namespace skrim

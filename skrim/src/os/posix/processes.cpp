@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/posix/posix_calls.hpp"
+#include "foundation/platform.hpp"
 
 namespace skrim {
 
@@ -31,7 +31,7 @@ NativeHandle standard_error() noexcept {
     return STDERR_FILENO;
 }
 
-bool prepare_process() noexcept {
+Result<void> prepare_process() noexcept {
     // A reader that went away must give a write error, not kill a poll before it has decided
     // whether the message stays in the spool.
     ::signal(SIGPIPE, SIG_IGN);
@@ -41,13 +41,13 @@ bool prepare_process() noexcept {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) < 0 &&
             ::open("/dev/null", (fd == 1 ? O_RDONLY : O_WRONLY) | O_CLOEXEC) < 0) {
-            return false;
+            return ErrorCode::last();
         }
     }
     // Directories are made 0700 and files 0600 whatever the caller's umask: one that removes owner
     // bits would leave the data directory unusable, one that keeps group bits would share it.
     ::umask(077);
-    return true;
+    return {};
 }
 
 long long current_process_id() noexcept {
@@ -91,7 +91,31 @@ long long boot_time_ns() noexcept {
     return std::max(ns, 0LL);
 }
 
+const std::optional<std::string>& own_pid_namespace() {
+    static const std::optional<std::string> name = []() -> std::optional<std::string> {
+#if NATIVE_SKRIM_LINUX_CALLS
+        char target[128];
+        const ssize_t length = ::readlink("/proc/self/ns/pid", target, sizeof target);
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
+            return std::string(target, static_cast<std::size_t>(length));
+        }
+#endif
+        return std::nullopt;  // none to tell apart, or none to be read
+    }();
+    return name;
+}
+
 namespace {
+
+// Closes the descriptors from `first` to `last` in one call: true, or false where the system has
+// no such call (Linux before 5.9 answers ENOSYS; the table is walked instead).
+bool close_descriptor_range([[maybe_unused]] unsigned first, [[maybe_unused]] unsigned last) {
+#if NATIVE_SKRIM_LINUX_CALLS
+    return ::close_range(first, last, 0) == 0;
+#else
+    return false;
+#endif
+}
 
 // Closes the descriptors that /dev/fd lists, but the standard streams and `kept`: true, or false
 // where it lists no table of this process's (FreeBSD without fdescfs shows 0 to 2 alone), which
@@ -146,11 +170,11 @@ void detach(std::initializer_list<NativeHandle> keep) {
     bool closed = true;
     for (const int fd : kept) {
         if (fd >= 0 && static_cast<unsigned>(fd) > first) {
-            closed = closed && close_descriptor_range(first, static_cast<unsigned>(fd) - 1) == 0;
+            closed = closed && close_descriptor_range(first, static_cast<unsigned>(fd) - 1);
         }
         first = std::max(first, static_cast<unsigned>(fd) + 1);
     }
-    closed = closed && close_descriptor_range(first, ~0U) == 0;
+    closed = closed && close_descriptor_range(first, ~0U);
     if (closed || close_listed_descriptors(kept)) {
         return;
     }

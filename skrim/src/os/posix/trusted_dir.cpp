@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/platform.hpp"
 #include "os/posix/posix_calls.hpp"
 #include "os/trusted_dir_backend.hpp"
 #include "skrim/console.hpp"
@@ -44,8 +45,38 @@ int open_dir_at(int parent_fd, const std::string& name) {
     return fd;
 }
 
+// Sets the mode of the directory `name` in `parent_fd`, which must still be the one `seen`
+// (fstatat without following) describes (ESTALE otherwise). Only for a parent of the caller's that
+// nobody else can write, so the entry checked is the one changed: no link can be swapped in.
+Result<void> change_dir_mode_at(int parent_fd, const std::string& name, const struct stat& seen,
+                                mode_t mode) {
+#if NATIVE_SKRIM_LINUX_CALLS
+    // A descriptor that names exactly that directory, even one we may not open for reading.
+    const foundation::OwnedHandle path_fd(
+        ::openat(parent_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string through = "/proc/self/fd/" + std::to_string(path_fd.get());
+    const auto examine_it = [&](struct stat& info) {
+        return path_fd.valid() && ::fstat(path_fd.get(), &info) == 0;
+    };
+    const auto change_it = [&] { return ::chmod(through.c_str(), mode) == 0; };
+#else
+    const auto examine_it = [&](struct stat& info) {
+        return ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const auto change_it = [&] { return ::fchmodat(parent_fd, name.c_str(), mode, 0) == 0; };
+#endif
+    struct stat info {};
+    if (!examine_it(info)) {
+        return ErrorCode::last();
+    }
+    if (info.st_dev != seen.st_dev || info.st_ino != seen.st_ino || !S_ISDIR(info.st_mode)) {
+        return ErrorCode(ESTALE);
+    }
+    return foundation::ok_or_last_error(change_it());
+}
+
 // A directory of ours that we may not even search (mode 0000 after umask 0777): make it private
-// again through the seam, which changes exactly the directory examined.
+// again, changing exactly the directory examined.
 bool repair_unsearchable(int parent_fd, const std::string& name) {
     struct stat info {};
     if (::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -53,26 +84,26 @@ bool repair_unsearchable(int parent_fd, const std::string& name) {
         return false;
     }
     std::optional<mode_t> mode = private_mode(file_info_of(info));
-    return mode && change_dir_mode_at(parent_fd, name, info, *mode) == 0;
+    return mode && change_dir_mode_at(parent_fd, name, info, *mode);
 }
 
 // Set-asides hold the directory's lock for a look and a rename. Whoever could open the directory
 // can take that lock too and keep it (a descriptor outlives the mode that allowed it), so it is
-// waited on for a bounded time, 1, 2, 4 ... ms apart: true once held; false with errno otherwise
-// (EWOULDBLOCK: still held by another).
+// waited on for a bounded time, 1, 2, 4 ... ms apart: held, or the error (EWOULDBLOCK: still
+// held by another).
 constexpr int set_aside_wait_ms = 2000;
 
-bool lock_for_set_aside(int dir_fd) {
+Result<void> lock_for_set_aside(int dir_fd) {
     int waited_ms = 0;
     for (int pause_ms = 1;;) {
         if (::flock(dir_fd, LOCK_EX | LOCK_NB) == 0) {
-            return true;
+            return {};
         }
         if (errno == EINTR) {
             continue;
         }
         if (errno != EWOULDBLOCK || waited_ms >= set_aside_wait_ms) {
-            return false;
+            return ErrorCode::last();
         }
         const int pause = std::min(pause_ms, set_aside_wait_ms - waited_ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
@@ -81,10 +112,10 @@ bool lock_for_set_aside(int dir_fd) {
     }
 }
 
-// Renames `name` of the directory to a set-aside name that is free: 0, or the errno. Nobody else
-// makes a name in a trusted directory, and the caller holds the directory's lock, which keeps
-// other set-asides out: a name free at the look is still free at the rename.
-int move_aside(int dir_fd, const std::string& name) {
+// Renames `name` of the directory to a set-aside name that is free. Nobody else makes a name in
+// a trusted directory, and the caller holds the directory's lock, which keeps other set-asides
+// out: a name free at the look is still free at the rename.
+Result<void> move_aside(int dir_fd, const std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string aside = set_aside_name(name);
         struct stat taken {};
@@ -92,11 +123,12 @@ int move_aside(int dir_fd, const std::string& name) {
             continue;  // left by an earlier process of this pid
         }
         if (errno != ENOENT) {
-            return errno;
+            return ErrorCode::last();
         }
-        return ::renameat(dir_fd, name.c_str(), dir_fd, aside.c_str()) == 0 ? 0 : errno;
+        return foundation::ok_or_last_error(
+            ::renameat(dir_fd, name.c_str(), dir_fd, aside.c_str()) == 0);
     }
-    return EEXIST;
+    return ErrorCode(EEXIST);
 }
 
 }  // namespace
@@ -110,34 +142,37 @@ std::string others_refusal(const FileInfo& info) {
     return "others may use it (mode " + mode_text(info.permissions) + ")";
 }
 
-bool open_parent_dir(const std::filesystem::path& parent, foundation::OwnedHandle& handle) {
-    handle = foundation::OwnedHandle(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return handle.valid();
+Result<foundation::OwnedHandle> open_parent_dir(const std::filesystem::path& parent) {
+    foundation::OwnedHandle handle(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.valid()) {
+        return ErrorCode::last();
+    }
+    return handle;
 }
 
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
                          const std::string& why) {
     const std::string shown = (dir.path() / name).string();
-    if (!lock_for_set_aside(dir.handle())) {
-        if (const int error = errno; error != EWOULDBLOCK) {
-            throw_system_error("cannot set aside " + shown, error);
+    if (const Result<void> locked = lock_for_set_aside(dir.handle()); !locked) {
+        if (locked.error().number() != EWOULDBLOCK) {
+            throw_system_error("cannot set aside " + shown, locked.error());
         }
         throw SkrimError(exit_failure, "cannot set aside " + shown + ": " + dir.path().string() +
                                            " has been locked by another process for " +
                                            std::to_string(set_aside_wait_ms / 1000) + " s");
     }
-    int error = 0;
+    Result<void> moved;
     struct stat current {};
     if (::fstatat(dir.handle(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
         file_info_of(current).id == seen.id) {
-        error = move_aside(dir.handle(), name);
-        if (error == 0) {
+        moved = move_aside(dir.handle(), name);
+        if (moved) {
             report("skrim: set aside " + shown + ": " + why);
         }
     }
     ::flock(dir.handle(), LOCK_UN);
-    if (error != 0) {
-        throw_system_error("cannot set aside " + shown, error);
+    if (!moved) {
+        throw_system_error("cannot set aside " + shown, moved.error());
     }
 }
 
@@ -146,7 +181,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
     int fd = open_dir_at(parent_fd, name);
     if (fd < 0 && errno == ENOENT && create) {
         if (::mkdirat(parent_fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw_system_error("cannot create directory " + path.string(), errno);
+            throw_system_error("cannot create directory " + path.string(), ErrorCode::last());
         }
         fd = open_dir_at(parent_fd, name);
     }
@@ -154,12 +189,12 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
         fd = open_dir_at(parent_fd, name);
     }
     if (fd < 0) {
-        int error = errno;
-        if (error == ENOENT) {
+        const ErrorCode error = ErrorCode::last();
+        if (is_missing(error)) {
             return std::nullopt;
         }
         struct stat info {};
-        if ((is_link_refusal(error) || error == ENOTDIR) &&
+        if ((is_link_refusal(error) || error.number() == ENOTDIR) &&
             ::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             if (auto why = distrust_reason(file_info_of(info))) {
                 refuse_to_use(path, *why);
@@ -170,7 +205,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
     foundation::OwnedHandle opened(fd);
     struct stat info {};
     if (::fstat(opened.get(), &info) != 0) {
-        throw_system_error("cannot examine " + path.string(), errno);
+        throw_system_error("cannot examine " + path.string(), ErrorCode::last());
     }
     if (auto why = distrust_reason(file_info_of(info))) {
         refuse_to_use(path, *why);
@@ -179,7 +214,7 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent_fd, const std:
         mode && ::fchmod(opened.get(), *mode) != 0) {
         throw_system_error(
             "cannot make " + path.string() + " private (mode " + mode_text(info.st_mode) + ")",
-            errno);
+            ErrorCode::last());
     }
     return TrustedDir(std::move(opened), std::move(path));
 }

@@ -13,6 +13,7 @@
 #include "foundation/read_all.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "os/temporary_file_backend.hpp"
+#include "os/windows/testing_seams.hpp"
 #include "os/windows/windows_calls.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/os_error.hpp"
@@ -30,37 +31,37 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // Opens the entry `name` of `dir` as it is; a link there is refused (ERROR_STOPPED_ON_SYMLINK)
 // unless `links_too`.
-foundation::OwnedHandle open_entry(const TrustedDir& dir, const std::string& name, DWORD access,
-                                   DWORD disposition, bool links_too = false) {
-    foundation::OwnedHandle file =
+Result<foundation::OwnedHandle> open_entry(const TrustedDir& dir, const std::string& name,
+                                           DWORD access, DWORD disposition,
+                                           bool links_too = false) {
+    Result<foundation::OwnedHandle> file =
         open_path(path_in(dir, name), access | READ_CONTROL | FILE_READ_ATTRIBUTES, disposition, 0,
                   disposition == OPEN_EXISTING ? nullptr : private_attributes());
-    if (!file.valid() || links_too) {
+    if (!file || links_too) {
         return file;
     }
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+    if (::GetFileInformationByHandleEx(file->get(), FileAttributeTagInfo, &tag, sizeof tag) &&
         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        ::SetLastError(error_stopped_on_symlink);
-        return {};
+        return ErrorCode(error_stopped_on_symlink);
     }
     return file;
 }
 
 // `own`: only a file of the caller's is read.
-std::optional<std::string> read_small(foundation::OwnedHandle file, std::size_t max_size,
-                                      bool own) {
-    if (!file.valid()) {
+std::optional<std::string> read_small(const Result<foundation::OwnedHandle>& file,
+                                      std::size_t max_size, bool own) {
+    if (!file) {
         return std::nullopt;
     }
-    const std::optional<FileInfo> info = file_info_of(file.get(), WithId::no);
+    const Result<FileInfo> info = file_info_of(file->get(), WithId::no);
     if (!info || info->kind != FileKind::regular || (own && !info->owned_by_caller) ||
         info->size > max_size) {
         return std::nullopt;
     }
     std::string content;
     content.reserve(static_cast<std::size_t>(info->size));
-    if (!foundation::read_all(file.get(), content, max_size)) {
+    if (!foundation::read_all(file->get(), content, max_size)) {
         return std::nullopt;
     }
     return content;
@@ -72,7 +73,7 @@ std::vector<std::string> entries_at(const std::wstring& dir_path) {
     HANDLE search = ::FindFirstFileExW((dir_path + L"\\*").c_str(), FindExInfoBasic, &found,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
-        throw_system_error("cannot list a directory", last_error());
+        throw_system_error("cannot list a directory", ErrorCode::last());
     }
     do {
         const std::wstring_view name = found.cFileName;
@@ -80,25 +81,23 @@ std::vector<std::string> entries_at(const std::wstring& dir_path) {
             names.push_back(foundation::windows::narrow(name));
         }
     } while (::FindNextFileW(search, &found));
-    const DWORD error = ::GetLastError();
+    const ErrorCode error = ErrorCode::last();
     ::FindClose(search);
-    if (error != ERROR_NO_MORE_FILES) {
-        throw_system_error("cannot list a directory", static_cast<int>(error));
+    if (error.number() != ERROR_NO_MORE_FILES) {
+        throw_system_error("cannot list a directory", error);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-int error_of(bool done) {
-    return done ? 0 : last_error();
+Result<void> delete_path(const std::wstring& path) {
+    return retry_transient(
+        [&] { return foundation::ok_or_last_error(::DeleteFileW(path.c_str())); });
 }
 
-bool delete_path(const std::wstring& path) {
-    return retry_transient([&] { return ::DeleteFileW(path.c_str()) != 0; });
-}
-
-bool remove_directory_path(const std::wstring& path) {
-    return retry_transient([&] { return ::RemoveDirectoryW(path.c_str()) != 0; });
+Result<void> remove_directory_path(const std::wstring& path) {
+    return retry_transient(
+        [&] { return foundation::ok_or_last_error(::RemoveDirectoryW(path.c_str())); });
 }
 
 // Whether a file (not a directory) is at `path`.
@@ -115,6 +114,9 @@ bool replace_with_posix_semantics(const std::wstring& source, const std::wstring
                                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return file.valid() && rename_open_file(file.get(), target, AtTarget::replace_posix);
 }
+
+// The test's refusals of a move that replaces (testing_seams.hpp).
+testing_seam::InjectFailure refuse_replacing = nullptr;
 
 // The directory of an open handle, as an extended path.
 std::wstring path_of(HANDLE dir) {
@@ -156,38 +158,41 @@ std::optional<std::string> name_refusal(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<FileInfo> examine(NativeHandle file) {
+Result<FileInfo> examine(NativeHandle file) {
     return file_info_of(file);
 }
 
-std::optional<FileInfo> examine_path(const std::filesystem::path& path) {
-    foundation::OwnedHandle file =
+Result<FileInfo> examine_path(const std::filesystem::path& path) {
+    const Result<foundation::OwnedHandle> file =
         open_path(wide_path(path), READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
-    if (!file.valid()) {
-        return std::nullopt;
+    if (!file) {
+        return file.error();
     }
-    return file_info_of(file.get());
+    return file_info_of(file->get());
 }
 
-std::optional<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
-    foundation::OwnedHandle file = open_entry(dir, name, 0, OPEN_EXISTING, true);
-    if (!file.valid()) {
-        return std::nullopt;
+Result<FileInfo> examine_at(const TrustedDir& dir, const std::string& name) {
+    const Result<foundation::OwnedHandle> file = open_entry(dir, name, 0, OPEN_EXISTING, true);
+    if (!file) {
+        return file.error();
     }
-    return file_info_of(file.get());
+    return file_info_of(file->get());
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_size) {
     // The user's own file, which may be a link: followed.
-    HANDLE file = INVALID_HANDLE_VALUE;
+    foundation::OwnedHandle file;
     const std::wstring wide = wide_path(path);
-    retry_transient([&] {
-        file = ::CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-        return file != INVALID_HANDLE_VALUE;
+    const Result<void> opened = retry_transient([&] {
+        file = foundation::OwnedHandle(::CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr));
+        return foundation::ok_or_last_error(file.valid());
     });
-    return read_small(foundation::OwnedHandle(file), max_size, false);
+    if (!opened) {
+        return std::nullopt;
+    }
+    return read_small(std::move(file), max_size, false);
 }
 
 std::vector<std::string> directory_entries(const TrustedDir& dir) {
@@ -201,8 +206,10 @@ std::optional<std::string> read_small_file_at(const TrustedDir& dir, const std::
 
 void create_file_if_missing_at(const TrustedDir& dir, const std::string& name,
                                const std::filesystem::path& shown) {
-    if (!open_entry(dir, name, GENERIC_READ, OPEN_ALWAYS).valid()) {
-        throw_system_error("cannot create " + shown.string(), last_error());
+    if (const Result<foundation::OwnedHandle> file =
+            open_entry(dir, name, GENERIC_READ, OPEN_ALWAYS);
+        !file) {
+        throw_system_error("cannot create " + shown.string(), file.error());
     }
 }
 
@@ -210,56 +217,56 @@ bool entry_exists_at(const TrustedDir& dir, const std::string& name) {
     return ::GetFileAttributesW(path_in(dir, name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int remove_file_at(const TrustedDir& dir, const std::string& name) {
+Result<void> remove_file_at(const TrustedDir& dir, const std::string& name) {
     const std::wstring path = path_in(dir, name);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     // DeleteFileW removes a link to a file; a directory (or a link to one) is not a file here.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return error_number(Failure::is_directory);
+        return ErrorCode::of(Failure::is_directory);
     }
-    return error_of(delete_path(path));
+    return delete_path(path);
 }
 
-int remove_empty_dir_at(const TrustedDir& dir, const std::string& name) {
-    return error_of(remove_directory_path(path_in(dir, name)));
+Result<void> remove_empty_dir_at(const TrustedDir& dir, const std::string& name) {
+    return remove_directory_path(path_in(dir, name));
 }
 
-int rename_at(const TrustedDir& from_dir, const std::string& from, const TrustedDir& to_dir,
-              const std::string& to) {
+Result<void> rename_at(const TrustedDir& from_dir, const std::string& from,
+                       const TrustedDir& to_dir, const std::string& to) {
     const std::wstring source = path_in(from_dir, from);
     const std::wstring target = path_in(to_dir, to);
     // Windows refuses to replace a file that another process has open, even one that shares its
     // deletion as skrim's own readers do (a `list --verbose` reading a record), as access denied.
     // POSIX semantics replace it all the same where the system has them; elsewhere (Wine, FAT,
     // Windows before 10 1607) the reader is waited for as a passing conflict.
-    const auto passing = [&](DWORD error) {
-        return is_transient(error) || (error == ERROR_ACCESS_DENIED && names_a_file(target));
+    const auto passing = [&](ErrorCode error) {
+        return is_transient(error) ||
+               (error.number() == ERROR_ACCESS_DENIED && names_a_file(target));
     };
-    return error_of(retry_while(passing, [&] {
-        if (const auto refuse = testing_seam::refuse_replacing()) {
-            if (const DWORD refused = refuse(); refused != 0) {
-                ::SetLastError(refused);
-                return false;
+    return retry_while(passing, [&]() -> Result<void> {
+        if (refuse_replacing != nullptr) {
+            if (const DWORD refused = refuse_replacing(); refused != 0) {
+                return ErrorCode(static_cast<int>(refused));
             }
         }
         if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            return true;
+            return {};
         }
-        if (::GetLastError() != ERROR_ACCESS_DENIED || !names_a_file(target)) {
-            return false;
+        const ErrorCode error = ErrorCode::last();
+        if (error.number() != ERROR_ACCESS_DENIED || !names_a_file(target)) {
+            return error;
         }
         if (replace_with_posix_semantics(source, target)) {
-            return true;
+            return {};
         }
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }));
+        return error;
+    });
 }
 
 namespace {
 
-// What stopped the removal of a tree: the error, and whether it may pass by itself (a file
-// being deleted, or held a moment by another process; a directory not empty yet).
+// What stopped the removal of a tree: the error (0: nothing), and whether it may pass by itself
+// (a file being deleted, or held a moment by another process; a directory not empty yet).
 struct Stop {
     int error = 0;
     bool passing = false;
@@ -267,8 +274,12 @@ struct Stop {
 
 // The stop of a call that just failed, read before any other call.
 Stop failed() {
-    const DWORD error = ::GetLastError();
-    return {static_cast<int>(error), is_transient(error) || is_taken(static_cast<int>(error))};
+    const ErrorCode error = ErrorCode::last();
+    return {error.number(), is_transient(error) || is_taken(error)};
+}
+
+bool is_missing_now() {
+    return is_missing(ErrorCode::last());
 }
 
 Stop empty_directory(const std::wstring& path, int depth);
@@ -278,17 +289,17 @@ Stop empty_directory(const std::wstring& path, int depth);
 Stop remove_entry(const std::wstring& path, int depth) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return is_missing(last_error()) ? Stop{} : failed();
+        return is_missing_now() ? Stop{} : failed();
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return ::DeleteFileW(path.c_str()) || is_missing(last_error()) ? Stop{} : failed();
+        return ::DeleteFileW(path.c_str()) || is_missing_now() ? Stop{} : failed();
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         if (const Stop stop = empty_directory(path, depth + 1); stop.error != 0) {
             return stop;
         }
     }
-    return ::RemoveDirectoryW(path.c_str()) || is_missing(last_error()) ? Stop{} : failed();
+    return ::RemoveDirectoryW(path.c_str()) || is_missing_now() ? Stop{} : failed();
 }
 
 // Empties the directory at `path`, depth first. A directory that is gone meanwhile is empty.
@@ -300,8 +311,10 @@ Stop empty_directory(const std::wstring& path, int depth) {
     try {
         names = entries_at(path);
     } catch (const SkrimError&) {
-        const int error = last_error();
-        return is_missing(error) ? Stop{} : Stop{error != 0 ? error : ERROR_CANT_ACCESS_FILE};
+        const ErrorCode error = ErrorCode::last();
+        return is_missing(error)
+                   ? Stop{}
+                   : Stop{error.number() != 0 ? error.number() : int{ERROR_CANT_ACCESS_FILE}};
     }
     for (const std::string& name : names) {
         if (const Stop stop = remove_entry(path + L"\\" + foundation::windows::wide(name), depth);
@@ -327,10 +340,11 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
     for (;;) {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            if (is_missing(last_error())) {
+            const ErrorCode error = ErrorCode::last();
+            if (is_missing(error)) {
                 return;
             }
-            throw_system_error("cannot open " + shown.string(), last_error());
+            throw_system_error("cannot open " + shown.string(), error);
         }
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
             (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -339,44 +353,46 @@ void remove_tree_at(const TrustedDir& parent, const std::string& name,
         }
         Stop stop = empty_directory(path, 0);
         if (stop.error == 0) {
-            if (::RemoveDirectoryW(path.c_str()) || is_missing(last_error())) {
+            if (::RemoveDirectoryW(path.c_str()) || is_missing_now()) {
                 return;
             }
             stop = failed();
         }
         if (!stop.passing || std::chrono::steady_clock::now() + pause > give_up) {
-            throw_system_error("cannot remove " + shown.string(), stop.error);
+            throw_system_error("cannot remove " + shown.string(), ErrorCode(stop.error));
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }
 
-foundation::OwnedHandle open_file_at(const TrustedDir& dir, const std::string& name, OpenFor how) {
-    switch (how) {
-        case OpenFor::reading:
-            return open_entry(dir, name, GENERIC_READ, OPEN_EXISTING);
-        case OpenFor::appending:
-            // Append data alone: every write goes to the end, whatever offset it names.
-            return open_entry(dir, name, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+Result<foundation::OwnedHandle> open_file_at(const TrustedDir& dir, const std::string& name,
+                                             OpenFor how) {
+    if (how == OpenFor::appending) {
+        // Append data alone: every write goes to the end, whatever offset it names.
+        return open_entry(dir, name, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
     }
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return {};
+    return open_entry(dir, name, GENERIC_READ, OPEN_EXISTING);
 }
 
-std::ptrdiff_t read_at(NativeHandle file, char* buffer, std::size_t size, std::int64_t offset) {
+Result<std::size_t> read_at(NativeHandle file, char* buffer, std::size_t size,
+                            std::int64_t offset) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
     at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 30));
     if (!::ReadFile(file, buffer, wanted, &got, &at)) {
-        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        const ErrorCode error = ErrorCode::last();
+        if (error.number() == ERROR_HANDLE_EOF) {
+            return std::size_t{0};
+        }
+        return error;
     }
-    return static_cast<std::ptrdiff_t>(got);
+    return std::size_t{got};
 }
 
-bool write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
+Result<void> write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
     while (!bytes.empty()) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
@@ -384,22 +400,22 @@ bool write_at(NativeHandle file, std::string_view bytes, std::int64_t offset) {
         DWORD put = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
         if (!::WriteFile(file, bytes.data(), wanted, &put, &at)) {
-            return false;
+            return ErrorCode::last();
         }
         if (put == 0) {
-            ::SetLastError(ERROR_WRITE_FAULT);
-            return false;
+            return ErrorCode(ERROR_WRITE_FAULT);
         }
         bytes.remove_prefix(put);
         offset += put;
     }
-    return true;
+    return {};
 }
 
-bool truncate_file(NativeHandle file, std::int64_t size) {
+Result<void> truncate_file(NativeHandle file, std::int64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+    return foundation::ok_or_last_error(
+        ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0);
 }
 
 namespace {
@@ -463,18 +479,27 @@ bool take_back(NativeHandle out, const OutputMark& mark, std::size_t sent) {
     }
     LARGE_INTEGER start{};
     start.QuadPart = mark.start;
-    return truncate_file(out, mark.start) && ::SetFilePointerEx(out, start, nullptr, FILE_BEGIN);
+    return truncate_file(out, mark.start) &&
+           ::SetFilePointerEx(out, start, nullptr, FILE_BEGIN) != 0;
 }
 
-foundation::OwnedHandle create_new_file_at(const TrustedDir& dir, const std::string& name) {
+Result<foundation::OwnedHandle> create_new_file_at(const TrustedDir& dir, const std::string& name) {
     return open_entry(dir, name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, true);
 }
 
 void remove_temporary_file(NativeHandle dir, const std::string& name) noexcept {
     const std::wstring dir_path = path_of(dir);
     if (!dir_path.empty()) {
-        delete_path(dir_path + L"\\" + foundation::windows::wide(name));
+        static_cast<void>(delete_path(dir_path + L"\\" + foundation::windows::wide(name)));
     }
 }
+
+namespace testing_seam {
+
+void set_refuse_replacing(InjectFailure call) {
+    refuse_replacing = call;
+}
+
+}  // namespace testing_seam
 
 }  // namespace skrim

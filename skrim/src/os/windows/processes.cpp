@@ -24,7 +24,7 @@ NativeHandle standard_error() noexcept {
     return ::GetStdHandle(STD_ERROR_HANDLE);
 }
 
-bool prepare_process() noexcept {
+Result<void> prepare_process() noexcept {
     // A write to a pipe whose reader left fails (ERROR_NO_DATA): nothing ends the process, so
     // there is no signal to ignore. A missing standard stream is held by NUL, stdin write-only and
     // stdout read-only as on POSIX, so using it fails instead of reaching a file opened later.
@@ -39,7 +39,7 @@ bool prepare_process() noexcept {
         const HANDLE null = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, 0, nullptr);
         if (null == INVALID_HANDLE_VALUE || !::SetStdHandle(stream, null)) {
-            return false;
+            return ErrorCode::last();
         }
     }
     // Bytes as they are: no line feed of a message or a help text becomes CR LF.
@@ -48,7 +48,7 @@ bool prepare_process() noexcept {
     _setmode(_fileno(stderr), _O_BINARY);
     // A failing disk or a crash is reported, never waited on in a dialog box.
     ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    return true;
+    return {};
 }
 
 long long current_process_id() noexcept {

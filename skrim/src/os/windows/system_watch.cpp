@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/error_text.hpp"
 #include "foundation/owned_handle.hpp"
 #include "foundation/windows/wide_text.hpp"
 #include "os/windows/windows_calls.hpp"
@@ -23,33 +22,36 @@ namespace {
 class DirectoryChanges {
   public:
     // Opened by path, then held against the handle already checked: the same file, or no watch.
-    // False, with GetLastError, when it cannot be had.
-    bool start(const TrustedDir& dir) {
+    Result<void> start(const TrustedDir& dir) {
         const std::wstring path = foundation::windows::extended_path(dir.path());
         directory_ = foundation::OwnedHandle(::CreateFileW(
             path.c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OVERLAPPED,
             nullptr));
-        if (!directory_.valid() || !same_file(directory_.get(), dir.handle())) {
-            if (directory_.valid()) {
-                ::SetLastError(ERROR_FILE_NOT_FOUND);  // something else is at the path now
-            }
-            return false;
+        if (!directory_.valid()) {
+            return ErrorCode::last();
+        }
+        if (!same_file(directory_.get(), dir.handle())) {
+            return ErrorCode(ERROR_FILE_NOT_FOUND);  // something else is at the path now
         }
         event_ = foundation::OwnedHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        return event_.valid() && read();
+        if (!event_.valid()) {
+            return ErrorCode::last();
+        }
+        return read();
     }
 
     HANDLE event() const noexcept { return event_.get(); }
 
-    // The changes of the read that completed; a new read is pending afterwards. False, with
-    // GetLastError, when the read failed; `overflowed` when the system dropped changes.
-    bool take(std::vector<std::pair<DWORD, std::wstring>>& changes, bool& overflowed) {
+    // The changes of the read that completed; a new read is pending afterwards. `overflowed` when
+    // the system dropped changes.
+    Result<void> take(std::vector<std::pair<DWORD, std::wstring>>& changes, bool& overflowed) {
         DWORD got = 0;
         if (!::GetOverlappedResult(directory_.get(), &overlapped_, &got, FALSE)) {
-            if (::GetLastError() != ERROR_NOTIFY_ENUM_DIR) {
-                return false;
+            if (const ErrorCode error = ErrorCode::last();
+                error.number() != ERROR_NOTIFY_ENUM_DIR) {
+                return error;
             }
             overflowed = true;
         } else if (got == 0) {
@@ -72,17 +74,19 @@ class DirectoryChanges {
 
   private:
     static bool same_file(HANDLE a, HANDLE b) {
-        const std::optional<FileId> first = file_id_of(a);
-        return first && first == file_id_of(b);
+        const Result<FileId> first = file_id_of(a);
+        const Result<FileId> second = file_id_of(b);
+        return first && second && *first == *second;
     }
 
-    bool read() {
+    Result<void> read() {
         ::ResetEvent(event_.get());
         overlapped_ = {};
         overlapped_.hEvent = event_.get();
         const DWORD wanted = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
-        return ::ReadDirectoryChangesW(directory_.get(), buffer_, sizeof buffer_, FALSE, wanted,
-                                       nullptr, &overlapped_, nullptr) != 0;
+        return foundation::ok_or_last_error(
+            ::ReadDirectoryChangesW(directory_.get(), buffer_, sizeof buffer_, FALSE, wanted,
+                                    nullptr, &overlapped_, nullptr) != 0);
     }
 
     foundation::OwnedHandle directory_;
@@ -95,16 +99,15 @@ class ChangeNotices final : public SystemWatch {
   public:
     explicit ChangeNotices(std::string marker) : marker_(foundation::windows::wide(marker)) {}
 
-    bool start(const TrustedDir& perch_dir, const TrustedDir& inbox, std::string& failed) {
-        if (!perch_.start(perch_dir)) {
-            failed = perch_dir.path().string();
-            return false;
+    // Both directories watched; otherwise the error, and in `failed` the directory it is of.
+    Result<void> start(const TrustedDir& perch_dir, const TrustedDir& inbox, std::string& failed) {
+        for (auto [watch, dir] : {std::pair{&perch_, &perch_dir}, std::pair{&inbox_, &inbox}}) {
+            if (Result<void> started = watch->start(*dir); !started) {
+                failed = dir->path().string();
+                return started;
+            }
         }
-        if (!inbox_.start(inbox)) {
-            failed = inbox.path().string();
-            return false;
-        }
-        return true;
+        return {};
     }
 
     InboxWatch::Events wait(std::chrono::milliseconds timeout) override {
@@ -119,20 +122,21 @@ class ChangeNotices final : public SystemWatch {
                 return events;
             }
             if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1) {
-                throw_system_error("cannot wait for directory changes",
-                                   static_cast<int>(::GetLastError()));
+                throw_system_error("cannot wait for directory changes", ErrorCode::last());
             }
             const bool of_perch = woken == WAIT_OBJECT_0;
             std::vector<std::pair<DWORD, std::wstring>> changes;
-            if (!(of_perch ? perch_ : inbox_).take(changes, events.overflowed)) {
-                const DWORD error = ::GetLastError();
+            if (const Result<void> taken =
+                    (of_perch ? perch_ : inbox_).take(changes, events.overflowed);
+                !taken) {
+                const auto error = static_cast<DWORD>(taken.error().number());
                 // The directory itself went: pending deletion, or deleted.
                 if (error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING ||
                     error == ERROR_FILE_NOT_FOUND) {
                     events.perch_gone = true;
                     return events;
                 }
-                throw_system_error("cannot read directory changes", static_cast<int>(error));
+                throw_system_error("cannot read directory changes", taken.error());
             }
             for (const auto& [action, name] : changes) {
                 if (of_perch) {
@@ -161,9 +165,8 @@ std::unique_ptr<SystemWatch> start_system_watch(const TrustedDir& perch_dir,
                                                 const std::string& marker) {
     auto watch = std::make_unique<ChangeNotices>(marker);
     std::string failed;
-    if (!watch->start(perch_dir, inbox, failed)) {
-        const int error = static_cast<int>(::GetLastError());
-        report("skrim: cannot watch " + failed + " for changes: " + foundation::error_text(error) +
+    if (const Result<void> started = watch->start(perch_dir, inbox, failed); !started) {
+        report("skrim: cannot watch " + failed + " for changes: " + started.error().message() +
                timed_look_note);
         return nullptr;
     }

@@ -24,22 +24,21 @@ bool needs_private(const FileInfo& info) {
     return (info.permissions & 0022) != 0 || (info.permissions & 0700) != 0700;
 }
 
-foundation::OwnedHandle open_dir(const std::wstring& path, DWORD access) {
+Result<foundation::OwnedHandle> open_dir(const std::wstring& path, DWORD access) {
     return open_path(path, access, OPEN_EXISTING);
 }
 
 // The last component of the open directory's name as the file system stores it. Windows' names
 // ignore case, so opening "alice" opens "Alice" when that is there; the normalized name carries
-// the case on disk (NTFS keeps it in the directory entry; Wine has the Unix name). Nothing, with
-// GetLastError, when the system cannot tell.
-std::optional<std::wstring> stored_name(HANDLE dir) {
+// the case on disk (NTFS keeps it in the directory entry; Wine has the Unix name).
+Result<std::wstring> stored_name(HANDLE dir) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
             ::GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
         if (length == 0) {
-            return std::nullopt;
+            return ErrorCode::last();
         }
         if (length < path.size()) {
             path.resize(length);
@@ -56,9 +55,9 @@ std::optional<std::wstring> stored_name(HANDLE dir) {
 // it for missing (false), and a creation is refused with nothing made. Throws SkrimError.
 bool has_exact_name(HANDLE dir, const std::string& name, const std::filesystem::path& path,
                     bool create) {
-    const std::optional<std::wstring> stored = stored_name(dir);
+    const Result<std::wstring> stored = stored_name(dir);
     if (!stored) {
-        throw_system_error("cannot examine " + path.string(), last_error());
+        throw_system_error("cannot examine " + path.string(), stored.error());
     }
     if (*stored == foundation::windows::wide(name)) {
         return true;
@@ -83,8 +82,11 @@ std::string others_refusal(const FileInfo& info) {
 }
 
 // Windows opens by path: the parent need only be there.
-bool open_parent_dir(const std::filesystem::path& parent, foundation::OwnedHandle&) {
-    return ::GetFileAttributesW(wide_path(parent).c_str()) != INVALID_FILE_ATTRIBUTES;
+Result<foundation::OwnedHandle> open_parent_dir(const std::filesystem::path& parent) {
+    if (::GetFileAttributesW(wide_path(parent).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return ErrorCode::last();
+    }
+    return foundation::OwnedHandle();
 }
 
 void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const FileInfo& seen,
@@ -93,32 +95,34 @@ void set_aside_untrusted(const TrustedDir& dir, const std::string& name, const F
     // The file judged, opened by its name with the right to move it and moved through that
     // handle: whatever another process puts at the name meanwhile is never moved, so no lock is
     // needed (a named one is one that anybody in the session could take and hold).
-    foundation::OwnedHandle current =
+    const Result<foundation::OwnedHandle> current =
         open_path(path_in(dir, name), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_EXISTING);
-    if (!current.valid()) {
-        if (is_missing(last_error())) {
+    if (!current) {
+        if (is_missing(current.error())) {
             return;  // gone: set aside by another process, or removed
         }
-        throw_system_error("cannot set aside " + shown, last_error());
+        throw_system_error("cannot set aside " + shown, current.error());
     }
-    if (file_id_of(current.get()) != seen.id) {
+    if (const Result<FileId> id = file_id_of(current->get()); !id || *id != seen.id) {
         return;  // another file now: not the one judged
     }
     // Under a name of skrim's own making, never replacing: a fixed name may have been taken by
     // whoever could write here before (by a directory, which no rename replaces).
+    Result<void> moved;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string aside = set_aside_name(name);
         const std::wstring target = path_in(dir, aside);
-        if (retry_transient(
-                [&] { return rename_open_file(current.get(), target, AtTarget::refuse); })) {
+        moved = retry_transient(
+            [&] { return rename_open_file(current->get(), target, AtTarget::refuse); });
+        if (moved) {
             report("skrim: set aside " + shown + ": " + why);
             return;
         }
-        if (!is_taken(last_error())) {
+        if (!is_taken(moved.error())) {
             break;
         }
     }
-    throw_system_error("cannot set aside " + shown, last_error());
+    throw_system_error("cannot set aside " + shown, moved.error());
 }
 
 std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::string& name,
@@ -129,48 +133,49 @@ std::optional<TrustedDir> TrustedDir::open_at(NativeHandle parent, const std::st
     // A child is named by skrim; the data directory by the user, in whatever case they like. Only
     // a child comes with its parent's handle: open_parent_dir above gives the data directory none.
     const bool named_by_skrim = parent != foundation::invalid_handle;
-    if (create && !::CreateDirectoryW(wide.c_str(), private_attributes()) &&
-        !is_taken(last_error())) {
-        throw_system_error("cannot create directory " + path.string(), last_error());
+    if (create && !::CreateDirectoryW(wide.c_str(), private_attributes())) {
+        if (const ErrorCode error = ErrorCode::last(); !is_taken(error)) {
+            throw_system_error("cannot create directory " + path.string(), error);
+        }
     }
-    foundation::OwnedHandle opened = open_dir(wide, dir_access);
-    if (!opened.valid() && last_error() == ERROR_ACCESS_DENIED) {
+    Result<foundation::OwnedHandle> opened = open_dir(wide, dir_access);
+    if (!opened && opened.error().number() == ERROR_ACCESS_DENIED) {
         // A directory of the caller's that the access list keeps even from its owner: the owner
         // may always read and set the list, so it is made private again, then opened.
-        foundation::OwnedHandle bare = open_dir(wide, READ_CONTROL | WRITE_DAC);
-        if (bare.valid()) {
-            if (named_by_skrim && !has_exact_name(bare.get(), name, path, create)) {
+        if (const Result<foundation::OwnedHandle> bare = open_dir(wide, READ_CONTROL | WRITE_DAC)) {
+            if (named_by_skrim && !has_exact_name(bare->get(), name, path, create)) {
                 return std::nullopt;
             }
-            const std::optional<FileInfo> info = file_info_of(bare.get(), WithId::no);
-            if (info && info->owned_by_caller && make_private(bare.get())) {
+            const Result<FileInfo> info = file_info_of(bare->get(), WithId::no);
+            if (info && info->owned_by_caller && make_private(bare->get())) {
                 opened = open_dir(wide, dir_access);
             }
         }
     }
-    if (!opened.valid()) {
-        const int error = last_error();
-        if (is_missing(error)) {
+    if (!opened) {
+        if (is_missing(opened.error())) {
             return std::nullopt;
         }
-        throw_system_error("cannot open " + path.string(), error);
+        throw_system_error("cannot open " + path.string(), opened.error());
     }
-    if (named_by_skrim && !has_exact_name(opened.get(), name, path, create)) {
+    if (named_by_skrim && !has_exact_name(opened->get(), name, path, create)) {
         return std::nullopt;
     }
-    const std::optional<FileInfo> info = file_info_of(opened.get(), WithId::no);
+    const Result<FileInfo> info = file_info_of(opened->get(), WithId::no);
     if (!info) {
-        throw_system_error("cannot examine " + path.string(), last_error());
+        throw_system_error("cannot examine " + path.string(), info.error());
     }
     if (auto why = distrust_reason(*info)) {
         refuse_to_use(path, *why);
     }
-    if (needs_private(*info) && !make_private(opened.get())) {
-        throw_system_error("cannot make " + path.string() + " private (as mode " +
-                               mode_text(info->permissions) + ")",
-                           last_error());
+    if (needs_private(*info)) {
+        if (const Result<void> made = make_private(opened->get()); !made) {
+            throw_system_error("cannot make " + path.string() + " private (as mode " +
+                                   mode_text(info->permissions) + ")",
+                               made.error());
+        }
     }
-    return TrustedDir(std::move(opened), std::move(path));
+    return TrustedDir(std::move(*opened), std::move(path));
 }
 
 }  // namespace skrim

@@ -1,28 +1,19 @@
-// Paths, the private access list, the trust of a file (its owner and access list) and the retry of
-// passing sharing conflicts: what the Windows backend's files share.
+// Paths, the private access list and the trust of a file (its owner and access list): what the
+// Windows backend's files share.
 #include "os/windows/windows_calls.hpp"
 
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "foundation/windows/wide_text.hpp"
 
-// ntdll's own status of the last failed call, which tells a file being deleted from a plain
-// access denial; MinGW-w64's headers do not declare it.
-extern "C" NTSYSAPI LONG NTAPI RtlGetLastNtStatus(void);
-
 namespace skrim {
 
 namespace {
-
-constexpr LONG status_delete_pending = static_cast<LONG>(0xC0000056);
-constexpr DWORD error_delete_pending = 303;  // ERROR_DELETE_PENDING
 
 // Rights that change a file or what a directory holds: whoever has one of them can forge or
 // remove what skrim keeps there, or give themselves the rest.
@@ -124,9 +115,6 @@ const PrivateDescriptor& private_descriptor() {
     return made;
 }
 
-testing_seam::InjectFailure inject_failure = nullptr;
-testing_seam::InjectFailure refuse_replacing = nullptr;
-
 FileKind kind_of(HANDLE file, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return FileKind::symbolic_link;
@@ -222,35 +210,36 @@ SECURITY_ATTRIBUTES* private_attributes() {
                                       : nullptr;
 }
 
-bool make_private(HANDLE file) {
+Result<void> make_private(HANDLE file) {
     const PrivateDescriptor& made = private_descriptor();
     if (made.dacl == nullptr) {
-        ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
-        return false;
+        return ErrorCode(ERROR_INVALID_SECURITY_DESCR);
     }
     const DWORD error = ::SetSecurityInfo(
         file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
         nullptr, nullptr, made.dacl, nullptr);
     if (error != ERROR_SUCCESS) {
-        ::SetLastError(error);
-        return false;
+        return ErrorCode(static_cast<int>(error));
     }
-    return true;
+    return {};
 }
 
-foundation::OwnedHandle open_path(const std::wstring& path, DWORD access, DWORD disposition,
-                                  DWORD flags, SECURITY_ATTRIBUTES* security) {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    retry_transient([&] {
-        opened = ::CreateFileW(path.c_str(), access, share_all, security, disposition,
-                               flags | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                               nullptr);
-        return opened != INVALID_HANDLE_VALUE;
+Result<foundation::OwnedHandle> open_path(const std::wstring& path, DWORD access, DWORD disposition,
+                                          DWORD flags, SECURITY_ATTRIBUTES* security) {
+    foundation::OwnedHandle opened;
+    const Result<void> done = retry_transient([&] {
+        opened = foundation::OwnedHandle(::CreateFileW(
+            path.c_str(), access, share_all, security, disposition,
+            flags | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return foundation::ok_or_last_error(opened.valid());
     });
-    return foundation::OwnedHandle(opened);
+    if (!done) {
+        return done.error();
+    }
+    return opened;
 }
 
-bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target) {
+Result<void> rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target) {
     // FILE_RENAME_INFO as Windows 10 1607 lays it out, whose first member is a DWORD of flags
     // for FileRenameInfoEx (MinGW-w64 declares the union for later targets only).
     struct RenameInfo {
@@ -272,33 +261,34 @@ bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_targe
     info->root = nullptr;
     info->name_bytes = static_cast<DWORD>(name_bytes);
     std::memcpy(info->name, target.data(), name_bytes);
-    return ::SetFileInformationByHandle(
-               file, at_target == AtTarget::replace_posix ? file_rename_info_ex : FileRenameInfo,
-               info, static_cast<DWORD>(buffer.size())) != 0;
+    return foundation::ok_or_last_error(
+        ::SetFileInformationByHandle(
+            file, at_target == AtTarget::replace_posix ? file_rename_info_ex : FileRenameInfo, info,
+            static_cast<DWORD>(buffer.size())) != 0);
 }
 
-std::optional<FileId> file_id_of(HANDLE file) {
+Result<FileId> file_id_of(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info)) {
-        return std::nullopt;
+        return ErrorCode::last();
     }
     return FileId{info.dwVolumeSerialNumber,
                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-std::optional<FileInfo> file_info_of(HANDLE file, WithId with_id) {
+Result<FileInfo> file_info_of(HANDLE file, WithId with_id) {
     // Kind, times, size and links from the handle alone, without the volume's serial.
     FILE_BASIC_INFO basic{};
     FILE_STANDARD_INFO standard{};
     if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
         !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
-        return std::nullopt;
+        return ErrorCode::last();
     }
     FileInfo info;
     if (with_id == WithId::yes) {
-        const std::optional<FileId> id = file_id_of(file);
+        const Result<FileId> id = file_id_of(file);
         if (!id) {
-            return std::nullopt;
+            return id.error();
         }
         info.id = *id;
     }
@@ -309,62 +299,5 @@ std::optional<FileInfo> file_info_of(HANDLE file, WithId with_id) {
     read_trust(file, info);
     return info;
 }
-
-bool is_transient(DWORD error) noexcept {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-        error == error_delete_pending) {
-        return true;
-    }
-    return error == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == status_delete_pending;
-}
-
-bool retry_transient_loop(bool (*attempt)(void*), bool (*passing)(void*, DWORD), void* context) {
-    const auto is_passing = [&](DWORD error) {
-        return passing != nullptr ? passing(context, error) : is_transient(error);
-    };
-    // 1 + 2 + ... + 64 ms, then 100 ms at a time: about two seconds before the failure stands.
-    constexpr int tries = 24;
-    auto pause = std::chrono::milliseconds(1);
-    for (int tried = 1;; ++tried) {
-        if (inject_failure != nullptr) {
-            if (const DWORD injected = inject_failure(); injected != 0) {
-                ::SetLastError(injected);
-                if (tried == tries) {
-                    return false;
-                }
-                std::this_thread::sleep_for(pause);
-                pause = std::min(pause * 2, std::chrono::milliseconds(100));
-                continue;
-            }
-        }
-        if (attempt(context)) {
-            return true;
-        }
-        const DWORD error = ::GetLastError();
-        if (tried == tries || !is_passing(error)) {
-            ::SetLastError(error);
-            return false;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
-        ::SetLastError(error);
-    }
-}
-
-namespace testing_seam {
-
-void set_inject_failure(InjectFailure call) {
-    inject_failure = call;
-}
-
-void set_refuse_replacing(InjectFailure call) {
-    skrim::refuse_replacing = call;
-}
-
-InjectFailure refuse_replacing() {
-    return skrim::refuse_replacing;
-}
-
-}  // namespace testing_seam
 
 }  // namespace skrim

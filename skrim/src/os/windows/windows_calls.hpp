@@ -5,15 +5,21 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <type_traits>
 
 #include "foundation/owned_handle.hpp"
+#include "foundation/windows/retry.hpp"
 #include "skrim/os/file_info.hpp"
+#include "skrim/os/os_error.hpp"
 #include "skrim/os/trusted_dir.hpp"
 
 namespace skrim {
+
+// The retry of passing sharing conflicts: every call of this backend that opens, moves or removes
+// a file of the spool goes through it.
+using foundation::windows::is_transient;
+using foundation::windows::retry_transient;
+using foundation::windows::retry_while;
 
 // The wide, extended (\\?\) path of `name` in `dir`: Win32 has no calls relative to an open
 // directory, and a trusted directory is one nobody else can change, so its path leads where its
@@ -31,13 +37,13 @@ inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHA
 // The attributes that give what skrim creates a private, protected access list: the caller,
 // SYSTEM and Administrators alone, passed on to what is made inside a directory.
 SECURITY_ATTRIBUTES* private_attributes();
-// Gives the open file or directory that access list. False, with GetLastError, when it cannot.
-bool make_private(HANDLE file);
+// Gives the open file or directory that access list.
+Result<void> make_private(HANDLE file);
 
 // CreateFileW of a file that may be a link: it is opened as what it is, never followed, and
 // never inherited by a child. Transient sharing failures are retried (retry_transient).
-foundation::OwnedHandle open_path(const std::wstring& path, DWORD access, DWORD disposition,
-                                  DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
+Result<foundation::OwnedHandle> open_path(const std::wstring& path, DWORD access, DWORD disposition,
+                                          DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
 
 // How rename_open_file treats a file at the target: the rename fails (is_taken), or replaces it
 // with POSIX semantics: the name goes to the renamed file even while others have the old one open
@@ -45,14 +51,13 @@ foundation::OwnedHandle open_path(const std::wstring& path, DWORD access, DWORD 
 enum class AtTarget { refuse, replace_posix };
 
 // Renames the file open as `file` (with DELETE access) to `target`, a full path: exactly that file,
-// wherever it is now and whatever another process put at its old name meanwhile. False with
-// GetLastError; once, no retry.
-bool rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target);
+// wherever it is now and whatever another process put at its old name meanwhile. Once, no retry.
+Result<void> rename_open_file(HANDLE file, const std::wstring& target, AtTarget at_target);
 
 // The identity of an open file: its volume's serial number and its index on the volume.
 // Costly under Wine, which asks its mount manager for the serial (half a millisecond a call), so
 // it is read only where an identity is compared.
-std::optional<FileId> file_id_of(HANDLE file);
+Result<FileId> file_id_of(HANDLE file);
 
 // Whether file_info_of reads the file's identity too (file_id_of), or leaves FileInfo::id empty
 // for a caller that only judges kind, size or trust.
@@ -60,59 +65,6 @@ enum class WithId { yes, no };
 
 // The information of an open file, trust included (owner and access list, which the handle may
 // read: every handle this backend opens has READ_CONTROL).
-std::optional<FileInfo> file_info_of(HANDLE file, WithId with_id = WithId::yes);
-
-// Whether `error`, just now GetLastError of a failed call, is a passing conflict with another
-// process: a sharing or lock violation, or a file being deleted (which Windows refuses as access
-// denied while a handle to it is open). Read before any other call.
-bool is_transient(DWORD error) noexcept;
-
-// Runs `attempt` (true on success, false with GetLastError) again while it fails with a
-// transient error, pausing 1, 2, 4, ... ms between tries for about two seconds in all; then its
-// failure stands, with its error. Every call of this backend that opens, moves or removes a
-// file of the spool goes through it.
-template <class Attempt>
-bool retry_transient(Attempt&& attempt);
-// As retry_transient, with `passing(error)` telling which errors of a failed try are passing
-// conflicts, tried again.
-template <class Passing, class Attempt>
-bool retry_while(Passing&& passing, Attempt&& attempt);
-
-namespace testing_seam {
-// Called before each try of retry_transient: a number other than 0 fails that try with it, as
-// if the system had answered so. Tests inject sharing violations; nullptr: none.
-using InjectFailure = DWORD (*)();
-void set_inject_failure(InjectFailure call);
-// Called before each try of a move that may replace a file (rename_at): a number other than 0
-// refuses that try with it, as Windows refuses to replace a file that a reader has open (access
-// denied), which Wine never does. nullptr: none.
-void set_refuse_replacing(InjectFailure call);
-InjectFailure refuse_replacing();
-}  // namespace testing_seam
-
-// `passing`: nullptr for is_transient.
-bool retry_transient_loop(bool (*attempt)(void*), bool (*passing)(void*, DWORD), void* context);
-
-template <class Attempt>
-bool retry_transient(Attempt&& attempt) {
-    using Call = std::remove_reference_t<Attempt>;
-    return retry_transient_loop(
-        [](void* context) { return static_cast<bool>((*static_cast<Call*>(context))()); }, nullptr,
-        static_cast<void*>(&attempt));
-}
-
-template <class Passing, class Attempt>
-bool retry_while(Passing&& passing, Attempt&& attempt) {
-    struct Calls {
-        std::remove_reference_t<Attempt>* attempt;
-        std::remove_reference_t<Passing>* passing;
-    } calls{&attempt, &passing};
-    return retry_transient_loop(
-        [](void* context) { return static_cast<bool>((*static_cast<Calls*>(context)->attempt)()); },
-        [](void* context, DWORD error) {
-            return static_cast<bool>((*static_cast<Calls*>(context)->passing)(error));
-        },
-        static_cast<void*>(&calls));
-}
+Result<FileInfo> file_info_of(HANDLE file, WithId with_id = WithId::yes);
 
 }  // namespace skrim

@@ -32,7 +32,7 @@ TEST_F(WindowsSkrim, WhatSetupMakesIsTheCallersAlone) {
          {home.kiv(), home.kiv() / "skrimery", home.kiv() / "skrimery" / ".locks",
           home.perch("testid"), home.perch("testid") / "inbox", home.perch("testid") / "info.json",
           home.perch("testid") / "ready"}) {
-        const std::optional<skrim::FileInfo> info = skrim::examine_path(path);
+        const skrim::Result<skrim::FileInfo> info = skrim::examine_path(path);
         ASSERT_TRUE(info) << path;
         EXPECT_TRUE(info->owned_by_caller) << path;
         EXPECT_EQ(info->permissions & 0777, 0700U) << path;

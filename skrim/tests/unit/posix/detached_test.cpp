@@ -49,7 +49,8 @@ TEST(PosixDetached, TheDetachedProcessKeepsNoDescriptorButTheOnesGiven) {
                                      ", the pipe's reader " +
                                      (is_open(reader.get()) ? "open" : "closed") + ", stdin " +
                                      (is_open(0) ? "open" : "closed");
-            foundation::write_all(kept, seen);  // what the test reads is all it checks
+            // What the test reads is all it checks.
+            static_cast<void>(foundation::write_all(kept, seen));
         },
         {kept});
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/temp_dir.hpp"
-#include "os/posix/posix_calls.hpp"
+#include "os/posix/testing_seams.hpp"
 #include "skrim/data_dir.hpp"
 #include "skrim/errors.hpp"
 #include "skrim/os/file_lock.hpp"

@@ -12,6 +12,7 @@
 #include "skrim/os/files.hpp"
 #include "skrim/os/processes.hpp"
 #include "skrim/perch.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 namespace {

@@ -34,8 +34,8 @@ TEST_F(PosixSpool, ASymbolicLinkToAMessageIsNoMessage) {
     const std::string link = message_name(std::string(20, '9'));
     std::filesystem::create_symlink(perch_ / "inbox" / message_names(*inbox_dir_).at(0),
                                     perch_ / "inbox" / link);
-    EXPECT_EQ(open_spooled_message(*inbox_dir_, link).spooled.status, SpoolRead::foreign);
-    EXPECT_EQ(read_spooled_header(*inbox_dir_, link).status, SpoolRead::foreign);
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, link).value().spooled.status, SpoolRead::foreign);
+    EXPECT_EQ(read_spooled_header(*inbox_dir_, link).value().status, SpoolRead::foreign);
 }
 
 // Holds the descriptor limit at the descriptors open now, so the next open fails with EMFILE.
@@ -59,15 +59,15 @@ class DescriptorsExhausted {
 
 TEST_F(PosixSpool, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
     std::string name = message_names(*inbox_dir_).at(0);
-    OpenedMessage message;
-    SpooledHeader header;
+    std::optional<Result<OpenedMessage>> message;
+    std::optional<Result<SpooledHeader>> header;
     // The error is looked at only once descriptors are back: UBSan's check of a virtual call
     // needs a descriptor of its own and misreports when it gets none.
     std::exception_ptr listing_error;
     {
         DescriptorsExhausted exhausted;
-        message = open_spooled_message(*inbox_dir_, name);
-        header = read_spooled_header(*inbox_dir_, name);
+        message.emplace(open_spooled_message(*inbox_dir_, name));
+        header.emplace(read_spooled_header(*inbox_dir_, name));
         try {
             message_names(*inbox_dir_);
         } catch (const SkrimError&) {
@@ -83,12 +83,12 @@ TEST_F(PosixSpool, APassingErrorIsNeitherCorruptionNorAnEmptyInbox) {
                 std::string(error.what()).find("Too many open files") != std::string::npos;
         }
     }
-    EXPECT_EQ(message.spooled.status, SpoolRead::failed);
-    EXPECT_EQ(message.spooled.error, EMFILE);
-    EXPECT_EQ(header.status, SpoolRead::failed);
-    EXPECT_EQ(header.error, EMFILE);
+    ASSERT_FALSE(message->has_value());
+    EXPECT_EQ(message->error().number(), EMFILE);
+    ASSERT_FALSE(header->has_value());
+    EXPECT_EQ(header->error().number(), EMFILE);
     EXPECT_TRUE(listing_failed);
-    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).spooled.status, SpoolRead::ok);
+    EXPECT_EQ(open_spooled_message(*inbox_dir_, name).value().spooled.status, SpoolRead::ok);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "foundation/files.hpp"
 #include "foundation/temp_dir.hpp"
 #include "foundation/windows/wide_text.hpp"
+#include "os/windows/testing_seams.hpp"
 #include "os/windows/windows_calls.hpp"
 #include "platform_expectations.hpp"
 #include "skrim/errors.hpp"
@@ -28,6 +29,7 @@
 #include "skrim/os/processes.hpp"
 #include "skrim/os/trusted_dir.hpp"
 #include "skrim/perch.hpp"
+#include "testing_seams.hpp"
 
 namespace skrim {
 namespace {
@@ -134,7 +136,7 @@ TEST_F(WindowsTrust, WhatSkrimMakesIsTheCallersAlone) {
     TrustedDir child = data->make_child("perch");
     create_file_if_missing_at(child, "ready", child.path() / "ready");
     for (const fs::path& path : {data->path(), child.path(), child.path() / "ready"}) {
-        const std::optional<FileInfo> info = examine_path(path);
+        const Result<FileInfo> info = examine_path(path);
         ASSERT_TRUE(info) << path;
         EXPECT_TRUE(info->owned_by_caller) << path;
         EXPECT_EQ(info->permissions & 0777, 0700U) << path;
@@ -147,13 +149,13 @@ TEST_F(WindowsTrust, WhatSkrimMakesIsTheCallersAlone) {
 TEST_F(WindowsTrust, ADirectoryOthersMayWriteIsTightenedAndUsed) {
     const fs::path open_dir = home_.path() / "open";
     make(open_dir, sddl_with_everyone(L"FA"), true);
-    const std::optional<FileInfo> before = examine_path(open_dir);
+    const Result<FileInfo> before = examine_path(open_dir);
     ASSERT_TRUE(before);
     ASSERT_NE(before->permissions & 0002, 0U) << "Everyone's write was not seen";
 
     std::optional<TrustedDir> dir = TrustedDir::open(open_dir, false);
     ASSERT_TRUE(dir);
-    const std::optional<FileInfo> after = examine(dir->handle());
+    const Result<FileInfo> after = examine(dir->handle());
     ASSERT_TRUE(after);
     // Nobody else may write it now. (Wine, mapping the list to a mode, still shows Everyone's
     // reading, which Windows drops with the rest.)
@@ -169,17 +171,17 @@ TEST_F(WindowsTrust, FilesOthersMayUseAreRefusedOrSetAside) {
     make(dir->path() / "written", sddl_with_everyone(L"FW"), false);
     make(dir->path() / "read", sddl_with_everyone(L"FR"), false);
 
-    const std::optional<FileInfo> written = examine_at(*dir, "written");
+    const Result<FileInfo> written = examine_at(*dir, "written");
     ASSERT_TRUE(written);
     EXPECT_TRUE(file_distrust_reason(*written, OthersMay::read));
-    const std::optional<FileInfo> read = examine_at(*dir, "read");
+    const Result<FileInfo> read = examine_at(*dir, "read");
     ASSERT_TRUE(read);
     EXPECT_FALSE(file_distrust_reason(*read, OthersMay::read));
     EXPECT_TRUE(file_distrust_reason(*read, OthersMay::nothing));
 
     { FileLock lock(*dir, "read", FileLock::Mode::exclusive); }
     EXPECT_EQ(set_aside(*dir, "read").size(), 1U);
-    const std::optional<FileInfo> made = examine_at(*dir, "read");
+    const Result<FileInfo> made = examine_at(*dir, "read");
     ASSERT_TRUE(made);
     EXPECT_NE(made->id, read->id);
     EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
@@ -224,7 +226,7 @@ TEST_F(WindowsTrust, ALockFileOthersMayOpenIsSetAsideOnceItsReaderLetsGo) {
     }
     testing_seam::set_inject_failure(nullptr);
     EXPECT_EQ(set_aside(*dir, "read").size(), 1U);
-    const std::optional<FileInfo> made = examine_at(*dir, "read");
+    const Result<FileInfo> made = examine_at(*dir, "read");
     ASSERT_TRUE(made);
     EXPECT_FALSE(file_distrust_reason(*made, OthersMay::nothing));
 }
@@ -239,7 +241,7 @@ TEST_F(WindowsTrust, ALinkIsNeverADirectoryToTrust) {
             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
         GTEST_SKIP() << "no symbolic link may be made here: " << ::GetLastError();
     }
-    const std::optional<FileInfo> info = examine_path(link);
+    const Result<FileInfo> info = examine_path(link);
     if (!info || info->kind != FileKind::symbolic_link) {
         // Wine makes a Unix symbolic link, which it shows as the directory it leads to.
         GTEST_SKIP() << "this system shows the link as what it leads to";
@@ -289,7 +291,7 @@ TEST_F(WindowsLocks, TheHolderUsesTheDataAndARemovedFileIsMadeAgain) {
     lock.emplace(dir_, "sequence", FileLock::Mode::exclusive);
     ASSERT_TRUE(write_at(lock->handle(), "42", 0));
     char buffer[4] = {};
-    EXPECT_EQ(read_at(lock->handle(), buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(read_at(lock->handle(), buffer, sizeof buffer, 0).value(), 2U);
     EXPECT_EQ(std::string(buffer, 2), "42");
     lock->remove_file(dir_, "sequence");
     // Gone from its path at once with POSIX semantics, at the holder's close without them.
@@ -297,7 +299,7 @@ TEST_F(WindowsLocks, TheHolderUsesTheDataAndARemovedFileIsMadeAgain) {
     EXPECT_FALSE(entry_exists_at(dir_, "sequence"));
     EXPECT_FALSE(lock_held(dir_, "sequence"));
     FileLock again(dir_, "sequence", FileLock::Mode::exclusive);
-    EXPECT_EQ(read_at(again.handle(), buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(read_at(again.handle(), buffer, sizeof buffer, 0).value(), 0U);
 }
 
 TEST(WindowsOwner, APidGivenToALaterProcessIsNotTheOwner) {
@@ -403,7 +405,7 @@ class WindowsRetry : public ::testing::Test {
 TEST_F(WindowsRetry, AMoveMetBySharingViolationsIsTriedAgainUntilItGoesThrough) {
     {
         SharingViolations violations(5);
-        EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"), 0);
+        EXPECT_TRUE(move_without_replacing(dir_, "message", inbox_, "1.msg"));
         EXPECT_EQ(SharingViolations::tried, 6);
     }
     EXPECT_EQ(inbox(), std::vector<std::string>{"1.msg"});
@@ -415,15 +417,16 @@ TEST_F(WindowsRetry, AMoveMetBySharingViolationsIsTriedAgainUntilItGoesThrough) 
 TEST_F(WindowsRetry, AConflictThatLastsIsReportedAndTheMessageStaysWhereItWas) {
     {
         SharingViolations violations(1'000);
-        EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"),
-                  static_cast<int>(ERROR_SHARING_VIOLATION));
+        const Result<void> moved = move_without_replacing(dir_, "message", inbox_, "1.msg");
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().number(), ERROR_SHARING_VIOLATION);
         EXPECT_GT(SharingViolations::tried, 1);
         EXPECT_LT(SharingViolations::tried, 100);
     }
     EXPECT_TRUE(inbox().empty());
     EXPECT_TRUE(entry_exists_at(dir_, "message"));
     // Once the conflict is gone, the same move places it, once.
-    EXPECT_EQ(move_without_replacing(dir_, "message", inbox_, "1.msg"), 0);
+    EXPECT_TRUE(move_without_replacing(dir_, "message", inbox_, "1.msg"));
     EXPECT_EQ(inbox(), std::vector<std::string>{"1.msg"});
 }
 
@@ -472,23 +475,24 @@ TEST_F(WindowsRetry, ARecordThatAReaderHoldsIsReplacedOnceItLetsGo) {
         ++tried;
         return ERROR_ACCESS_DENIED;
     });
-    EXPECT_EQ(rename_at(dir_, "message", dir_, "moved"), static_cast<int>(ERROR_ACCESS_DENIED));
+    const Result<void> refused = rename_at(dir_, "message", dir_, "moved");
     testing_seam::set_refuse_replacing(nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().number(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(tried, 1);
 }
 
-TEST_F(WindowsRetry, TheMoveNeverReplacesAndOnlyARealConflictIsRetried) {
+// A taken name is no conflict: the move fails, and the file at the name stays.
+TEST_F(WindowsRetry, TheMoveNeverReplaces) {
     std::ofstream(directory_.path() / "inbox" / "1.msg") << "first";
-    const int error = move_without_replacing(dir_, "message", inbox_, "1.msg");
-    EXPECT_TRUE(is_taken(error)) << error;
+    const Result<void> moved = move_without_replacing(dir_, "message", inbox_, "1.msg");
+    ASSERT_FALSE(moved);
+    EXPECT_TRUE(is_taken(moved.error())) << moved.error().number();
     EXPECT_TRUE(entry_exists_at(dir_, "message"));
     std::ifstream kept(directory_.path() / "inbox" / "1.msg");
     std::string content;
     kept >> content;
     EXPECT_EQ(content, "first");
-    EXPECT_TRUE(is_transient(ERROR_SHARING_VIOLATION));
-    EXPECT_TRUE(is_transient(ERROR_LOCK_VIOLATION));
-    EXPECT_FALSE(is_transient(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

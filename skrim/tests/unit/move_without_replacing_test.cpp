@@ -24,9 +24,9 @@ std::string contents(const std::filesystem::path& path) {
     return read_small_file(path, 1 << 20).value_or("(unreadable)");
 }
 
-using NoReplaceMove = MoveBetweenDirectories;
+using MoveWithoutReplacing = MoveBetweenDirectories;
 
-TEST_F(NoReplaceMove, MovesButNeverReplaces) {
+TEST_F(MoveWithoutReplacing, MovesButNeverReplaces) {
     foundation::write_file(dir_ / "m", "new");
     EXPECT_EQ(move("m", "m"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "m"));
@@ -34,14 +34,14 @@ TEST_F(NoReplaceMove, MovesButNeverReplaces) {
 
     foundation::write_file(dir_ / "m", "newer");
     const int error = move("m", "m");
-    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_TRUE(is_taken(ErrorCode(error))) << error;
     EXPECT_EQ(contents(dir_ / "m"), "newer");
     EXPECT_EQ(contents(dir_ / "to" / "m"), "new");
 }
 
 // A move cut short after its link (a POSIX system's fallback, or a spool carried over from one)
 // is finished, and a file that is merely in the way stays where it is.
-TEST_F(NoReplaceMove, AMoveCutShortAfterItsLinkIsFinished) {
+TEST_F(MoveWithoutReplacing, AMoveCutShortAfterItsLinkIsFinished) {
     foundation::write_file(dir_ / "half", "body");
     std::filesystem::create_hard_link(dir_ / "half", dir_ / "to" / "half");
     EXPECT_EQ(move("half", "half"), 0);
@@ -51,7 +51,7 @@ TEST_F(NoReplaceMove, AMoveCutShortAfterItsLinkIsFinished) {
     foundation::write_file(dir_ / "other", "mine");
     foundation::write_file(dir_ / "to" / "other", "theirs");
     const int error = move("other", "other");
-    EXPECT_TRUE(is_taken(error)) << error;
+    EXPECT_TRUE(is_taken(ErrorCode(error))) << error;
     EXPECT_EQ(contents(dir_ / "other"), "mine");
     EXPECT_EQ(contents(dir_ / "to" / "other"), "theirs");
 }
@@ -59,7 +59,7 @@ TEST_F(NoReplaceMove, AMoveCutShortAfterItsLinkIsFinished) {
 // A poll killed between taking a message and printing it leaves it in handing-*; one killed in
 // the middle of returning it by link and unlink leaves it under both names. Either way the next
 // hand-over gives it out once.
-TEST_F(NoReplaceMove, AMessageLeftBeingHandedOverIsHandedOverOnce) {
+TEST_F(MoveWithoutReplacing, AMessageLeftBeingHandedOverIsHandedOverOnce) {
     DataDir data(dir_ / ".kiv");
     register_perch(data, PerchRecord{"hub", current_process_id(), "listen", "", "", "listener"});
     std::optional<Skrimery> skrimery = Skrimery::open(data, false);

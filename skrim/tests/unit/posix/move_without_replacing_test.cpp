@@ -1,7 +1,5 @@
-// The no-replace move where the file system refuses the flag of renameat2 (NFS, 9p, FUSE, old
-// kernels): the fallback by link and unlink must keep every promise of the system's own call.
-#include "os/posix/no_replace_move.hpp"
-
+// The move without replacing where the file system refuses the flag of renameat2 (NFS, 9p, FUSE,
+// old kernels): the fallback by link and unlink must keep every promise of the system's own call.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include "foundation/files.hpp"
 #include "foundation/owned_handle.hpp"
 #include "foundation/temp_dir.hpp"
+#include "os/posix/testing_seams.hpp"
 #include "skrim/handed_over.hpp"
 #include "skrim/os/files.hpp"
 #include "skrim/perch.hpp"
@@ -29,7 +28,7 @@ std::string moved_contents(const std::filesystem::path& path) {
     return read_small_file(path, 1 << 20).value_or("(unreadable)");
 }
 
-// The no-replace rename answering as NFS, 9p and FUSE do, or as an old kernel does, while it
+// The system's move answering as NFS, 9p and FUSE do, or as an old kernel does, while it
 // lives. `target_first`: as a file system that looks at the target before the flag, so a target
 // that exists is answered with EEXIST.
 class RenameRefused {
@@ -37,19 +36,19 @@ class RenameRefused {
     explicit RenameRefused(int error, bool target_first = false) {
         refusal = error;
         if (target_first) {
-            testing_seam::set_rename_noreplace([](int, const char*, int to_fd, const char* to) {
+            testing_seam::set_system_move([](int, const char*, int to_fd, const char* to) {
                 struct stat info {};
                 errno = ::fstatat(to_fd, to, &info, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : refusal;
                 return -1;
             });
             return;
         }
-        testing_seam::set_rename_noreplace([](int, const char*, int, const char*) {
+        testing_seam::set_system_move([](int, const char*, int, const char*) {
             errno = refusal;
             return -1;
         });
     }
-    ~RenameRefused() { testing_seam::set_rename_noreplace(nullptr); }
+    ~RenameRefused() { testing_seam::set_system_move(nullptr); }
     RenameRefused(const RenameRefused&) = delete;
     RenameRefused& operator=(const RenameRefused&) = delete;
 
@@ -57,9 +56,9 @@ class RenameRefused {
     static inline int refusal = 0;
 };
 
-using PosixNoReplaceMove = MoveBetweenDirectories;
+using PosixMoveWithoutReplacing = MoveBetweenDirectories;
 
-TEST_F(PosixNoReplaceMove, MovesNeverReplacingWhereTheFileSystemRefusesTheFlag) {
+TEST_F(PosixMoveWithoutReplacing, MovesNeverReplacingWhereTheFileSystemRefusesTheFlag) {
     // The answers of file systems without the system's own call.
     for (int refusal : {EINVAL, ENOSYS, ENOTSUP}) {
         SCOPED_TRACE(refusal);
@@ -80,7 +79,7 @@ TEST_F(PosixNoReplaceMove, MovesNeverReplacingWhereTheFileSystemRefusesTheFlag) 
 
 // Whatever the file system answers first, the cut-short move is finished, and a file that is
 // merely in the way stays where it is.
-TEST_F(PosixNoReplaceMove, AMoveCutShortAfterItsLinkIsFinishedWhereTheFlagIsRefused) {
+TEST_F(PosixMoveWithoutReplacing, AMoveCutShortAfterItsLinkIsFinishedWhereTheFlagIsRefused) {
     struct Case {
         const char* what;
         bool target_first;
@@ -113,7 +112,7 @@ TEST_F(PosixNoReplaceMove, AMoveCutShortAfterItsLinkIsFinishedWhereTheFlagIsRefu
 // A poll killed between taking a message and printing it leaves it in handing-*; one killed in
 // the middle of returning it by link and unlink leaves it under both names. Either way the next
 // hand-over gives it out once, where the file system refuses the flag in either of its ways.
-TEST_F(PosixNoReplaceMove, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
+TEST_F(PosixMoveWithoutReplacing, AMessageLeftBeingHandedOverReturnsWhereTheFlagIsRefused) {
     struct Case {
         const char* what;
         bool linked_back;
